@@ -1,0 +1,69 @@
+#include "formula/mathfn.h"
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+namespace mathfn {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kTrigLimit = 9007199254740992.0;  // 2^53: no precision left for a period
+
+bool TrigOutOfRange(double x) { return !(std::fabs(x) < kTrigLimit); }  // also inf, NaN
+
+double LogSubstitute(double x, double (*f)(double)) {
+  if (x == 0.0) return -DBL_MAX;
+  if (x < 0.0) return kNaN;
+  if (std::isinf(x)) return DBL_MAX;
+  return f(x);
+}
+
+// x^n for an integral n, |n| < 4096, multiplied out by squaring in long double.
+double PowIntegral(double x, double y) {
+  long long n = static_cast<long long>(y);
+  const bool negative = n < 0;
+  if (negative) n = -n;
+  long double base = x, result = 1.0L;
+  while (n) {
+    if (n & 1) result *= base;
+    base *= base;
+    n >>= 1;
+  }
+  if (negative) result = 1.0L / result;
+  return static_cast<double>(result);  // too large for a double: an infinity
+}
+
+}  // namespace
+
+double Sin(double x) { return TrigOutOfRange(x) ? kNaN : std::sin(x); }
+double Cos(double x) { return TrigOutOfRange(x) ? kNaN : std::cos(x); }
+double Tan(double x) { return TrigOutOfRange(x) ? kNaN : std::tan(x); }
+
+double Ln(double x) { return LogSubstitute(x, [](double v) { return std::log(v); }); }
+double Log10(double x) { return LogSubstitute(x, [](double v) { return std::log10(v); }); }
+
+double Exp(double x) {
+  if (x >= 709.7822265625) return DBL_MAX;
+  if (x <= -708.39599609375) return 0.0;
+  return std::exp(x);  // NaN stays NaN
+}
+
+double Pow(double x, double y) {
+  if (x == 0.0) {
+    if (y == 0.0) return 1.0;
+    if (y < 0.0) return DBL_MAX;
+    if (y > 0.0) return 0.0;
+    return kNaN;  // exponent NaN
+  }
+  const bool integral = std::isfinite(y) && y == std::trunc(y);
+  if (x < 0.0 && !integral && !std::isnan(x)) return kNaN;
+  if (integral && std::fabs(y) < 4096.0) return PowIntegral(x, y);
+  const double r = std::pow(x, y);
+  if (std::isfinite(x) && std::isfinite(y)) {
+    if (std::isinf(r)) return r > 0 ? DBL_MAX : -DBL_MAX;
+  }
+  return r;
+}
+
+}  // namespace mathfn

@@ -1,0 +1,24 @@
+// The formula files (.for, mode 0) and specification files (.spz, mode 1).
+#pragma once
+
+#include <cstdint>
+
+#include "model/wglobal.h"
+
+enum : int16_t { kFileFormulas = 0, kFileSpecification = 1 };
+
+// Mode 0: asks for a .for file and replaces the collection, refilling list 301 of
+// hDlg. Mode 1: asks for a .spz file and loads it into a new attractor with its
+// views. Result as the callers expect it: 1 once a file was opened (mode 0) or
+// loaded (mode 1); other modes do nothing and return 1.
+uint16_t LOADFILE(HWND hDlg, int16_t mode);
+// Mode 0: asks for a name and writes the collection. Mode 1: writes attractor wAttr
+// to lpFile (Save, bSaveAs 0, when lpFile is not empty) or to a name asked for.
+// 1 when written. A save goes to a temporary file that replaces the target only
+// when complete, so a failed save leaves the old file as it was.
+uint16_t SAVEFILE(HWND hDlg, int16_t mode, uint16_t wAttr, char* lpFile, int16_t bSaveAs);
+
+// Sizes of the formats.
+inline constexpr int kForFileBytes = 6 + 41 * 128;  // 5254
+inline constexpr int kSpzHeaderBytes = 3106;
+inline constexpr int kSpzViewBytes = 58;

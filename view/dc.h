@@ -1,0 +1,59 @@
+// An abstract device context: what the view drawing needs from a surface.
+// The program implements it on a QImage; tests record the calls.
+#pragma once
+
+#include <cstdint>
+
+using COLORREF = uint32_t;  // red in the lowest byte, then green, then blue
+
+constexpr COLORREF RGB(uint8_t r, uint8_t g, uint8_t b) {
+  return COLORREF(r) | COLORREF(g) << 8 | COLORREF(b) << 16;
+}
+constexpr uint8_t GetRValue(COLORREF c) { return uint8_t(c); }
+constexpr uint8_t GetGValue(COLORREF c) { return uint8_t(c >> 8); }
+constexpr uint8_t GetBValue(COLORREF c) { return uint8_t(c >> 16); }
+
+inline constexpr COLORREF kBlack = RGB(0, 0, 0);
+inline constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+// Raster operations for pens.
+enum : int { R2_NOT = 6, R2_COPYPEN = 13 };
+
+// A fresh DC has the black pen, raster operation R2_COPYPEN, the current position at
+// (0, 0), black text on an opaque white background, aligned at its top left corner.
+// Coordinates are client pixels; anything outside the surface is clipped.
+class DC {
+ public:
+  virtual ~DC() = default;
+  virtual void SetPixel(int x, int y, COLORREF color) = 0;
+  // Selects a solid pen of width 1 in this colour; returns the previous pen's colour.
+  virtual COLORREF SelectPen(COLORREF color) = 0;
+  virtual void MoveTo(int x, int y) = 0;
+  // A line from the current position to (x, y), without the end pixel; the end
+  // becomes the current position.
+  virtual void LineTo(int x, int y) = 0;
+  virtual void TextOut(int x, int y, const char* text) = 0;
+  // Returns the previous raster operation. R2_NOT inverts the pixels under the pen.
+  virtual int SetROP2(int mode) = 0;
+  // Fills the whole client area with white.
+  virtual void FillWhite() = 0;
+};
+
+// The pixels of the line from (x0, y0) to (x1, y1) as LineTo draws them (Bresenham,
+// end pixel excluded), in drawing order. Every DC implementation uses this, so that
+// a picture is the same on every surface.
+template <class Plot>
+void RasterLine(int x0, int y0, int x1, int y1, Plot&& plot) {
+  const int dx = x1 > x0 ? x1 - x0 : x0 - x1;
+  const int dy = y1 > y0 ? y1 - y0 : y0 - y1;
+  const int sx = x0 < x1 ? 1 : -1;
+  const int sy = y0 < y1 ? 1 : -1;
+  int err = dx - dy;
+  int x = x0, y = y0;
+  while (x != x1 || y != y1) {
+    plot(x, y);
+    const int e2 = 2 * err;
+    if (e2 > -dy) { err -= dy; x += sx; }
+    if (e2 < dx) { err += dx; y += sy; }
+  }
+}

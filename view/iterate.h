@@ -1,0 +1,89 @@
+// The iteration engines: one step of an attractor's formulas, the orbit run of the
+// 2D and 3D views, the bifurcation sweep and the scaling pre-run. They compute and
+// deliver points; mapping and drawing are the caller's. All of them need the
+// attractor locked (LockAttractor) while they run.
+#pragma once
+
+#include <cstdint>
+
+#include "model/extern.h"
+#include "view/viewstate.h"
+
+// Steps per orbit in one tick of a Points or Lines run.
+inline constexpr uint32_t kStepsPerTick = 25;
+// Steps of the scaling pre-run at most.
+inline constexpr uint32_t kPreRunSteps = 1000;
+
+// Advances Point (wDimension coordinates) by one step in place: every variable is
+// bound first, then each formula is evaluated; a flow (formula 0 written "x'=")
+// takes an Euler step of dIteration. Returns 0.
+int Calculate(uint16_t wAttr, double* Point);
+// dPoint := dStart, all 80 values.
+void ResetOrbits(uint16_t wAttr);
+
+// The parameter of bifurcation column kpix: ((kmax - kmin) / widthpix) * kpix + kmin.
+double BifuParameter(const representation& r, uint16_t widthpix, uint16_t kpix);
+
+// One tick of a 2D or 3D run. Calls deliver(step, orbit, point) for each computed
+// point: orbits interleaved step by step, up to 25 steps (Polygons: one step).
+// Updates dwActPoint; returns true when the run has ended (nothing is delivered
+// then). Every mode but Polygons runs as Points.
+template <class Deliver>
+bool RunTick(uint16_t wAttr, ViewState& v, Deliver&& deliver) {
+  attraktor& a = Attractor[wAttr];
+  if (v.dwActPoint == 0) ResetOrbits(wAttr);
+  if (v.dwActPoint >= v.dwNumPoints) return true;
+  const int orbits = a.wNumStart + 1;
+  if (v.wMode == kModePolygons) {
+    const uint32_t step = v.dwActPoint;
+    for (int s = 0; s < orbits; ++s) {
+      double* p = a.dPoint + s * kCoords;
+      Calculate(wAttr, p);
+      deliver(step, uint16_t(s), static_cast<const double*>(p));
+    }
+    v.dwActPoint = step + 1;
+    return false;  // the end shows at the next tick
+  }
+  for (uint32_t n = 0; n < kStepsPerTick && v.dwActPoint < v.dwNumPoints; ++n) {
+    for (int s = 0; s < orbits; ++s) {
+      double* p = a.dPoint + s * kCoords;
+      Calculate(wAttr, p);
+      deliver(v.dwActPoint, uint16_t(s), static_cast<const double*>(p));
+    }
+    ++v.dwActPoint;
+  }
+  return v.dwActPoint >= v.dwNumPoints;
+}
+
+// One column of a bifurcation sweep: sets the swept constant to the column's
+// parameter, restarts from start point 0, discards dwUF steps and calls
+// deliver(k, y) with coordinate wCoor1 after each of the next dwNumPoints steps.
+// A wCon that is not a letter sets no constant.
+template <class Deliver>
+void BifuColumn(uint16_t wAttr, const ViewState& v, uint16_t kpix, Deliver&& deliver) {
+  attraktor& a = Attractor[wAttr];
+  if (v.wCon >= 'a' && v.wCon <= 'z')
+    a.lpVarConstList[v.wCon - 'a'].dValue = BifuParameter(a.repr[v.wWin], v.widthpix, kpix);
+  for (int i = 0; i < a.wDimension; ++i) a.dPoint[i] = a.dStart[i];
+  for (uint32_t k = 0; k < v.dwUF; ++k) Calculate(wAttr, a.dPoint);
+  const int coor = v.wCoor1 < kCoords ? v.wCoor1 : 0;
+  for (uint32_t k = 0; k < v.dwNumPoints; ++k) {
+    Calculate(wAttr, a.dPoint);
+    deliver(k, a.dPoint[coor]);
+  }
+}
+
+// The scaling pre-run: ResetOrbits, then `steps` steps of every orbit, delivered as
+// deliver(step, orbit, point) in run order. dwActPoint is not touched.
+template <class Deliver>
+void ScalingPreRun(uint16_t wAttr, uint32_t steps, Deliver&& deliver) {
+  attraktor& a = Attractor[wAttr];
+  ResetOrbits(wAttr);
+  const int orbits = a.wNumStart + 1;
+  for (uint32_t k = 0; k < steps; ++k)
+    for (int s = 0; s < orbits; ++s) {
+      double* p = a.dPoint + s * kCoords;
+      Calculate(wAttr, p);
+      deliver(k, uint16_t(s), static_cast<const double*>(p));
+    }
+}

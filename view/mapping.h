@@ -1,0 +1,35 @@
+// World values to client pixels for each view type, the zoom rectangle's inverse
+// mapping, and FirstThousand, the automatic scaling of 2D and 3D views.
+//
+// A value becomes a pixel by truncation toward zero, the division done before the
+// multiplication: pix = trunc(size * ((v - lo) / (hi - lo))). A value that is not
+// finite or whose pixel lies outside the 16-bit range maps to no pixel (false).
+#pragma once
+
+#include <cstdint>
+
+#include "model/wglobal.h"
+#include "view/viewstate.h"
+
+// One axis: v on [lo, hi] over size pixels. False when there is no pixel.
+bool MapAxis(double v, double lo, double hi, uint16_t size, int& pix);
+// 2D view: (x, y) on the region of r; rows grow downward from dVarMin.
+bool Map2D(const representation& r, uint16_t widthpix, uint16_t heightpix, double x, double y,
+           int& kpix, int& ypix);
+// Bifurcation view: the row of a recorded value y.
+bool MapBifuRow(const representation& r, uint16_t heightpix, double y, int& ypix);
+// 3D view: offsets from the centre through TRANSFORM (PREPAREDRAWING done), plus
+// the centre (widthpix / 2, heightpix / 2). A point that is not finite maps to none.
+bool Map3D(LPTHREE t, uint16_t widthpix, uint16_t heightpix, double x, double y, double z,
+           int& kpix, int& ypix);
+
+// The region after a zoom drag from corner (xa, ya) to (xb, yb), computed from the
+// region before it. The corners are not ordered: a reversed drag mirrors the picture.
+void ZoomRegion(representation& r, uint16_t widthpix, uint16_t heightpix, uint16_t xa,
+                uint16_t ya, uint16_t xb, uint16_t yb);
+
+// Fits the region of a 2D view, or the zoom of a 3D view, to the first
+// min(dwNumPoints, 1000) steps of its orbits, then refreshes the command dialog.
+// A measured extent that is empty, reversed or one pixel wide changes nothing, and
+// points that are not finite do not enter the bounds.
+void FirstThousand(uint16_t wAttr, uint16_t wWin);
