@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -38,6 +39,10 @@ class Parsed {
   HVARCONSTLIST list_;
   std::vector<HNODEBUFFER> buffers_;
 };
+
+// Packed fields are read by value: gtest would bind a misaligned reference.
+std::tuple<int, int, int> Fields(const node& n) { return {int(n.bInfo), int(n.wLeft), int(n.wRight)}; }
+double Value(const value& v) { return v.dValue; }
 
 bool Check(const std::string& text) {
   std::vector<char> t(text.begin(), text.end());
@@ -87,15 +92,9 @@ TEST(Tree, NumberingFollowsTheReadingOrder) {
   Parsed p;
   ASSERT_TRUE(p.Add("x=a+b*c"));
   LPNODE n = p.Nodes();
-  EXPECT_EQ(n[0].bInfo, 0);
-  EXPECT_EQ(n[0].wLeft, 0);
-  EXPECT_EQ(n[0].wRight, 2);
+  EXPECT_EQ(Fields(n[0]), std::make_tuple(0, 0, 2));
   const node expected[] = {{'a', 0, 0}, {'+', 1, 4}, {'b', 0, 0}, {'*', 3, 5}, {'c', 0, 0}};
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(n[i + 1].bInfo, expected[i].bInfo) << i + 1;
-    EXPECT_EQ(n[i + 1].wLeft, expected[i].wLeft) << i + 1;
-    EXPECT_EQ(n[i + 1].wRight, expected[i].wRight) << i + 1;
-  }
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Fields(n[i + 1]), Fields(expected[i])) << i + 1;
 }
 
 TEST(Tree, SignAndFunctionNodesFollowTheirOperands) {
@@ -103,13 +102,10 @@ TEST(Tree, SignAndFunctionNodesFollowTheirOperands) {
   ASSERT_TRUE(p.Add("x=-sin(a)"));
   LPNODE n = p.Nodes();
   // 1 "a", 2 sin(1), 3 minus(2).
-  EXPECT_EQ(n[0].wRight, 3);
-  EXPECT_EQ(n[1].bInfo, 'a');
-  EXPECT_EQ(n[2].bInfo, kNodeSin);
-  EXPECT_EQ(n[2].wLeft, 1);
-  EXPECT_EQ(n[2].wRight, 0);
-  EXPECT_EQ(n[3].bInfo, kNodeNeg);
-  EXPECT_EQ(n[3].wLeft, 2);
+  EXPECT_EQ(Fields(n[0]), std::make_tuple(0, 0, 3));
+  EXPECT_EQ(Fields(n[1]), std::make_tuple('a', 0, 0));
+  EXPECT_EQ(Fields(n[2]), std::make_tuple(int(kNodeSin), 1, 0));
+  EXPECT_EQ(Fields(n[3]), std::make_tuple(int(kNodeNeg), 2, 0));
 }
 
 TEST(Tree, FlowAndMapGiveTheSameTree) {
@@ -141,9 +137,9 @@ TEST(List, VariablesConstantsAndNumbers) {
   EXPECT_EQ(c[0].bExist, kCellConstant);
   EXPECT_EQ(c[1].bExist, kCellConstant);
   EXPECT_EQ(c[26].bExist, kCellNumber);
-  EXPECT_EQ(c[26].dValue, 1.0);
+  EXPECT_EQ(Value(c[26]), 1.0);
   EXPECT_EQ(c[27].bExist, kCellNumber);
-  EXPECT_EQ(c[27].dValue, 2.0);
+  EXPECT_EQ(Value(c[27]), 2.0);
   EXPECT_EQ(c[28].bExist, kCellFree);
   EXPECT_EQ(GETCONSTANT(p.list(), 0), 'a');
   EXPECT_EQ(GETCONSTANT(p.list(), 1), 'b');
@@ -168,7 +164,7 @@ TEST(List, InitKeepsValues) {
   EXPECT_EQ(p.cells()[0].bExist, kCellConstant);  // SETVALUE leaves the state
   INITVARCONSTLIST(p.list());
   for (int i = 0; i < kListCells; ++i) EXPECT_EQ(p.cells()[i].bExist, 0);
-  EXPECT_EQ(p.cells()[26].dValue, 1.0);
+  EXPECT_EQ(Value(p.cells()[26]), 1.0);
   ASSERT_TRUE(p.Add("x=y+1-a*x^2"));
   EXPECT_EQ(GETVALUE(p.list(), 'a'), 1.4);
 }
@@ -209,7 +205,7 @@ TEST(List, FailedParseKeepsWhatItMarked) {
   EXPECT_EQ(p.cells()['x' - 'a'].bExist, kCellVariable);
   EXPECT_EQ(p.cells()[0].bExist, kCellConstant);
   EXPECT_EQ(p.cells()[26].bExist, kCellNumber);
-  EXPECT_EQ(p.cells()[26].dValue, 3.0);
+  EXPECT_EQ(Value(p.cells()[26]), 3.0);
 }
 
 struct EvalCase {
