@@ -6,7 +6,7 @@
 int Calculate(uint16_t wAttr, double* Point) {
   attraktor& a = Attractor[wAttr];
   LPVARCONSTLIST list = a.lpVarConstList;
-  const int n = a.wDimension;
+  const int n = CoordCount(a);
   // Bind every variable before any formula is evaluated: the update is simultaneous.
   // A formula that does not start with a letter (possible from files) binds nothing.
   for (int i = 0; i < n; ++i) {

@@ -14,6 +14,14 @@ inline constexpr uint32_t kStepsPerTick = 25;
 // Steps of the scaling pre-run at most.
 inline constexpr uint32_t kPreRunSteps = 1000;
 
+// Orbits and coordinates of an attractor, kept inside its rows whatever a file said.
+inline int OrbitCount(const attraktor& a) {
+  return a.wNumStart < kMaxStarts ? a.wNumStart + 1 : kMaxStarts;
+}
+inline int CoordCount(const attraktor& a) {
+  return a.wDimension < kCoords ? a.wDimension : kCoords;
+}
+
 // Advances Point (wDimension coordinates) by one step in place: every variable is
 // bound first, then each formula is evaluated; a flow (formula 0 written "x'=")
 // takes an Euler step of dIteration. Returns 0.
@@ -33,7 +41,7 @@ bool RunTick(uint16_t wAttr, ViewState& v, Deliver&& deliver) {
   attraktor& a = Attractor[wAttr];
   if (v.dwActPoint == 0) ResetOrbits(wAttr);
   if (v.dwActPoint >= v.dwNumPoints) return true;
-  const int orbits = a.wNumStart + 1;
+  const int orbits = OrbitCount(a);
   if (v.wMode == kModePolygons) {
     const uint32_t step = v.dwActPoint;
     for (int s = 0; s < orbits; ++s) {
@@ -62,9 +70,9 @@ bool RunTick(uint16_t wAttr, ViewState& v, Deliver&& deliver) {
 template <class Deliver>
 void BifuColumn(uint16_t wAttr, const ViewState& v, uint16_t kpix, Deliver&& deliver) {
   attraktor& a = Attractor[wAttr];
-  if (v.wCon >= 'a' && v.wCon <= 'z')
+  if (v.wCon >= 'a' && v.wCon <= 'z' && v.wWin < kViewArrays)
     a.lpVarConstList[v.wCon - 'a'].dValue = BifuParameter(a.repr[v.wWin], v.widthpix, kpix);
-  for (int i = 0; i < a.wDimension; ++i) a.dPoint[i] = a.dStart[i];
+  for (int i = 0; i < CoordCount(a); ++i) a.dPoint[i] = a.dStart[i];
   for (uint32_t k = 0; k < v.dwUF; ++k) Calculate(wAttr, a.dPoint);
   const int coor = v.wCoor1 < kCoords ? v.wCoor1 : 0;
   for (uint32_t k = 0; k < v.dwNumPoints; ++k) {
@@ -79,7 +87,7 @@ template <class Deliver>
 void ScalingPreRun(uint16_t wAttr, uint32_t steps, Deliver&& deliver) {
   attraktor& a = Attractor[wAttr];
   ResetOrbits(wAttr);
-  const int orbits = a.wNumStart + 1;
+  const int orbits = OrbitCount(a);
   for (uint32_t k = 0; k < steps; ++k)
     for (int s = 0; s < orbits; ++s) {
       double* p = a.dPoint + s * kCoords;

@@ -1,7 +1,9 @@
 // A headless front end that records what the model asks of the user interface.
 #pragma once
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/headless.h"
@@ -52,6 +54,56 @@ class RecordingFrontend : public HeadlessFrontend {
   void updateCommandDialog(HWND d, uint16_t type, uint16_t attr, uint16_t win) override {
     dialogCalls.push_back("update " + std::to_string(d) + " " + std::to_string(type) + " " +
                           std::to_string(attr) + " " + std::to_string(win));
+  }
+
+  // View windows asked for, "<title>|<type>|<slot>|<bifurcationStart>", in order;
+  // refuseViews makes every request fail.
+  std::vector<std::string> createdViews;
+  bool refuseViews = false;
+  HWND createView(const char* title, uint16_t type, uint16_t slot, bool bifu) override {
+    createdViews.push_back(std::string(title) + "|" + std::to_string(type) + "|" +
+                           std::to_string(slot) + "|" + (bifu ? "1" : "0"));
+    return refuseViews ? HWND(0) : HeadlessFrontend::createView(title, type, slot, bifu);
+  }
+  // Check boxes that read as checked, by (dialog, id).
+  std::map<std::pair<HWND, int>, bool> checkedButtons;
+  bool isDialogButtonChecked(HWND d, int id) override {
+    auto it = checkedButtons.find({d, id});
+    return it != checkedButtons.end() && it->second;
+  }
+
+  // File name dialogs in order, "open|save <owner>|<title>|<filter>|<pattern>|<flags>".
+  std::vector<std::string> fileDialogs;
+  std::string openFileName(HWND owner, const FileDialog& d) override {
+    fileDialogs.push_back("open " + FileDialogText(owner, d));
+    return HeadlessFrontend::openFileName(owner, d);
+  }
+  std::string saveFileName(HWND owner, const FileDialog& d) override {
+    fileDialogs.push_back("save " + FileDialogText(owner, d));
+    return HeadlessFrontend::saveFileName(owner, d);
+  }
+  static std::string FileDialogText(HWND owner, const FileDialog& d) {
+    return std::to_string(owner) + "|" + d.title + "|" + d.filterName + "|" + d.pattern + "|" +
+           std::to_string(d.flags);
+  }
+  // The owner of every message box, parallel to messages.
+  std::vector<HWND> messageOwners;
+  int messageBox(HWND owner, const char* text, const char* caption, unsigned flags) override {
+    messageOwners.push_back(owner);
+    return HeadlessFrontend::messageBox(owner, text, caption, flags);
+  }
+  // List operations in order: "reset <dlg> <id>", "add <dlg> <id> <text>",
+  // "select <dlg> <id> <index>".
+  std::vector<std::string> listCalls;
+  void listReset(HWND d, int id) override {
+    listCalls.push_back("reset " + std::to_string(d) + " " + std::to_string(id));
+  }
+  void listAdd(HWND d, int id, const char* t) override {
+    listCalls.push_back("add " + std::to_string(d) + " " + std::to_string(id) + " " + t);
+  }
+  void listSelect(HWND d, int id, int index) override {
+    listCalls.push_back("select " + std::to_string(d) + " " + std::to_string(id) + " " +
+                        std::to_string(index));
   }
 
   // The handle the test gave the frame (hwndFrame).

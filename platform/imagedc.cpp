@@ -1,0 +1,88 @@
+#include "platform/imagedc.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+#include <algorithm>
+
+namespace {
+
+QRgb ToRgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+// Device coordinates are 16-bit, as on the platform the drawing was made for: a
+// value beyond that range keeps only its low 16 bits. This also bounds the work
+// of one LineTo.
+int Coord16(int v) { return int(int16_t(uint16_t(unsigned(v)))); }
+
+}  // namespace
+
+ImageDC::ImageDC(QImage& image) : image_(image) {}
+
+void ImageDC::SetPixel(int x, int y, COLORREF color) {
+  if (!image_.valid(x, y)) return;
+  image_.setPixel(x, y, ToRgb(color));
+}
+
+COLORREF ImageDC::SelectPen(COLORREF color) {
+  const COLORREF old = pen_;
+  pen_ = color;
+  return old;
+}
+
+void ImageDC::MoveTo(int x, int y) {
+  curX_ = Coord16(x);
+  curY_ = Coord16(y);
+}
+
+void ImageDC::PlotPen(int x, int y) {
+  if (!image_.valid(x, y)) return;
+  if (rop_ == R2_NOT) {
+    const QRgb p = image_.pixel(x, y);
+    image_.setPixel(x, y, qRgb(255 - qRed(p), 255 - qGreen(p), 255 - qBlue(p)));
+  } else {
+    image_.setPixel(x, y, ToRgb(pen_));
+  }
+}
+
+void ImageDC::LineTo(int x, int y) {
+  x = Coord16(x);
+  y = Coord16(y);
+  // Every pixel of the line lies in the box of its two ends; a box beside the
+  // image draws nothing.
+  const bool outside = std::max(curX_, x) < 0 || std::min(curX_, x) >= image_.width() ||
+                       std::max(curY_, y) < 0 || std::min(curY_, y) >= image_.height();
+  if (!outside) RasterLine(curX_, curY_, x, y, [this](int px, int py) { PlotPen(px, py); });
+  curX_ = x;
+  curY_ = y;
+}
+
+QFont ImageDC::TextFont() {
+  QFont font(QStringLiteral("DejaVu Sans Mono"));
+  font.setStyleHint(QFont::Monospace);
+  font.setPixelSize(12);
+  font.setStyleStrategy(QFont::NoAntialias);
+  return font;
+}
+
+void ImageDC::TextOut(int x, int y, const char* text) {
+  if (text == nullptr || *text == '\0' || image_.isNull()) return;
+  // The texts are single-byte characters.
+  const QString s = QString::fromLatin1(text);
+  const QFont font = TextFont();
+  const QFontMetrics metrics(font);
+  QPainter painter(&image_);
+  painter.setFont(font);
+  // Opaque background: the text box is white first, as the default DC draws text.
+  painter.fillRect(x, y, metrics.horizontalAdvance(s), metrics.height(), Qt::white);
+  painter.setPen(Qt::black);
+  painter.drawText(x, y + metrics.ascent(), s);
+}
+
+int ImageDC::SetROP2(int mode) {
+  const int old = rop_;
+  rop_ = mode;
+  return old;
+}
+
+void ImageDC::FillWhite() { image_.fill(Qt::white); }

@@ -1,0 +1,39 @@
+// A device context over a QImage that the caller owns: the view drawing paints
+// straight into the image, pixel by pixel, so that the picture is the same as on
+// any other DC (lines go through RasterLine).
+#pragma once
+
+#include <QFont>
+
+#include "view/dc.h"
+
+class QImage;
+
+class ImageDC : public DC {
+ public:
+  // The image must have a 32-bit or 24-bit RGB format (Format_RGB32, Format_ARGB32,
+  // Format_RGB888, ...). It must outlive the DC.
+  explicit ImageDC(QImage& image);
+
+  void SetPixel(int x, int y, COLORREF color) override;
+  COLORREF SelectPen(COLORREF color) override;
+  void MoveTo(int x, int y) override;
+  void LineTo(int x, int y) override;
+  void TextOut(int x, int y, const char* text) override;
+  int SetROP2(int mode) override;
+  void FillWhite() override;
+
+  // The font TextOut writes with: a fixed 12-pixel monospace face, not anti-aliased,
+  // so that a picture does not depend on the screen's font settings.
+  static QFont TextFont();
+
+ private:
+  // One pixel of a line: the pen colour, or the inverse of the pixel for R2_NOT.
+  void PlotPen(int x, int y);
+
+  QImage& image_;
+  COLORREF pen_ = kBlack;
+  int rop_ = R2_COPYPEN;
+  int curX_ = 0;
+  int curY_ = 0;
+};

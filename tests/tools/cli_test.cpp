@@ -1,0 +1,703 @@
+// Runs the built tarvol-cli on files made by the test and checks what it prints,
+// writes and returns. Pictures and points are compared with what the drawing and
+// mapping rules give, computed here with plain loops.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/spz_builder.h"
+#include "view/dc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string ReadText(const std::string& path) {
+  const spz::Bytes b = spz::ReadBytes(path);
+  return std::string(b.begin(), b.end());
+}
+
+// x^2 as a formula computes it: an integral power is multiplied out at extended
+// precision and stored as a double.
+double Square(double x) {
+  return double(static_cast<long double>(x) * static_cast<long double>(x));
+}
+
+// The mapping of one axis: trunc(size * ((v - lo) / (hi - lo))); false when there
+// is no pixel inside the window.
+bool Pixel(double v, double lo, double hi, int size, int& pix) {
+  const double f = double(size) * ((v - lo) / (hi - lo));
+  if (!std::isfinite(f) || f <= -32769.0 || f >= 32768.0) return false;
+  pix = int(std::trunc(f));
+  return pix >= 0 && pix < size;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  std::string dir_;
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/tarvol-cli-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  std::string Write(const std::string& name, const spz::Bytes& bytes) const {
+    const std::string p = Path(name);
+    EXPECT_TRUE(spz::WriteBytes(p, bytes));
+    return p;
+  }
+
+  Result Run(const std::vector<std::string>& args) const {
+    const std::string errPath = Path("stderr.txt");
+    std::string cmd = "cd " + Quote(dir_) + " && " + Quote(TARVOL_CLI);
+    for (const std::string& a : args) cmd += " " + Quote(a);
+    cmd += " 2>" + Quote(errPath);
+    Result r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr) return r;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.err = ReadText(errPath);
+    return r;
+  }
+
+  QJsonObject Info(const std::string& file) const {
+    const Result r = Run({"info", file});
+    EXPECT_EQ(r.code, 0) << r.err;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << r.out;
+    EXPECT_TRUE(doc.isObject()) << r.out;
+    return doc.object();
+  }
+};
+
+// The picture of a file is 8-bit RGB: IHDR's bit depth 8 and colour type 2.
+void ExpectRgb8Png(const std::string& path) {
+  const spz::Bytes b = spz::ReadBytes(path);
+  ASSERT_GT(b.size(), 26u) << path;
+  EXPECT_EQ(b[1], 'P');
+  EXPECT_EQ(b[24], 8) << "bit depth";
+  EXPECT_EQ(b[25], 2) << "colour type";
+}
+
+// The whole picture, pixel by pixel; reports the first differences.
+void ExpectSameImage(const QImage& actual, const QImage& expected) {
+  ASSERT_FALSE(actual.isNull());
+  ASSERT_EQ(actual.size(), expected.size());
+  const QImage a = actual.convertToFormat(QImage::Format_RGB32);
+  const QImage e = expected.convertToFormat(QImage::Format_RGB32);
+  int wrong = 0;
+  for (int y = 0; y < e.height(); ++y)
+    for (int x = 0; x < e.width(); ++x)
+      if ((a.pixel(x, y) & 0xFFFFFF) != (e.pixel(x, y) & 0xFFFFFF) && ++wrong <= 5)
+        ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << (a.pixel(x, y) & 0xFFFFFF)
+                      << " expected " << (e.pixel(x, y) & 0xFFFFFF);
+  EXPECT_EQ(wrong, 0);
+}
+
+// --- render: the Henon map against the mapping rule -----------------------------------------
+
+struct HenonCase {
+  const char* name;
+  uint16_t mode;
+  std::vector<std::array<double, 2>> starts;
+  double conMin, conMax, varMin, varMax;
+  int width, height;
+  uint32_t points;
+};
+
+spz::Spec HenonFile(const HenonCase& c) {
+  spz::Spec s = spz::HenonSpec();  // x=y+1-a*x^2, y=x*b, a = 1.4, b = 0.3
+  s.wNumStart = uint16_t(c.starts.size() - 1);
+  for (size_t p = 0; p < c.starts.size(); ++p) {
+    s.dStart[p * 10] = c.starts[p][0];
+    s.dStart[p * 10 + 1] = c.starts[p][1];
+  }
+  spz::View v;
+  v.wType = 1;
+  v.dConMin = c.conMin;
+  v.dConMax = c.conMax;
+  v.dVarMin = c.varMin;
+  v.dVarMax = c.varMax;
+  v.wCon = 0;
+  v.dwNumPoints = c.points;
+  v.wMode = c.mode;
+  s.views.push_back(v);
+  s.wActWindow = 0;
+  return s;
+}
+
+// What the 2D run draws: each step of each orbit in turn, a point in its orbit's
+// colour (Points) or a line from the orbit's last pixel (Lines, not at step 0).
+QImage HenonPicture(const HenonCase& c) {
+  QImage image(c.width, c.height, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  const QRgb colour[2] = {qRgb(255, 0, 0), qRgb(0, 255, 0)};
+  std::vector<std::array<double, 2>> p = c.starts;
+  std::vector<std::array<int, 2>> last(p.size());
+  for (uint32_t k = 0; k < c.points; ++k)
+    for (size_t s = 0; s < p.size(); ++s) {
+      const double x = p[s][0], y = p[s][1];
+      p[s] = {y + 1 - 1.4 * Square(x), x * 0.3};
+      int kpix = 0, ypix = 0;
+      const bool inX = Pixel(p[s][0], c.conMin, c.conMax, c.width, kpix);
+      const bool inY = Pixel(p[s][1], c.varMin, c.varMax, c.height, ypix);
+      const bool inside = inX && inY;
+      if (c.mode == 594) {
+        if (inside) image.setPixel(kpix, ypix, colour[s]);
+        continue;
+      }
+      if (!inside) {
+        ADD_FAILURE() << "a Lines case needs a region that holds the whole orbit";
+        return image;
+      }
+      if (k != 0)
+        RasterLine(last[s][0], last[s][1], kpix, ypix, [&](int px, int py) {
+          if (image.valid(px, py)) image.setPixel(px, py, colour[s]);
+        });
+      last[s] = {kpix, ypix};
+    }
+  return image;
+}
+
+class CliHenonRender : public CliTest, public ::testing::WithParamInterface<HenonCase> {};
+
+TEST_P(CliHenonRender, PictureIsTheMappedOrbit) {
+  const HenonCase& c = GetParam();
+  const std::string file = Write("henon.spz", spz::BuildSpz(HenonFile(c)));
+  const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+  const Result r = Run({"render", file, "--view", "0", "--size", size, "--out", Path("h.png")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  ExpectRgb8Png(Path("h.png"));
+  ExpectSameImage(QImage(QString::fromStdString(Path("h.png"))), HenonPicture(c));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliHenonRender,
+    ::testing::Values(
+        // The default 2D region: much of the attractor lies outside the window.
+        HenonCase{"DefaultRegion", 594, {{0, 0}}, -0.4, 1.3, -0.5, 1.2, 640, 480, 1000},
+        HenonCase{
+            "FittedTwoOrbits", 594, {{0, 0}, {0.1, 0.1}}, -1.5, 1.5, -0.5, 0.5, 300, 200, 3000},
+        // A reversed range mirrors the picture.
+        HenonCase{"Mirrored", 594, {{0, 0}}, 1.5, -1.5, 0.5, -0.5, 200, 150, 1000},
+        HenonCase{"Lines", 595, {{0, 0}, {0.1, 0.2}}, -1.5, 1.5, -0.5, 0.5, 320, 240, 200}),
+    [](const ::testing::TestParamInfo<HenonCase>& info) { return std::string(info.param.name); });
+
+// --- render: bifurcation, several views, 3D axes -------------------------------------------
+
+// The logistic map x=x*(1+k*(1-x)) over the default bifurcation region.
+spz::Spec LogisticFile(uint32_t uf, uint32_t points) {
+  spz::Spec s;
+  s.formel[0] = "x=x*(1+k*(1-x))";
+  s.wDimension = 1;
+  s.Constant('k', 2.0);
+  s.Variable('x');
+  s.dStart[0] = 0.1;
+  spz::View v;
+  v.wType = 0;
+  v.dConMin = 1.9;
+  v.dConMax = 3.0;
+  v.dVarMin = 0.15;
+  v.dVarMax = 1.35;
+  v.wCon = 'k';
+  v.dwUF = uf;
+  v.dwNumPoints = points;
+  s.views.push_back(v);
+  s.wActWindow = 0;
+  return s;
+}
+
+// Column c: the constant at ((kmax - kmin) / width) * c + kmin, from x = 0.1,
+// uf steps dropped, the next `points` values drawn in red.
+std::vector<std::vector<double>> LogisticColumns(int width, uint32_t uf, uint32_t points) {
+  std::vector<std::vector<double>> columns(static_cast<size_t>(width));
+  for (int c = 0; c < width; ++c) {
+    const double k = ((3.0 - 1.9) / double(width)) * c + 1.9;
+    double x = 0.1;
+    for (uint32_t n = 0; n < uf; ++n) x = x * (1 + k * (1 - x));
+    for (uint32_t n = 0; n < points; ++n) {
+      x = x * (1 + k * (1 - x));
+      columns[size_t(c)].push_back(x);
+    }
+  }
+  return columns;
+}
+
+TEST_F(CliTest, RenderBifurcationIsTheSweep) {
+  const std::string file = Write("logistic.spz", spz::BuildSpz(LogisticFile(100, 200)));
+  const Result r = Run({"render", file, "--size", "160x120", "--view", "0", "--out", "b.png"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  QImage expected(160, 120, QImage::Format_RGB32);
+  expected.fill(Qt::white);
+  const auto columns = LogisticColumns(160, 100, 200);
+  for (int c = 0; c < 160; ++c)
+    for (double y : columns[size_t(c)]) {
+      int row = 0;
+      if (Pixel(y, 0.15, 1.35, 120, row)) expected.setPixel(c, row, qRgb(255, 0, 0));
+    }
+  ExpectSameImage(QImage(QString::fromStdString(Path("b.png"))), expected);
+}
+
+// Without --view every view is drawn to its own "-N" file, each as if just loaded:
+// the sweep of view 0 leaves its last parameter in the constant, and view 1 must
+// not see it.
+TEST_F(CliTest, RenderEveryViewAsJustLoaded) {
+  // Loading a bifurcation view puts 0.1 into the first start coordinate; the file
+  // has it there already.
+  spz::Spec s = spz::HenonSpec();
+  s.dStart[0] = 0.1;
+  s.dStart[1] = 0;
+  spz::View bifu;
+  bifu.wType = 0;
+  bifu.wCon = 'a';
+  bifu.dConMin = 1.0;
+  bifu.dConMax = 1.4;
+  bifu.dVarMin = -1.5;
+  bifu.dVarMax = 1.5;
+  bifu.dwUF = 50;
+  bifu.dwNumPoints = 100;
+  spz::View d2;
+  d2.dConMin = -1.5;
+  d2.dConMax = 1.5;
+  d2.dVarMin = -0.5;
+  d2.dVarMax = 0.5;
+  s.views = {bifu, d2};
+  const std::string file = Write("two.spz", spz::BuildSpz(s));
+
+  Result r = Run({"render", file, "--size", "200x100"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  ExpectRgb8Png(Path("two-0.png"));
+  ExpectRgb8Png(Path("two-1.png"));
+  EXPECT_FALSE(fs::exists(Path("two.png")));
+
+  r = Run({"render", file, "--size", "200x100", "--view", "1"});  // default name: .spz -> .png
+  ASSERT_EQ(r.code, 0) << r.err;
+  ExpectSameImage(QImage(QString::fromStdString(Path("two-1.png"))),
+                  QImage(QString::fromStdString(Path("two.png"))));
+  ExpectSameImage(QImage(QString::fromStdString(Path("two.png"))),
+                  HenonPicture({"", 594, {{0.1, 0}}, -1.5, 1.5, -0.5, 0.5, 200, 100, 1000}));
+
+  r = Run({"render", file, "--size", "200x100", "--out", Path("pic.png")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::exists(Path("pic-0.png")));
+  EXPECT_TRUE(fs::exists(Path("pic-1.png")));
+}
+
+// The axes of a 3D view appear only with --axis, in black, drawn before the points.
+TEST_F(CliTest, RenderAxisDrawsTheAxesOf3DViews) {
+  const std::string made = Path("roessler.spz");
+  Result r = Run({"make", "--formula", "x'=-y-z", "--formula", "y'=x+a*y", "--formula",
+                  "z'=b+z*(x-c)", "--const", "a=0.2", "--const", "b=0.2", "--const", "c=5.7",
+                  "--start", "1,0,0", "--view", "3d", "--out", made});
+  ASSERT_EQ(r.code, 0) << r.err;
+
+  ASSERT_EQ(Run({"render", made, "--out", "plain.png"}).code, 0);
+  r = Run({"render", made, "--axis", "--out", "axis.png"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const QImage plain =
+      QImage(QString::fromStdString(Path("plain-0.png"))).convertToFormat(QImage::Format_RGB32);
+  const QImage axis =
+      QImage(QString::fromStdString(Path("axis-0.png"))).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(plain.size(), QSize(640, 480));
+  ASSERT_EQ(axis.size(), plain.size());
+  int black = 0, red = 0, other = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const QRgb p = plain.pixel(x, y) & 0xFFFFFF, a = axis.pixel(x, y) & 0xFFFFFF;
+      EXPECT_NE(p, 0u) << "black without --axis";
+      if (p == 0xFF0000) ++red;
+      if (a == p) continue;
+      if (a == 0)
+        ++black;
+      else if (a != 0xFFFFFF)
+        ++other;  // text boxes are white
+    }
+  EXPECT_GT(red, 100);
+  EXPECT_GT(black, 100);
+  EXPECT_EQ(other, 0);
+}
+
+// --- points ---------------------------------------------------------------------------------
+
+std::vector<std::vector<std::string>> Csv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells;
+    std::istringstream l(line);
+    std::string cell;
+    while (std::getline(l, cell, ',')) cells.push_back(cell);
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+TEST_F(CliTest, PointsOfA2DViewFollowTheOrbitsInRunOrder) {
+  const HenonCase c{"", 594, {{0, 0}, {0.5, -0.25}}, -1.5, 1.5, -0.5, 0.5, 100, 100, 300};
+  const std::string file = Write("henon.spz", spz::BuildSpz(HenonFile(c)));
+  const Result r = Run({"points", file});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto rows = Csv(r.out);
+  ASSERT_EQ(rows.size(), 1u + 2 * 300);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"step", "orbit", "c0", "c1"}));
+  std::vector<std::array<double, 2>> p = c.starts;
+  size_t row = 1;
+  for (uint32_t k = 0; k < 300; ++k)
+    for (size_t s = 0; s < 2; ++s, ++row) {
+      const double x = p[s][0], y = p[s][1];
+      p[s] = {y + 1 - 1.4 * Square(x), x * 0.3};
+      ASSERT_EQ(rows[row].size(), 4u);
+      EXPECT_EQ(rows[row][0], std::to_string(k));
+      EXPECT_EQ(rows[row][1], std::to_string(s));
+      ASSERT_EQ(std::strtod(rows[row][2].c_str(), nullptr), p[s][0]) << "row " << row;
+      ASSERT_EQ(std::strtod(rows[row][3].c_str(), nullptr), p[s][1]) << "row " << row;
+    }
+}
+
+TEST_F(CliTest, PointsOfABifurcationViewAreItsColumns) {
+  const std::string file = Write("logistic.spz", spz::BuildSpz(LogisticFile(7, 5)));
+  const Result r = Run({"points", file, "--size", "4x3", "--view", "0"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto rows = Csv(r.out);
+  ASSERT_EQ(rows.size(), 1u + 4 * 5);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"column", "k", "value"}));
+  const auto columns = LogisticColumns(4, 7, 5);
+  for (size_t c = 0, row = 1; c < 4; ++c)
+    for (size_t k = 0; k < 5; ++k, ++row) {
+      EXPECT_EQ(rows[row][0], std::to_string(c));
+      EXPECT_EQ(rows[row][1], std::to_string(k));
+      EXPECT_EQ(std::strtod(rows[row][2].c_str(), nullptr), columns[c][k]);
+    }
+}
+
+// --- make and info --------------------------------------------------------------------------
+
+std::vector<double> Numbers(const QJsonValue& v) {
+  std::vector<double> out;
+  for (const QJsonValue& x : v.toArray()) out.push_back(x.toDouble());
+  return out;
+}
+
+TEST_F(CliTest, MakeThenInfoGivesTheAttractorBack) {
+  const std::string file = Path("made.spz");
+  const Result r =
+      Run({"make",      "--formula", "y=x*b",   "--formula", "x = y+1-a*x^2", "--const", "a=1.4",
+           "--const",   "b=0.3",     "--start", "0.5,0.25",  "--start",       "-1,2e-3", "--name",
+           "Henon map", "--view",    "2d",      "--view",    "bifurcation",   "--out",   file});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(spz::ReadBytes(file).size(), 3106u + 2 * 58);
+
+  const QJsonObject o = Info(file);
+  EXPECT_EQ(o["name"].toString(), "Henon map");
+  EXPECT_EQ(o["dimension"].toInt(), 2);
+  // Sorted as the attractor dialog sorts them, blanks removed: x is coordinate 0.
+  EXPECT_EQ(o["formulas"].toArray(), (QJsonArray{"x=y+1-a*x^2", "y=x*b"}));
+  EXPECT_EQ(o["variables"].toArray(), (QJsonArray{"x", "y"}));
+  EXPECT_EQ(o["constants"].toObject().keys(), (QStringList{"a", "b"}));
+  EXPECT_EQ(o["constants"]["a"].toDouble(), 1.4);
+  EXPECT_EQ(o["constants"]["b"].toDouble(), 0.3);
+  const QJsonArray starts = o["starts"].toArray();
+  ASSERT_EQ(starts.size(), 2);
+  EXPECT_EQ(Numbers(starts[0]), (std::vector<double>{0.5, 0.25}));  // given starts: no 0.1
+  EXPECT_EQ(Numbers(starts[1]), (std::vector<double>{-1, 2e-3}));
+  EXPECT_EQ(o["actStart"].toInt(), 0);
+  EXPECT_EQ(o["actWindow"].toInt(), 1);  // the last view opened
+
+  const QJsonArray views = o["views"].toArray();
+  ASSERT_EQ(views.size(), 2);
+  const QJsonObject v0 = views[0].toObject(), v1 = views[1].toObject();
+  EXPECT_EQ(v0["type"].toString(), "2d");
+  EXPECT_EQ(Numbers(v0["coor"]), (std::vector<double>{0, 1, 0}));
+  EXPECT_TRUE(v0["con"].isNull());
+  EXPECT_EQ(v0["points"].toInt(), 1000);
+  EXPECT_EQ(v0["mode"].toInt(), 594);
+  EXPECT_EQ(v0["region"]["conMin"].toDouble(), -0.4);
+  EXPECT_EQ(v0["region"]["varMax"].toDouble(), 1.2);
+  EXPECT_FALSE(v0.contains("three"));
+  EXPECT_EQ(v1["type"].toString(), "bifurcation");
+  EXPECT_EQ(v1["con"].toString(), "a");
+  EXPECT_EQ(v1["uf"].toInt(), 100);
+  EXPECT_EQ(v1["region"]["conMin"].toDouble(), 1.9);
+  EXPECT_EQ(v1["region"]["conMax"].toDouble(), 3.0);
+  EXPECT_EQ(v1["region"]["varMin"].toDouble(), 0.15);
+  EXPECT_EQ(v1["region"]["varMax"].toDouble(), 1.35);
+}
+
+TEST_F(CliTest, MakeWithoutStartsLetsABifurcationViewSetItsStart) {
+  const std::string file = Path("m.spz");
+  const Result r = Run({"make", "--formula", "x=x*(1+k*(1-x))", "--view", "bifurcation", "--view",
+                        "3d", "--out", file});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const QJsonObject o = Info(file);
+  EXPECT_EQ(o["name"].toString(), "Attractor: 0");
+  EXPECT_EQ(Numbers(o["starts"].toArray()[0]), (std::vector<double>{0.1}));
+  const QJsonObject three = o["views"].toArray()[1].toObject()["three"].toObject();
+  EXPECT_EQ(three["matrix"].toArray().size(), 16);
+  EXPECT_EQ(three["pmatrix"].toArray().size(), 16);
+  EXPECT_EQ(three["trans"].toArray().size(), 3);
+  EXPECT_EQ(three["angles"].toArray().size(), 3);
+  EXPECT_TRUE(three["zoom"].isDouble());
+}
+
+TEST_F(CliTest, InfoShowsAStored3DContextAndNonFiniteAsNull) {
+  spz::Spec s = spz::HenonSpec();
+  s.Constant('a', std::nan(""));
+  s.name = "q\"\\\x01\xe9";  // a quote, a backslash, a control and a Latin-1 byte
+  spz::View v;
+  v.wType = 2;
+  for (size_t k = 0; k < 39; ++k) v.three[k] = 0.5 * double(k);
+  v.three[0] = INFINITY;
+  s.views.push_back(v);
+  const std::string file = Write("three.spz", spz::BuildSpz(s));
+  const Result r = Run({"info", file});
+  ASSERT_EQ(r.code, 0) << r.err;
+  QJsonParseError error{};
+  const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error).object();
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out;
+  EXPECT_TRUE(o["constants"]["a"].isNull());
+  EXPECT_EQ(o["name"].toString(), QString::fromLatin1("q\"\\\x01\xe9"));
+  const QJsonObject three = o["views"][0]["three"].toObject();
+  EXPECT_TRUE(three["matrix"][0].isNull());
+  EXPECT_EQ(three["matrix"][15].toDouble(), 7.5);
+  EXPECT_EQ(three["pmatrix"][0].toDouble(), 8.0);
+  EXPECT_EQ(Numbers(three["trans"]), (std::vector<double>{16, 16.5, 17}));
+  EXPECT_EQ(three["zoom"].toDouble(), 17.5);
+  EXPECT_EQ(Numbers(three["angles"]), (std::vector<double>{18, 18.5, 19}));
+}
+
+TEST_F(CliTest, InfoOfFormulaFiles) {
+  struct Case {
+    const char* magic;
+    spz::Bytes bytes;
+  };
+  const std::vector<std::string> records = {"x=a", "", "y'=b*x"};
+  for (const Case& c :
+       {Case{"WINFOR", spz::BuildFor(records)}, Case{"TRVFOR", spz::BuildOldFor(records)}}) {
+    const std::string file = Write("f.for", c.bytes);
+    const QJsonObject o = Info(file);
+    EXPECT_EQ(o["format"].toString(), c.magic);
+    EXPECT_EQ(o["formulas"].toArray(), (QJsonArray{"x=a", "y'=b*x"}));
+  }
+  const Result r = Run({"info", Write("bad.for", spz::BuildFor(records, "WINFOX"))});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("does not contain TRV formulas"), std::string::npos) << r.err;
+}
+
+struct MakeError {
+  std::vector<std::string> args;
+  int code;
+  const char* message;  // a part of stderr
+};
+
+class CliMakeErrors : public CliTest, public ::testing::WithParamInterface<MakeError> {};
+
+TEST_P(CliMakeErrors, RefusesAndWritesNothing) {
+  std::vector<std::string> args = {"make"};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  args.insert(args.end(), {"--out", Path("x.spz")});
+  const Result r = Run(args);
+  EXPECT_EQ(r.code, GetParam().code) << r.err;
+  EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(Path("x.spz")));
+}
+
+std::vector<std::string> ManyFormulas(int n) {
+  std::vector<std::string> v;
+  for (int i = 0; i < n; ++i)
+    v.insert(v.end(), {"--formula", std::string(1, char('a' + i)) + "=x"});
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliMakeErrors,
+    ::testing::Values(
+        MakeError{{"--formula", "x=y+1-a*x^2", "--formula", "y=(x"}, 1, "invalid formula: y=(x"},
+        MakeError{{"--formula", "x=y", "--formula", "y'=x"}, 1, "mix"},
+        MakeError{{"--formula", "x=a*x", "--const", "c=1"}, 1, "c is not a constant"},
+        MakeError{{"--formula", "x=a*x", "--const", "x=1"}, 1, "x is not a constant"},
+        MakeError{{"--formula", "x=y", "--formula", "y=x", "--view", "bifurcation"},
+                  1,
+                  "This attractor has no constants!"},
+        MakeError{{"--formula", "x=a*x", "--const", "a"}, 2, "bad --const"},
+        MakeError{{"--formula", "x=a*x", "--const", "a=1.5q"}, 2, "bad --const"},
+        MakeError{{"--formula", "x=y", "--formula", "y=x", "--start", "1,2,3"}, 2, "coordinates"},
+        MakeError{{"--formula", "x=y", "--formula", "y=x", "--start", "1,abc"}, 2, "bad --start"},
+        MakeError{
+            {"--formula", "x=a*x", "--start", "1", "--start", "2", "--start", "3", "--start", "4",
+             "--start",   "5",     "--start", "6", "--start", "7", "--start", "8", "--start", "9"},
+            2,
+            "at most 8"},
+        MakeError{{"--formula", "x=a*x", "--name", "twenty characters..."}, 2, "19"},
+        MakeError{ManyFormulas(11), 2, "at most 10"},
+        MakeError{{"--formula", "x=a*x", "--view", "4d"}, 2, "bad view type"},
+        MakeError{{"--formula", "x=a*x", "--bogus"}, 2, "unknown option"},
+        MakeError{{"--const", "a=1"}, 2, "--formula"}));
+
+TEST_F(CliTest, MakeNeedsAnOutputFile) {
+  const Result r = Run({"make", "--formula", "x=a*x"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("--out"), std::string::npos) << r.err;
+}
+
+TEST_F(CliTest, MakeAcceptsTenFormulasAndEightStarts) {
+  std::vector<std::string> args = {"make"};
+  const std::vector<std::string> f = ManyFormulas(10);
+  args.insert(args.end(), f.begin(), f.end());
+  for (int p = 0; p < 8; ++p)
+    args.insert(args.end(), {"--start", "1,2,3,4,5,6,7,8,9," + std::to_string(p)});
+  args.insert(args.end(), {"--name", "nineteen characters", "--out", Path("ten.spz")});
+  const Result r = Run(args);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const QJsonObject o = Info(Path("ten.spz"));
+  EXPECT_EQ(o["dimension"].toInt(), 10);
+  EXPECT_EQ(o["name"].toString(), "nineteen characters");
+  ASSERT_EQ(o["starts"].toArray().size(), 8);
+  EXPECT_EQ(Numbers(o["starts"][7]), (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9, 7}));
+}
+
+// --- check ----------------------------------------------------------------------------------
+
+TEST_F(CliTest, CheckPrintsAVerdictPerFormula) {
+  Result r = Run({"check", "x=y+1-a*x^2", "x'=-y-z"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "ok: x=y+1-a*x^2\nok: x'=-y-z\n");
+  r = Run({"check", "x=sin(x)", "x=a b", "X=a", ""});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "ok: x=sin(x)\ninvalid: x=a b\ninvalid: X=a\ninvalid: \n");
+  r = Run({"check"});
+  EXPECT_EQ(r.code, 2);
+}
+
+// --- bad files and bad usage ----------------------------------------------------------------
+
+struct BadRun {
+  const char* name;
+  std::vector<std::string> args;  // "@" stands for the good file, "#" for the bad one
+  spz::Bytes bad;
+  int code;
+  const char* message;
+};
+
+spz::Bytes Henon2D() {
+  return spz::BuildSpz(HenonFile({"", 594, {{0, 0}}, -1.5, 1.5, -0.5, 0.5, 10, 10, 10}));
+}
+
+spz::Bytes Truncated() {
+  spz::Bytes b = Henon2D();
+  b.resize(2000);
+  return b;
+}
+
+spz::Bytes WithMagic(const char* magic) {
+  spz::Spec s = spz::HenonSpec();
+  s.magic = magic;
+  return spz::BuildSpz(s);
+}
+
+class CliBadRuns : public CliTest, public ::testing::WithParamInterface<BadRun> {};
+
+TEST_P(CliBadRuns, ExitWithAMessage) {
+  const BadRun& c = GetParam();
+  const std::string good = Write("good.spz", Henon2D());
+  const std::string bad = Write("bad.spz", c.bad);
+  std::vector<std::string> args;
+  for (const std::string& a : c.args) args.push_back(a == "@" ? good : a == "#" ? bad : a);
+  const Result r = Run(args);
+  EXPECT_EQ(r.code, c.code) << r.err;
+  EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  EXPECT_TRUE(r.out.empty()) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliBadRuns,
+    ::testing::Values(
+        BadRun{"MissingFile", {"render", "nothere.spz"}, {}, 1, "nothere.spz"},
+        BadRun{"MissingFileInfo", {"info", "nothere.spz"}, {}, 1, "nothere.spz"},
+        BadRun{"MissingFilePoints", {"points", "nothere.spz"}, {}, 1, "nothere.spz"},
+        BadRun{"ForeignFile",
+               {"render", "#"},
+               {'h', 'e', 'l', 'l', 'o', '\n'},
+               1,
+               "Not a specification file!"},
+        BadRun{"OldFormat", {"info", "#"}, WithMagic("TRVSPZ"), 1, "Old TRV format"},
+        BadRun{"Damaged", {"points", "#"}, Truncated(), 1, ""},
+        BadRun{"DamagedRender", {"render", "#"}, Truncated(), 1, ""},
+        BadRun{"Empty", {"info", "#"}, {}, 1, ""},
+        BadRun{"NoSuchView", {"render", "@", "--view", "1"}, {}, 1, "no view 1 in"},
+        BadRun{"NoSuchViewPoints", {"points", "@", "--view", "7"}, {}, 1, "no view 7 in"},
+        BadRun{"NoViewAtAll", {"render", "#"}, WithMagic("WINSPZ"), 1, "no view"},
+        BadRun{"BadViewNumber", {"render", "@", "--view", "-1"}, {}, 2, "view"},
+        BadRun{"ZeroSize", {"render", "@", "--size", "0x0"}, {}, 2, "bad size"},
+        BadRun{"OneNumberSize", {"render", "@", "--size", "10"}, {}, 2, "bad size"},
+        BadRun{"HugeSize", {"points", "@", "--size", "32768x10"}, {}, 2, "bad size"},
+        BadRun{"WordSize", {"render", "@", "--size", "axb"}, {}, 2, "bad size"},
+        BadRun{"UnknownCommand", {"paint", "@"}, {}, 2, "unknown command"},
+        BadRun{"NoCommand", {}, {}, 2, "Usage"},
+        BadRun{"UnknownOption", {"render", "@", "--colour"}, {}, 2, "unknown option"},
+        BadRun{"MissingValue", {"render", "@", "--out"}, {}, 2, "needs a value"},
+        BadRun{"MissingFileArgument", {"points"}, {}, 2, "missing argument"},
+        BadRun{"TwoFiles", {"info", "@", "@"}, {}, 2, "unexpected argument"},
+        BadRun{"FlagWithValue", {"render", "@", "--axis=1"}, {}, 2, "takes no value"},
+        BadRun{"UnwritablePicture",
+               {"render", "@", "--out", "/nonexistent-dir/x.png"},
+               {},
+               1,
+               "cannot write /nonexistent-dir/x-0.png"},
+        BadRun{"UnwritableSpecification",
+               {"make", "--formula", "x=a*x", "--out", "/nonexistent-dir/x.spz"},
+               {},
+               1,
+               "save"}),
+    [](const ::testing::TestParamInfo<BadRun>& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, HelpForEveryCommand) {
+  for (const char* command : {"render", "info", "points", "make", "check"}) {
+    const Result r = Run({command, "--help"});
+    EXPECT_EQ(r.code, 0) << command;
+    EXPECT_EQ(r.out.rfind(std::string("Usage: tarvol-cli ") + command, 0), 0u) << r.out;
+  }
+  const Result r = Run({"--help"});
+  EXPECT_EQ(r.code, 0);
+  for (const char* command : {"render", "info", "points", "make", "check"})
+    EXPECT_NE(r.out.find(command), std::string::npos);
+}
+
+}  // namespace
