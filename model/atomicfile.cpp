@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -40,7 +41,7 @@ mode_t TargetMode(const std::string& path) {
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes) {
   out.clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -50,8 +51,8 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
     return false;
   }
   uint8_t buf[8192];
-  for (;;) {
-    const ssize_t r = ::read(fd, buf, sizeof buf);
+  while (out.size() < maxBytes) {
+    const ssize_t r = ::read(fd, buf, std::min(sizeof buf, maxBytes - out.size()));
     if (r < 0) {
       if (errno == EINTR) continue;
       ::close(fd);

@@ -54,7 +54,7 @@ uint16_t LoadFormulaFile(HWND hDlg) {
                        OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST});
   if (path.empty()) return 0;
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes)) return 0;
+  if (!ReadWholeFile(path, bytes, kMagicBytes + kOld.records * kOld.recordLen)) return 0;
 
   const auto magicIs = [&](const char* m) {
     return bytes.size() >= kMagicBytes && std::memcmp(bytes.data(), m, kMagicBytes) == 0;

@@ -285,7 +285,8 @@ uint16_t LoadSpecificationFile(HWND hDlg) {
   };
 
   std::vector<uint8_t> bytes;
-  if (path.empty() || !ReadWholeFile(path, bytes)) return refuse(nullptr);
+  constexpr size_t kLongest = kSpzHeaderBytes + kMaxViews * (kSpzViewBytes + kThreeBytes);
+  if (path.empty() || !ReadWholeFile(path, bytes, kLongest)) return refuse(nullptr);
   auto spec = std::make_unique<Specification>();
   switch (Decode(bytes, *spec)) {
     case Decoded::kOk:

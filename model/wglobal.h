@@ -64,6 +64,7 @@ struct attraktor {
   representation repr[kViewArrays];
   int16_t k1pix[kMaxStarts];               // per orbit: last pixel drawn
   int16_t y1pix[kMaxStarts];
+  bool bNoPixel[kMaxStarts];               // per orbit: k1pix/y1pix hold no drawn pixel
   double dPoint[kMaxStarts * kCoords];     // per orbit: the current point
 };
 

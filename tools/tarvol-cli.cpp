@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "formula/formel.h"
+#include "model/atomicfile.h"
 #include "model/extern.h"
 #include "model/files.h"
 #include "model/formulasort.h"
@@ -374,18 +375,8 @@ bool WritePng(const QImage& image, const std::string& target) {
     errno = EINVAL;
     return false;
   }
-  const std::string temp = target + ".tmp";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool written = std::fwrite(png.constData(), 1, size_t(png.size()), f) == size_t(png.size());
-  const int savedErrno = errno;
-  if (std::fclose(f) != 0 || !written || std::rename(temp.c_str(), target.c_str()) != 0) {
-    const int e = written ? errno : savedErrno;
-    std::remove(temp.c_str());
-    errno = e;
-    return false;
-  }
-  return true;
+  const auto* data = reinterpret_cast<const uint8_t*>(png.constData());
+  return ReplaceFileAtomically(target, std::span(data, size_t(png.size())));
 }
 
 int RenderView(CliFrontend& ui, int attr, uint16_t slot, long index, bool axis,
@@ -927,8 +918,8 @@ int RunMake(const Command& c, const Args& args, CliFrontend& ui) {
   InitNewAttractor(attr);
 
   // Save: the path is given, so the saver asks for no name.
-  std::vector<char> file(size_t(kPathField), '\0');
-  std::memcpy(file.data(), outArg->data(), outArg->size());
+  std::vector<char> file(outArg->begin(), outArg->end());
+  file.push_back('\0');
   const int before = ui.reports;
   ui.saveNames.assign(1, *outArg);
   const uint16_t saved = SAVEFILE(hwndMDIClient, kFileSpecification, attr, file.data(), 0);

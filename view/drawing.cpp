@@ -19,11 +19,6 @@ constexpr COLORREF kBoxColor = RGB(64, 64, 64);
 // A drag shorter than this on both axes is a click, not a zoom.
 constexpr int kMinZoomDrag = 15;
 
-// Per attractor and orbit: no pixel is kept in k1pix/y1pix for the orbit (its last
-// point did not map, or the run has drawn nothing yet). A line never starts there,
-// and a polygon leaves that corner out. Only one view of an attractor draws at a time.
-bool gLifted[kMaxAttractors][kMaxStarts];
-
 // A coordinate index from a file may exceed the formulas; it still reads inside
 // the point's row.
 int Coord(uint16_t w) { return w < kCoords ? w : 0; }
@@ -60,7 +55,9 @@ void DrawPolygon(DC& dc, const attraktor& a, const bool* lifted, int orbits, int
 // k1pix/y1pix keep pixels relative to (ox, oy).
 template <class Map>
 bool OrbitTick(ViewState& v, DC& dc, attraktor& a, int ox, int oy, Map&& map) {
-  bool* lifted = gLifted[v.wAttr];
+  // An orbit whose last point did not map (or that has drawn nothing yet in this
+  // run) starts no line, and its corner is left out of a polygon.
+  bool* lifted = a.bNoPixel;
   if (v.dwActPoint == 0) std::fill(lifted, lifted + kMaxStarts, true);
   const int orbits = OrbitCount(a);
   // The pixel of a point relative to the origin, if it has one.
