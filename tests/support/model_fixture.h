@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <initializer_list>
+#include <utility>
+
 #include "model/extern.h"
 #include "model/lifecycle.h"
 #include "support/recording_frontend.h"
@@ -23,6 +27,22 @@ class ModelTest : public ::testing::Test {
     InitAlleFormeln();
     ResetSettings();
   }
+  // A new attractor of these formulas (in this order) and constant values, parsed
+  // and in service, as the attractor dialog's OK leaves it. Returns its index.
+  uint16_t MakeAttractor(std::initializer_list<const char*> formulas,
+                         std::initializer_list<std::pair<char, double>> constants = {}) {
+    EXPECT_EQ(NewAttractor(1), 1);
+    const uint16_t w = uint16_t(ActAttraktor);
+    attraktor& a = Attractor[w];
+    int i = 0;
+    for (const char* f : formulas) std::snprintf(a.formel[i++], kFormulaField, "%s", f);
+    a.wDimension = uint16_t(i);
+    ReparseFormulas(w);
+    for (auto [c, v] : constants) SETVALUE(a.hVarConstList, c, v);
+    InitNewAttractor(w);
+    return w;
+  }
+
   void TearDown() override {
     hCentralDlg = hJustifyDlg = 0;
     for (int i = 0; i < kMaxAttractors; ++i)

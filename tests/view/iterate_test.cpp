@@ -22,14 +22,7 @@ class IterateTest : public ModelTest {
   // An attractor of these formulas and constant values, locked for computing.
   uint16_t Make(std::initializer_list<const char*> formulas,
                 std::initializer_list<std::pair<char, double>> constants = {}) {
-    EXPECT_EQ(NewAttractor(1), 1);
-    const uint16_t w = uint16_t(ActAttraktor);
-    attraktor& a = Attractor[w];
-    int i = 0;
-    for (const char* f : formulas) std::snprintf(a.formel[i++], kFormulaField, "%s", f);
-    a.wDimension = uint16_t(i);
-    ReparseFormulas(w);
-    for (auto [c, v] : constants) SETVALUE(a.hVarConstList, c, v);
+    const uint16_t w = MakeAttractor(formulas, constants);
     LockAttractor(w);
     return w;
   }

@@ -21,16 +21,7 @@ class ViewStateTest : public ModelTest {
  protected:
   uint16_t Make(std::initializer_list<const char*> formulas,
                 std::initializer_list<std::pair<char, double>> constants = {}) {
-    EXPECT_EQ(NewAttractor(1), 1);
-    const uint16_t w = uint16_t(ActAttraktor);
-    attraktor& a = Attractor[w];
-    int i = 0;
-    for (const char* f : formulas) std::snprintf(a.formel[i++], kFormulaField, "%s", f);
-    a.wDimension = uint16_t(i);
-    ReparseFormulas(w);
-    for (auto [c, v] : constants) SETVALUE(a.hVarConstList, c, v);
-    InitNewAttractor(w);
-    return w;
+    return MakeAttractor(formulas, constants);
   }
   uint16_t MakeHenon() {
     return Make({"x=y+1-a*x^2", "y=x*b", "z=z"}, {{'a', 1.4}, {'b', 0.3}});
