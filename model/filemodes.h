@@ -9,6 +9,6 @@
 uint16_t LoadFormulaFile(HWND hDlg);
 uint16_t SaveFormulaFile(HWND hDlg);
 
-// Specification files (.spz): one attractor with its views.
+// Attractor files (.spz): one attractor with its views.
 uint16_t LoadSpecificationFile(HWND hDlg);
 uint16_t SaveSpecificationFile(HWND hDlg, uint16_t wAttr, const char* lpFile, int16_t bSaveAs);

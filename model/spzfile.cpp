@@ -1,4 +1,4 @@
-// Specification files: one attractor ("WINSPZ", 3106 bytes) followed by a record of
+// Attractor files (.spz): one attractor ("WINSPZ", 3106 bytes) followed by a record of
 // 58 bytes per open view, 312 more for the context of a 3D view.
 #include <algorithm>
 #include <cstring>
@@ -36,7 +36,7 @@ struct ViewRecord {
 };
 
 // Everything a file holds, read and checked before any table is touched.
-struct Specification {
+struct SpzContents {
   char formel[kMaxFormulas][kFormulaField] = {};
   uint16_t wDimension = 0;
   value list[kListCells] = {};
@@ -106,7 +106,7 @@ bool ReadView(ByteReader& r, ViewRecord& v) {
   return !r.cutShort();
 }
 
-Decoded Decode(std::span<const uint8_t> bytes, Specification& s) {
+Decoded Decode(std::span<const uint8_t> bytes, SpzContents& s) {
   if (bytes.size() < kMagicBytes || std::memcmp(bytes.data(), kMagic, kMagicBytes) != 0) {
     if (bytes.size() >= kMagicBytes && std::memcmp(bytes.data(), kOldMagic, kMagicBytes) == 0)
       return Decoded::kOldMagic;
@@ -170,7 +170,7 @@ void FillView(uint16_t wAttr, const ViewRecord& rec, ViewState& v) {
   }
 }
 
-void Apply(uint16_t wAttr, const Specification& s) {
+void Apply(uint16_t wAttr, const SpzContents& s) {
   attraktor& a = Attractor[wAttr];
   for (int i = 0; i < kMaxFormulas; ++i) {
     // Only the first wDimension fields are formulas; the others stay empty.
@@ -287,8 +287,8 @@ uint16_t LoadSpecificationFile(HWND hDlg) {
   std::vector<uint8_t> bytes;
   constexpr size_t kLongest = kSpzHeaderBytes + kMaxViews * (kSpzViewBytes + kThreeBytes);
   if (path.empty() || !ReadWholeFile(path, bytes, kLongest)) return refuse(nullptr);
-  auto spec = std::make_unique<Specification>();
-  switch (Decode(bytes, *spec)) {
+  auto contents = std::make_unique<SpzContents>();
+  switch (Decode(bytes, *contents)) {
     case Decoded::kOk:
       break;
     case Decoded::kOldMagic:
@@ -298,7 +298,7 @@ uint16_t LoadSpecificationFile(HWND hDlg) {
       return refuse(kNotSpecification);
   }
 
-  Apply(slot, *spec);
+  Apply(slot, *contents);
   ReparseFormulas(slot);
   attraktor& a = Attractor[slot];
   // A path that does not fit is not kept, so Save asks instead of writing elsewhere.
@@ -307,7 +307,7 @@ uint16_t LoadSpecificationFile(HWND hDlg) {
   else
     a.FileName[0] = '\0';
 
-  for (const ViewRecord& rec : spec->views) {
+  for (const ViewRecord& rec : contents->views) {
     // A refused view (its message is the frame's) leaves its record unused; the
     // next view takes the next free slot.
     const HWND h = NewView(rec.wType, /*bifurcationStart=*/false);

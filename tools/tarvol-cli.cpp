@@ -178,12 +178,12 @@ int ParseArgs(const Command& c, const std::vector<std::string>& argv, Args& out)
     if (arg.compare(0, 2, "--") != 0) return Usage(c, "unknown option '%s'", arg.c_str());
     const size_t eq = arg.find('=');
     const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* option = nullptr;
     for (const OptionSpec& o : c.options)
-      if (name == o.name) spec = &o;
-    if (spec == nullptr) return Usage(c, "unknown option '--%s'", name.c_str());
+      if (name == o.name) option = &o;
+    if (option == nullptr) return Usage(c, "unknown option '--%s'", name.c_str());
     std::string value;
-    if (spec->takesValue) {
+    if (option->takesValue) {
       if (eq != std::string::npos) {
         value = arg.substr(eq + 1);
       } else if (i + 1 < argv.size()) {
@@ -194,7 +194,7 @@ int ParseArgs(const Command& c, const std::vector<std::string>& argv, Args& out)
     } else if (eq != std::string::npos) {
       return Usage(c, "option '--%s' takes no value", name.c_str());
     }
-    if (!spec->repeatable && out.has(name))
+    if (!option->repeatable && out.has(name))
       return Usage(c, "option '--%s' given more than once", name.c_str());
     out.options[name].push_back(value);
   }

@@ -138,8 +138,8 @@ class SpzFileTest : public ModelTest {
 };
 
 // A file with every field set to a value of its own, views of all three types.
-spz::Spec HandBuilt() {
-  spz::Spec s = spz::HenonSpec();
+spz::Content HandBuilt() {
+  spz::Content s = spz::HenonSpec();
   s.name = "Hand built";
   s.Constant('q', 7.5);  // a constant no formula uses keeps its state
   s.wNumStart = 2;
@@ -174,7 +174,7 @@ spz::Spec HandBuilt() {
 }
 
 TEST_F(SpzFileTest, HandBuiltFileLoadsEveryField) {
-  const spz::Spec s = HandBuilt();
+  const spz::Content s = HandBuilt();
   const std::string path = dir.File("hand.spz");
   ASSERT_TRUE(spz::WriteBytes(path, spz::BuildSpz(s)));
   ASSERT_EQ(Load(path), 1);
@@ -245,7 +245,7 @@ TEST_F(SpzFileTest, HandBuiltFileLoadsEveryField) {
 }
 
 TEST_F(SpzFileTest, SaveWritesTheLayoutAndRoundTripsByteForByte) {
-  spz::Spec s = HandBuilt();
+  spz::Content s = HandBuilt();
   const std::string in = dir.File("in.spz"), out1 = dir.File("out1.spz"),
                     out2 = dir.File("out2.spz");
   ASSERT_TRUE(spz::WriteBytes(in, spz::BuildSpz(s)));
@@ -404,7 +404,7 @@ TEST_F(SpzFileTest, SaveWithoutAttractorInUseIsRefused) {
 // and the menu as they were, and opens no view.
 TEST_F(SpzFileTest, RefusedFilesLeaveTheTableAsItWas) {
   const auto damaged = [](auto change) {
-    spz::Spec s = spz::HenonSpec();
+    spz::Content s = spz::HenonSpec();
     spz::View d2, d3;
     d3.wType = 2;
     s.views = {d2, d3};
@@ -412,13 +412,13 @@ TEST_F(SpzFileTest, RefusedFilesLeaveTheTableAsItWas) {
     return spz::BuildSpz(s);
   };
   const auto cut = [&](size_t drop) {
-    spz::Bytes b = damaged([](spz::Spec&) {});
+    spz::Bytes b = damaged([](spz::Content&) {});
     b.resize(b.size() - drop);
     return b;
   };
-  spz::Bytes header = damaged([](spz::Spec&) {});
+  spz::Bytes header = damaged([](spz::Content&) {});
   header.resize(spz::kHeader - 1);
-  spz::Bytes oneView = damaged([](spz::Spec& s) { s.views.resize(1); });
+  spz::Bytes oneView = damaged([](spz::Content& s) { s.views.resize(1); });
   oneView.resize(spz::kHeader + spz::kView - 1);
 
   struct Case {
@@ -428,31 +428,31 @@ TEST_F(SpzFileTest, RefusedFilesLeaveTheTableAsItWas) {
   };
   const char* kOld = "Old TRV format not yet supported!";
   const Case cases[] = {
-      {"old magic", damaged([](spz::Spec& s) { s.magic = "TRVSPZ"; }), kOld},
-      {"lower-case magic", damaged([](spz::Spec& s) { s.magic = "winspz"; }), kNotSpz},
+      {"old magic", damaged([](spz::Content& s) { s.magic = "TRVSPZ"; }), kOld},
+      {"lower-case magic", damaged([](spz::Content& s) { s.magic = "winspz"; }), kNotSpz},
       {"formula file", spz::BuildFor({"x=1"}), kNotSpz},
       {"empty file", spz::Bytes{}, kNotSpz},
       {"magic only", spz::Bytes{'W', 'I', 'N', 'S', 'P', 'Z'}, kNotSpz},
       {"header cut short", header, kNotSpz},
-      {"no formulas", damaged([](spz::Spec& s) { s.wDimension = 0; }), kNotSpz},
-      {"eleven formulas", damaged([](spz::Spec& s) { s.wDimension = 11; }), kNotSpz},
-      {"ninth start point", damaged([](spz::Spec& s) { s.wNumStart = 8, s.wActStart = 0; }),
+      {"no formulas", damaged([](spz::Content& s) { s.wDimension = 0; }), kNotSpz},
+      {"eleven formulas", damaged([](spz::Content& s) { s.wDimension = 11; }), kNotSpz},
+      {"ninth start point", damaged([](spz::Content& s) { s.wNumStart = 8, s.wActStart = 0; }),
        kNotSpz},
       {"shown start beyond the last",
-       damaged([](spz::Spec& s) { s.wNumStart = 1, s.wActStart = 2; }), kNotSpz},
-      {"view type 3", damaged([](spz::Spec& s) { s.views[1].wType = 3, s.views[1].withThree = 1; }),
+       damaged([](spz::Content& s) { s.wNumStart = 1, s.wActStart = 2; }), kNotSpz},
+      {"view type 3", damaged([](spz::Content& s) { s.views[1].wType = 3, s.views[1].withThree = 1; }),
        kNotSpz},
-      {"first axis 10", damaged([](spz::Spec& s) { s.views[0].wCoor1 = 10; }), kNotSpz},
-      {"second axis 10", damaged([](spz::Spec& s) { s.views[1].wCoor2 = 10; }), kNotSpz},
-      {"third axis 65535", damaged([](spz::Spec& s) { s.views[1].wCoor3 = 65535; }), kNotSpz},
+      {"first axis 10", damaged([](spz::Content& s) { s.views[0].wCoor1 = 10; }), kNotSpz},
+      {"second axis 10", damaged([](spz::Content& s) { s.views[1].wCoor2 = 10; }), kNotSpz},
+      {"third axis 65535", damaged([](spz::Content& s) { s.views[1].wCoor3 = 65535; }), kNotSpz},
       {"bifurcation constant before a",
-       damaged([](spz::Spec& s) { s.views[0].wType = 0, s.views[0].wCon = 'a' - 1; }), kNotSpz},
+       damaged([](spz::Content& s) { s.views[0].wType = 0, s.views[0].wCon = 'a' - 1; }), kNotSpz},
       {"bifurcation constant after z",
-       damaged([](spz::Spec& s) { s.views[0].wType = 0, s.views[0].wCon = 'z' + 1; }), kNotSpz},
+       damaged([](spz::Content& s) { s.views[0].wType = 0, s.views[0].wCon = 'z' + 1; }), kNotSpz},
       {"bifurcation constant upper case",
-       damaged([](spz::Spec& s) { s.views[1].wType = 0, s.views[1].wCon = 'A'; }), kNotSpz},
+       damaged([](spz::Content& s) { s.views[1].wType = 0, s.views[1].wCon = 'A'; }), kNotSpz},
       {"bifurcation without constant",
-       damaged([](spz::Spec& s) { s.views[0].wType = 0, s.views[0].wCon = 0; }), kNotSpz},
+       damaged([](spz::Content& s) { s.views[0].wType = 0, s.views[0].wCon = 0; }), kNotSpz},
       {"view record cut short", oneView, kNotSpz},
       {"3D context one byte short", cut(1), kNotSpz},
       {"3D context missing", cut(spz::kThree), kNotSpz},
@@ -502,18 +502,18 @@ TEST_F(SpzFileTest, OddButHarmlessFieldsLoad) {
   const std::string c128(128, 'c');
   struct Case {
     const char* what;
-    void (*change)(spz::Spec&);
+    void (*change)(spz::Content&);
     void (*check)(const attraktor&, const ViewState* view0);
   };
   const Case cases[] = {
       {"unknown drawing mode",
-       [](spz::Spec& s) { s.views = {spz::View{}}, s.views[0].wMode = 600; },
+       [](spz::Content& s) { s.views = {spz::View{}}, s.views[0].wMode = 600; },
        [](const attraktor&, const ViewState* v) {
          ASSERT_NE(v, nullptr);
          EXPECT_EQ(v->wMode, 600);
        }},
       {"bytes after the fifth view",
-       [](spz::Spec& s) {
+       [](spz::Content& s) {
          s.views.assign(5, spz::View{});
          s.views[4].dwNumPoints = 5;
          s.trailer = spz::BuildView(spz::View{});
@@ -525,24 +525,24 @@ TEST_F(SpzFileTest, OddButHarmlessFieldsLoad) {
          EXPECT_EQ(SlotView(0, 4)->dwNumPoints, 5u);
        }},
       {"formula that does not parse",
-       [](spz::Spec& s) { s.formel[1] = "y=*+"; },
+       [](spz::Content& s) { s.formel[1] = "y=*+"; },
        [](const attraktor& a, const ViewState*) {
          EXPECT_STREQ(a.formel[1], "y=*+");
          EXPECT_NE(a.hNodeBuffer[1], nullptr);
        }},
       {"formula fields beyond the dimension",
-       [](spz::Spec& s) { s.formel[2] = "z=1"; },
+       [](spz::Content& s) { s.formel[2] = "z=1"; },
        [](const attraktor& a, const ViewState*) {
          EXPECT_EQ(a.formel[2][0], 0);
          EXPECT_EQ(a.hNodeBuffer[2], nullptr);
        }},
       {"name without terminator",
-       [](spz::Spec& s) { s.name = "NNNNNNNNNNNNNNNNNNNN"; },
+       [](spz::Content& s) { s.name = "NNNNNNNNNNNNNNNNNNNN"; },
        [](const attraktor& a, const ViewState*) {
          EXPECT_EQ(std::string(a.name), std::string(19, 'N'));
        }},
       {"formula without terminator",
-       [](spz::Spec& s) {
+       [](spz::Content& s) {
          s.wDimension = 1;
          s.formel[0] = "x=" + std::string(126, '1');
          s.formel[1].clear();
@@ -551,21 +551,21 @@ TEST_F(SpzFileTest, OddButHarmlessFieldsLoad) {
          EXPECT_EQ(std::string(a.formel[0]), "x=" + std::string(125, '1'));
        }},
       {"any letter for a 2D view",
-       [](spz::Spec& s) { s.views = {spz::View{}}, s.views[0].wCon = 9999; },
+       [](spz::Content& s) { s.views = {spz::View{}}, s.views[0].wCon = 9999; },
        [](const attraktor&, const ViewState* v) {
          ASSERT_NE(v, nullptr);
          EXPECT_EQ(v->wCon, 9999);
        }},
       {"stored active view that names none",
-       [](spz::Spec& s) { s.wActWindow = 3; },
+       [](spz::Content& s) { s.wActWindow = 3; },
        [](const attraktor& a, const ViewState*) { EXPECT_EQ(a.wActWindow, -1); }},
       {"stored active view beyond the slots",
-       [](spz::Spec& s) { s.wActWindow = 77; },
+       [](spz::Content& s) { s.wActWindow = 77; },
        [](const attraktor& a, const ViewState*) { EXPECT_EQ(a.wActWindow, -1); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    spz::Spec s = spz::HenonSpec();
+    spz::Content s = spz::HenonSpec();
     c.change(s);
     ASSERT_EQ(LoadBytes(spz::BuildSpz(s)), 1);
     EXPECT_TRUE(ui.messages.empty());
@@ -578,7 +578,7 @@ TEST_F(SpzFileTest, OddButHarmlessFieldsLoad) {
 TEST_F(SpzFileTest, TenAttractorsOpenShowsTheMaximumAndReadsNothing) {
   for (int i = 0; i < kMaxAttractors; ++i) MakeHenon();
   const std::string before = TableSnapshot(ui.menu, ui.frameTitle);
-  spz::Spec s = spz::HenonSpec();
+  spz::Content s = spz::HenonSpec();
   s.views = {spz::View{}};
   ASSERT_TRUE(spz::WriteBytes(dir.File("ok.spz"), spz::BuildSpz(s)));
   ui.fileDialogs.clear();
@@ -593,7 +593,7 @@ TEST_F(SpzFileTest, TenAttractorsOpenShowsTheMaximumAndReadsNothing) {
 }
 
 TEST_F(SpzFileTest, BifurcationViewKeepsTheStoredStartPoint) {
-  spz::Spec s = spz::HenonSpec();
+  spz::Content s = spz::HenonSpec();
   s.dStart[0] = 0.75;
   spz::View bifu;
   bifu.wType = 0;
@@ -607,7 +607,7 @@ TEST_F(SpzFileTest, BifurcationViewKeepsTheStoredStartPoint) {
 
 TEST_F(SpzFileTest, RefusedViewsSkipTheirRecords) {
   // x=x*x has no constant: the frame refuses the bifurcation view.
-  spz::Spec s;
+  spz::Content s;
   s.formel[0] = "x=x*x";
   s.wDimension = 1;
   s.Variable('x');
@@ -643,7 +643,7 @@ TEST_F(SpzFileTest, RefusedViewsSkipTheirRecords) {
 }
 
 TEST_F(SpzFileTest, OpenCommandDialogIsRefreshedForEveryView) {
-  spz::Spec s = spz::HenonSpec();
+  spz::Content s = spz::HenonSpec();
   spz::View d3;
   d3.wType = 2;
   s.views = {spz::View{}, d3};
@@ -659,7 +659,7 @@ TEST_F(SpzFileTest, OpenCommandDialogIsRefreshedForEveryView) {
 
 TEST_F(SpzFileTest, HundredLoadSaveCyclesStillParse) {
   const std::string path = dir.File("cycle.spz");
-  spz::Spec s = spz::HenonSpec();
+  spz::Content s = spz::HenonSpec();
   s.views = {spz::View{}};
   ASSERT_TRUE(spz::WriteBytes(path, spz::BuildSpz(s)));
   int numberCells = -1;
@@ -746,22 +746,22 @@ TEST_F(SpzFileTest, FailedSaveKeepsTheOldFile) {
 // The fixture files are the builder's bytes, and the program reads and writes them
 // back unchanged.
 TEST_F(SpzFileTest, FixturesLoadAndSaveBackUnchanged) {
-  const std::pair<const char*, spz::Spec> fixtures[] = {
+  const std::pair<const char*, spz::Content> fixtures[] = {
       {"henon.spz", spz::HenonFixture()},
       {"logistic.spz", spz::LogisticFixture()},
   };
-  for (const auto& [name, spec] : fixtures) {
+  for (const auto& [name, content] : fixtures) {
     SCOPED_TRACE(name);
     const std::string path = std::string(TARVOL_FIXTURES) + "/" + name;
     const spz::Bytes file = spz::ReadBytes(path);
-    ASSERT_EQ(file, spz::BuildSpz(spec));
+    ASSERT_EQ(file, spz::BuildSpz(content));
     ASSERT_EQ(Load(path), 1);
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(Attractor[0].FileName, path);
-    EXPECT_EQ(Attractor[0].dStart[0], spec.dStart[0]);
-    for (size_t k = 0; k < spec.views.size(); ++k) {
+    EXPECT_EQ(Attractor[0].dStart[0], content.dStart[0]);
+    for (size_t k = 0; k < content.views.size(); ++k) {
       ASSERT_NE(SlotView(0, uint16_t(k)), nullptr);
-      EXPECT_EQ(SlotView(0, uint16_t(k))->wType, spec.views[k].wType);
+      EXPECT_EQ(SlotView(0, uint16_t(k))->wType, content.views[k].wType);
     }
     const std::string copy = dir.File(name);
     ASSERT_EQ(Save(0, copy), 1);

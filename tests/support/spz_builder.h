@@ -125,7 +125,7 @@ struct View {
   bool HasThree() const { return withThree < 0 ? wType == 2 : withThree != 0; }
 };
 
-struct Spec {
+struct Content {
   std::string magic = "WINSPZ";  // written as 6 bytes, zero-padded
   std::array<std::string, 10> formel{};
   uint16_t wDimension = 0;
@@ -161,7 +161,7 @@ inline Bytes BuildView(const View& v) {
   return b;
 }
 
-inline Bytes BuildSpz(const Spec& s) {
+inline Bytes BuildSpz(const Content& s) {
   Bytes b;
   PutText(b, s.magic, 6);
   for (const auto& f : s.formel) PutText(b, f, 128);
@@ -185,8 +185,8 @@ inline Bytes BuildSpz(const Spec& s) {
 
 // The Hénon map as a two-formula attractor with constants a = 1.4, b = 0.3 and
 // variables x, y; start point (0.1, 0.2). Add views as needed.
-inline Spec HenonSpec() {
-  Spec s;
+inline Content HenonSpec() {
+  Content s;
   s.formel[0] = "x=y+1-a*x^2";
   s.formel[1] = "y=x*b";
   s.wDimension = 2;
@@ -205,8 +205,8 @@ inline Spec HenonSpec() {
 // and 27; both "1" of the logistic map).
 //   henon.spz:    HenonSpec with a 2D view and a 3D view, the 3D view active.
 //   logistic.spz: x=x*(1+k*(1-x)), k = 3.7, one bifurcation view over k.
-inline Spec HenonFixture() {
-  Spec s = HenonSpec();
+inline Content HenonFixture() {
+  Content s = HenonSpec();
   s.list[26] = {3, 1.0};
   s.list[27] = {3, 2.0};
   s.wActWindow = 1;
@@ -229,8 +229,8 @@ inline Spec HenonFixture() {
   s.views = {d2, d3};
   return s;
 }
-inline Spec LogisticFixture() {
-  Spec s;
+inline Content LogisticFixture() {
+  Content s;
   s.formel[0] = "x=x*(1+k*(1-x))";
   s.wDimension = 1;
   s.Constant('k', 3.7);
@@ -251,7 +251,7 @@ inline Spec LogisticFixture() {
 }
 // The offset of view record k in a file built from s (views before it counted
 // with their 3D contexts).
-inline size_t ViewOffset(const Spec& s, size_t k) {
+inline size_t ViewOffset(const Content& s, size_t k) {
   size_t off = kHeader;
   for (size_t i = 0; i < k && i < s.views.size(); ++i)
     off += kView + (s.views[i].HasThree() ? kThree : 0);

@@ -142,8 +142,8 @@ struct HenonCase {
   uint32_t points;
 };
 
-spz::Spec HenonFile(const HenonCase& c) {
-  spz::Spec s = spz::HenonSpec();  // x=y+1-a*x^2, y=x*b, a = 1.4, b = 0.3
+spz::Content HenonFile(const HenonCase& c) {
+  spz::Content s = spz::HenonSpec();  // x=y+1-a*x^2, y=x*b, a = 1.4, b = 0.3
   s.wNumStart = uint16_t(c.starts.size() - 1);
   for (size_t p = 0; p < c.starts.size(); ++p) {
     s.dStart[p * 10] = c.starts[p][0];
@@ -223,8 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
 // --- render: bifurcation, several views, 3D axes -------------------------------------------
 
 // The logistic map x=x*(1+k*(1-x)) over the default bifurcation region.
-spz::Spec LogisticFile(uint32_t uf, uint32_t points) {
-  spz::Spec s;
+spz::Content LogisticFile(uint32_t uf, uint32_t points) {
+  spz::Content s;
   s.formel[0] = "x=x*(1+k*(1-x))";
   s.wDimension = 1;
   s.Constant('k', 2.0);
@@ -281,7 +281,7 @@ TEST_F(CliTest, RenderBifurcationIsTheSweep) {
 TEST_F(CliTest, RenderEveryViewAsJustLoaded) {
   // Loading a bifurcation view puts 0.1 into the first start coordinate; the file
   // has it there already.
-  spz::Spec s = spz::HenonSpec();
+  spz::Content s = spz::HenonSpec();
   s.dStart[0] = 0.1;
   s.dStart[1] = 0;
   spz::View bifu;
@@ -478,7 +478,7 @@ TEST_F(CliTest, MakeWithoutStartsLetsABifurcationViewSetItsStart) {
 }
 
 TEST_F(CliTest, InfoShowsAStored3DContextAndNonFiniteAsNull) {
-  spz::Spec s = spz::HenonSpec();
+  spz::Content s = spz::HenonSpec();
   s.Constant('a', std::nan(""));
   s.name = "q\"\\\x01\xe9";  // a quote, a backslash, a control and a Latin-1 byte
   spz::View v;
@@ -627,7 +627,7 @@ spz::Bytes Truncated() {
 }
 
 spz::Bytes WithMagic(const char* magic) {
-  spz::Spec s = spz::HenonSpec();
+  spz::Content s = spz::HenonSpec();
   s.magic = magic;
   return spz::BuildSpz(s);
 }
