@@ -21,7 +21,8 @@ HWND HeadlessFrontend::createView(const char*, uint16_t wType, uint16_t slot,
   InitViewState(*v, wType, slot, h, viewWidth, viewHeight, bifurcationStart);
   views_[h] = std::move(v);
   // A new view becomes the active view of its attractor.
-  Attractor[ActAttraktor].wActWindow = int16_t(slot);
+  if (ActAttraktor >= 0 && ActAttraktor < kMaxAttractors)
+    Attractor[ActAttraktor].wActWindow = int16_t(slot);
   return h;
 }
 
