@@ -19,10 +19,6 @@ constexpr COLORREF kBoxColor = RGB(64, 64, 64);
 // A drag shorter than this on both axes is a click, not a zoom.
 constexpr int kMinZoomDrag = 15;
 
-// A coordinate index from a file may exceed the formulas; it still reads inside
-// the point's row.
-int Coord(uint16_t w) { return w < kCoords ? w : 0; }
-
 char AxisLetter(const attraktor& a, uint16_t wCoor) {
   const char c = a.formel[Coord(wCoor)][0];
   return c >= 'a' && c <= 'z' ? c : '?';

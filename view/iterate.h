@@ -21,6 +21,9 @@ inline int OrbitCount(const attraktor& a) {
 inline int CoordCount(const attraktor& a) {
   return a.wDimension < kCoords ? a.wDimension : kCoords;
 }
+// An axis's coordinate index; one that a file put beyond the point's row reads
+// coordinate 0 instead.
+inline int Coord(uint16_t wCoor) { return wCoor < kCoords ? wCoor : 0; }
 
 // Advances Point (wDimension coordinates) by one step in place: every variable is
 // bound first, then each formula is evaluated; a flow (formula 0 written "x'=")
@@ -74,7 +77,7 @@ void BifuColumn(uint16_t wAttr, const ViewState& v, uint16_t kpix, Deliver&& del
     a.lpVarConstList[v.wCon - 'a'].dValue = BifuParameter(a.repr[v.wWin], v.widthpix, kpix);
   for (int i = 0; i < CoordCount(a); ++i) a.dPoint[i] = a.dStart[i];
   for (uint32_t k = 0; k < v.dwUF; ++k) Calculate(wAttr, a.dPoint);
-  const int coor = v.wCoor1 < kCoords ? v.wCoor1 : 0;
+  const int coor = Coord(v.wCoor1);
   for (uint32_t k = 0; k < v.dwNumPoints; ++k) {
     Calculate(wAttr, a.dPoint);
     deliver(k, a.dPoint[coor]);

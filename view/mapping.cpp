@@ -54,9 +54,6 @@ void ZoomRegion(representation& r, uint16_t widthpix, uint16_t heightpix, uint16
 
 namespace {
 
-// A coordinate index that leaves the point's row reads coordinate 0 instead.
-inline int Coord(uint16_t c) { return c < kCoords ? c : 0; }
-
 // Whether the attractor can be iterated at all: the pre-run needs its list.
 bool Computable(const attraktor& a) {
   return a.bUsed != kSlotFree && a.hVarConstList != nullptr && a.wDimension >= 1 &&
