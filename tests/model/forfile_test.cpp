@@ -1,8 +1,6 @@
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -225,15 +223,11 @@ TEST_F(ForFileTest, FailedSaveKeepsTheOldFile) {
     SCOPED_TRACE("the write fails part-way");
     const std::string path = dir.File("full.for");
     ASSERT_TRUE(spz::WriteBytes(path, old));
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 1000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    expectRefused(path);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+      spz::FileSizeLimit limit(1000);
+      ASSERT_TRUE(limit.ok());
+      expectRefused(path);
+    }
     EXPECT_EQ(spz::ReadBytes(path), old);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"full.for"});
   }

@@ -1,8 +1,6 @@
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -718,15 +716,9 @@ TEST_F(SpzFileTest, FailedSaveKeepsTheOldFile) {
   };
   {
     SCOPED_TRACE("the write fails part-way");
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 2000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    spz::FileSizeLimit limit(2000);
+    ASSERT_TRUE(limit.ok());
     expectRefused(path);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
   }
   {
     SCOPED_TRACE("the folder does not exist");
