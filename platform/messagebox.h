@@ -1,0 +1,29 @@
+// Message boxes, the beep, and the standard file name dialogs, with a hook that
+// lets tests answer them instead of a person.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "model/frontend.h"  // MB_*, IDOK, IDCANCEL, FileDialog, OFN_*
+
+class QWidget;
+
+// A modal message box owned by owner (null: none) with the caption, the text,
+// the buttons and the icon of flags (MB_OK, MB_OKCANCEL, MB_ICONINFORMATION).
+// Returns IDOK or IDCANCEL.
+int MessageBox(QWidget* owner, const char* text, const char* caption, unsigned flags);
+// The standard warning beep.
+void MessageBeep();
+
+// The open and save file name dialogs: title, filter ("Attractor (*.spz)") and the
+// overwrite / must-exist options of dialog.flags. An empty result means cancelled.
+std::string GetOpenFileName(QWidget* owner, const FileDialog& dialog);
+std::string GetSaveFileName(QWidget* owner, const FileDialog& dialog);
+
+// Tests: while a hook is set, it answers instead of a window. The message hook
+// gets (text, caption, flags); the file hook (title, saving) and returns the name.
+using MessageBoxHook = std::function<int(const char*, const char*, unsigned)>;
+using FileDialogHook = std::function<std::string(const FileDialog&, bool saving)>;
+void SetMessageBoxHook(MessageBoxHook hook);  // empty restores the windows
+void SetFileDialogHook(FileDialogHook hook);
