@@ -37,7 +37,9 @@ bool Map3D(LPTHREE t, uint16_t widthpix, uint16_t heightpix, double x, double y,
   TRANSFORM(t, x, y, z, &X, &Y);
   kpix = X + widthpix / 2;
   ypix = Y + heightpix / 2;
-  return true;
+  // The centre moves an offset near the 16-bit limit beyond it: such a pixel would
+  // wrap on the surface, so it is dropped like a 2D one.
+  return kpix >= -32768 && kpix <= 32767 && ypix >= -32768 && ypix <= 32767;
 }
 
 void ZoomRegion(representation& r, uint16_t widthpix, uint16_t heightpix, uint16_t xa,

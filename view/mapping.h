@@ -19,7 +19,8 @@ bool Map2D(const representation& r, uint16_t widthpix, uint16_t heightpix, doubl
 // Bifurcation view: the row of a recorded value y.
 bool MapBifuRow(const representation& r, uint16_t heightpix, double y, int& ypix);
 // 3D view: offsets from the centre through TRANSFORM (PREPAREDRAWING done), plus
-// the centre (widthpix / 2, heightpix / 2). A point that is not finite maps to none.
+// the centre (widthpix / 2, heightpix / 2). A point that is not finite, or whose
+// pixel (centre plus offset) lies outside the 16-bit range, maps to none.
 bool Map3D(LPTHREE t, uint16_t widthpix, uint16_t heightpix, double x, double y, double z,
            int& kpix, int& ypix);
 

@@ -305,6 +305,40 @@ TEST_F(DrawingTest, PointsOfA3DRunThatAreNotFiniteAreSkipped) {
                             Move(p5.first, p5.second), Line(p6.first, p6.second)}));
 }
 
+// x alternates between 2900 and 2977: the standard view puts the second 32747
+// pixels right of the centre, a 16-bit offset, but the centre pushes the column
+// past 32767. Those points are dropped in every mode, and no line reaches them.
+TEST_F(DrawingTest, A3DPixelBeyondTheSixteenBitRangeIsDroppedWithItsLines) {
+  for (const uint16_t mode : {kModePoints, kModeLines}) {
+    SCOPED_TRACE(mode);
+    const uint16_t w = Make({"x=5877-x", "y=y", "z=z"});
+    SetStart(w, 0, {2900, 0, 0});
+    ViewState& v = OpenView(kView3D);
+    v.wMode = mode;
+    v.dwNumPoints = 6;
+    const LPTHREE t = Attractor[w].repr[0].lpThree;
+    PREPAREDRAWING(t);
+    int16_t X, Y;
+    TRANSFORM(t, 2977, 0, 0, &X, &Y);
+    ASSERT_GT(X + 64, 32767);  // the fixture's premise: the offset fits, the pixel not
+    int k, y;
+    EXPECT_FALSE(Map3D(t, 128, 128, 2977, 0, 0, k, y));
+    ASSERT_TRUE(Map3D(t, 128, 128, 2900, 0, 0, k, y));
+
+    const std::vector<Tick> ticks = Run(v);
+    ASSERT_EQ(ticks.size(), 1u);
+    // Every second point maps; each one's predecessor did not, so no line at all.
+    EXPECT_EQ(Only(ticks[0], "LineTo ").size(), 0u);
+    const Tick pixels = Only(ticks[0], "SetPixel ");
+    if (mode == kModePoints) {
+      EXPECT_EQ(pixels, Tick(3, Pixel(k, y, rgbPalette[0])));
+    } else {
+      EXPECT_TRUE(pixels.empty());
+    }
+    CloseAttractor(w);
+  }
+}
+
 TEST_F(DrawingTest, CubeDrawsTheBoxOfThePreRunOnceThenRunsAsPoints) {
   const uint16_t w = Make({"x=x+1", "y=y+0.5", "z=z-0.25"});
   ViewState& v = OpenView(kView3D);

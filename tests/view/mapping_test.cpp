@@ -127,16 +127,21 @@ TEST(Map3DTest, OffsetsFromTheWindowCentre) {
       EXPECT_EQ(row, c.row);
     }
   }
-  // The pixel is the offset plus the centre, not wrapped again.
+  // The pixel is the offset plus the centre, never wrapped: a pixel beyond the
+  // 16-bit range is dropped, one just inside it is kept.
   ZOOM(t, 3000.0 / 11);
   PREPAREDRAWING(t);
   int k = 0, row = 0;
-  EXPECT_TRUE(Map3D(t, 65534, 100, 10, 0, 0, k, row));
   int16_t X, Y;
   TRANSFORM(t, 10, 0, 0, &X, &Y);
   EXPECT_GT(X, 29000);
-  EXPECT_EQ(k, X + 32767);
-  EXPECT_GT(k, 32767);
+  EXPECT_FALSE(Map3D(t, 65534, 100, 10, 0, 0, k, row));
+  EXPECT_TRUE(Map3D(t, 2 * (32767 - X), 100, 10, 0, 0, k, row));
+  EXPECT_EQ(k, 32767);
+  EXPECT_FALSE(Map3D(t, 2 * (32768 - X), 100, 10, 0, 0, k, row));
+  TRANSFORM(t, 0, -10, 0, &X, &Y);
+  EXPECT_GT(Y, 29000);
+  EXPECT_FALSE(Map3D(t, 100, 2 * (32768 - Y), 0, -10, 0, k, row));
   DELETE3DCONTEXT(h);
   EXPECT_FALSE(Map3D(nullptr, 256, 128, 0, 0, 0, k, row));
 }
