@@ -9,7 +9,7 @@
 
 #include "model/extern.h"
 #include "model/files.h"
-#include "model/headless.h"
+#include "tools/cli/headless.h"
 #include "model/lifecycle.h"
 
 namespace {

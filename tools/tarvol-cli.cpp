@@ -31,7 +31,7 @@
 #include "model/extern.h"
 #include "model/files.h"
 #include "model/formulasort.h"
-#include "model/headless.h"
+#include "tools/cli/headless.h"
 #include "model/lifecycle.h"
 #include "platform/imagedc.h"
 #include "view/3d.h"

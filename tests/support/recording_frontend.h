@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/headless.h"
+#include "tools/cli/headless.h"
 
 struct RecordedMessage {
   std::string text, caption;

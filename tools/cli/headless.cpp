@@ -1,4 +1,4 @@
-#include "model/headless.h"
+#include "tools/cli/headless.h"
 
 #include <cstdio>
 
