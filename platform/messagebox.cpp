@@ -1,0 +1,91 @@
+#include "platform/messagebox.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QString>
+
+namespace {
+
+MessageBoxHook& messageHook() {
+  static MessageBoxHook hook;
+  return hook;
+}
+
+FileDialogHook& fileHook() {
+  static FileDialogHook hook;
+  return hook;
+}
+
+// "*.spz" -> "spz"; empty when the pattern names no single extension.
+QString SuffixOf(const char* pattern) {
+  const QString p = QString::fromUtf8(pattern ? pattern : "");
+  if (!p.startsWith(QLatin1String("*.")) || p.contains(QLatin1Char(';'))) return {};
+  const QString suffix = p.mid(2);
+  return suffix.contains(QLatin1Char('*')) ? QString() : suffix;
+}
+
+std::string RunFileDialog(QWidget* owner, const FileDialog& dialog, bool saving) {
+  if (fileHook()) return fileHook()(dialog, saving);
+
+  QFileDialog box(owner, QString::fromUtf8(dialog.title ? dialog.title : ""));
+  const QString pattern = QString::fromUtf8(dialog.pattern ? dialog.pattern : "*");
+  QStringList filters;
+  filters << QStringLiteral("%1 (%2)").arg(
+      QString::fromUtf8(dialog.filterName ? dialog.filterName : ""), pattern);
+  if (pattern != QLatin1String("*")) filters << QStringLiteral("All files (*)");
+  box.setNameFilters(filters);
+
+  if (saving) {
+    box.setAcceptMode(QFileDialog::AcceptSave);
+    box.setFileMode(QFileDialog::AnyFile);
+    box.setDefaultSuffix(SuffixOf(dialog.pattern));
+    box.setOption(QFileDialog::DontConfirmOverwrite, !(dialog.flags & OFN_OVERWRITEPROMPT));
+  } else {
+    box.setAcceptMode(QFileDialog::AcceptOpen);
+    box.setFileMode((dialog.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
+                                                       : QFileDialog::AnyFile);
+  }
+  if (box.exec() != QDialog::Accepted) return {};
+  const QStringList files = box.selectedFiles();
+  if (files.isEmpty()) return {};
+  return files.first().toStdString();
+}
+
+}  // namespace
+
+int MessageBox(QWidget* owner, const char* text, const char* caption, unsigned flags) {
+  if (messageHook()) return messageHook()(text ? text : "", caption ? caption : "", flags);
+
+  const bool okCancel = (flags & 0xf) == MB_OKCANCEL;
+  QMessageBox box(owner);
+  box.setWindowTitle(QString::fromUtf8(caption ? caption : ""));
+  // Formulas such as "x<y" are shown as typed, never taken for markup.
+  box.setTextFormat(Qt::PlainText);
+  box.setText(QString::fromUtf8(text ? text : ""));
+  box.setIcon((flags & MB_ICONINFORMATION) ? QMessageBox::Information : QMessageBox::NoIcon);
+  if (okCancel) {
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Cancel);
+  } else {
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+  }
+  box.exec();
+  // Closing the box any other way than with OK is a Cancel where there is one.
+  return box.clickedButton() == box.button(QMessageBox::Ok) || !okCancel ? IDOK : IDCANCEL;
+}
+
+void MessageBeep() { QApplication::beep(); }
+
+std::string GetOpenFileName(QWidget* owner, const FileDialog& dialog) {
+  return RunFileDialog(owner, dialog, false);
+}
+
+std::string GetSaveFileName(QWidget* owner, const FileDialog& dialog) {
+  return RunFileDialog(owner, dialog, true);
+}
+
+void SetMessageBoxHook(MessageBoxHook hook) { messageHook() = std::move(hook); }
+void SetFileDialogHook(FileDialogHook hook) { fileHook() = std::move(hook); }

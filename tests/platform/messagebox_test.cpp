@@ -1,0 +1,167 @@
+#include "platform/messagebox.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
+#include <string>
+
+namespace {
+
+// Runs inspect on the modal window once it is up (the call that opens it blocks).
+void WhenModalOpens(std::function<void(QWidget*)> inspect) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, inspect] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      timer->stop();
+      timer->deleteLater();
+      inspect(w);
+    }
+  });
+  timer->start();
+}
+
+struct BoxCase {
+  const char* name;
+  unsigned flags;
+  QMessageBox::Icon icon;
+  QMessageBox::StandardButtons buttons;
+  QMessageBox::StandardButton press;  // NoButton: Escape
+  int result;
+};
+
+class RealMessageBox : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(RealMessageBox, ShowsCaptionTextIconButtonsAndAnswers) {
+  const BoxCase c = GetParam();
+  QString title, text;
+  QMessageBox::Icon icon{};
+  QMessageBox::StandardButtons buttons;
+  WhenModalOpens([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr);
+    title = box->windowTitle();
+    text = box->text();
+    icon = box->icon();
+    buttons = box->standardButtons();
+    if (c.press == QMessageBox::NoButton)
+      box->reject();  // Escape and the close box
+    else
+      box->button(c.press)->click();
+  });
+  EXPECT_EQ(MessageBox(nullptr, "Be sure <b>x</b>!", "Warning", c.flags), c.result);
+  EXPECT_EQ(title, "Warning");
+  EXPECT_EQ(text, "Be sure <b>x</b>!");
+  EXPECT_EQ(icon, c.icon);
+  EXPECT_EQ(buttons, c.buttons);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, RealMessageBox,
+    ::testing::Values(
+        BoxCase{"Ok", MB_OK, QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok, IDOK},
+        BoxCase{"InformationEscape", MB_OK | MB_ICONINFORMATION, QMessageBox::Information,
+                QMessageBox::Ok, QMessageBox::NoButton, IDOK},
+        BoxCase{"OkCancelOk", MB_OKCANCEL, QMessageBox::NoIcon,
+                QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, IDOK},
+        BoxCase{"OkCancelCancel", MB_OKCANCEL, QMessageBox::NoIcon,
+                QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel, IDCANCEL},
+        BoxCase{"OkCancelEscape", MB_OKCANCEL | MB_ICONINFORMATION, QMessageBox::Information,
+                QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton, IDCANCEL}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MessageBoxHook, AnswersInsteadOfAWindowUntilCleared) {
+  std::string seen;
+  unsigned seenFlags = 0;
+  SetMessageBoxHook([&](const char* text, const char* caption, unsigned flags) {
+    seen = std::string(caption) + "|" + text;
+    seenFlags = flags;
+    return IDCANCEL;
+  });
+  EXPECT_EQ(MessageBox(nullptr, "No attractor!", "ERROR", MB_OKCANCEL), IDCANCEL);
+  EXPECT_EQ(seen, "ERROR|No attractor!");
+  EXPECT_EQ(seenFlags, unsigned(MB_OKCANCEL));
+  SetMessageBoxHook({});
+
+  WhenModalOpens([](QWidget* w) { qobject_cast<QMessageBox*>(w)->accept(); });
+  EXPECT_EQ(MessageBox(nullptr, "shown", "Information", MB_OK), IDOK);
+}
+
+TEST(FileDialogHook, GetsTheDialogAndTheDirection) {
+  bool sawSave = false;
+  std::string sawTitle;
+  SetFileDialogHook([&](const FileDialog& d, bool saving) {
+    sawSave = saving;
+    sawTitle = d.title;
+    return std::string(saving ? "/tmp/out.spz" : "/tmp/in.spz");
+  });
+  const FileDialog save{"Save Attractor", "Specification (SPZ)", "*.spz", OFN_OVERWRITEPROMPT};
+  EXPECT_EQ(GetSaveFileName(nullptr, save), "/tmp/out.spz");
+  EXPECT_TRUE(sawSave);
+  EXPECT_EQ(sawTitle, "Save Attractor");
+  EXPECT_EQ(GetOpenFileName(nullptr, save), "/tmp/in.spz");
+  EXPECT_FALSE(sawSave);
+  SetFileDialogHook({});
+}
+
+struct FileCase {
+  const char* name;
+  bool saving;
+  unsigned flags;
+  QFileDialog::AcceptMode accept;
+  QFileDialog::FileMode mode;
+  bool confirmOverwrite;
+};
+
+class RealFileDialog : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(RealFileDialog, TitleFilterAndOptionsFromTheRequest) {
+  const FileCase c = GetParam();
+  QString title, suffix;
+  QStringList filters;
+  QFileDialog::AcceptMode accept{};
+  QFileDialog::FileMode mode{};
+  bool confirm = false;
+  WhenModalOpens([&](QWidget* w) {
+    auto* d = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(d, nullptr);
+    title = d->windowTitle();
+    filters = d->nameFilters();
+    accept = d->acceptMode();
+    mode = d->fileMode();
+    suffix = d->defaultSuffix();
+    confirm = !d->testOption(QFileDialog::DontConfirmOverwrite);
+    d->reject();
+  });
+  const FileDialog request{"Load Attractor", "Attractor", "*.spz", c.flags};
+  const std::string name =
+      c.saving ? GetSaveFileName(nullptr, request) : GetOpenFileName(nullptr, request);
+  EXPECT_EQ(name, "") << "cancelled";
+  EXPECT_EQ(title, "Load Attractor");
+  ASSERT_FALSE(filters.isEmpty());
+  EXPECT_EQ(filters.first(), "Attractor (*.spz)");
+  EXPECT_EQ(accept, c.accept);
+  EXPECT_EQ(mode, c.mode);
+  if (c.saving) {
+    EXPECT_EQ(suffix, "spz");
+    EXPECT_EQ(confirm, c.confirmOverwrite);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, RealFileDialog,
+    ::testing::Values(
+        FileCase{"OpenMustExist", false, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST,
+                 QFileDialog::AcceptOpen, QFileDialog::ExistingFile, false},
+        FileCase{"OpenAny", false, 0, QFileDialog::AcceptOpen, QFileDialog::AnyFile, false},
+        FileCase{"SaveConfirm", true, OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST,
+                 QFileDialog::AcceptSave, QFileDialog::AnyFile, true},
+        FileCase{"SaveNoConfirm", true, 0, QFileDialog::AcceptSave, QFileDialog::AnyFile, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
