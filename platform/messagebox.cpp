@@ -17,6 +17,11 @@ FileDialogHook& fileHook() {
   return hook;
 }
 
+BeepHook& beepHook() {
+  static BeepHook hook;
+  return hook;
+}
+
 // "*.spz" -> "spz"; empty when the pattern names no single extension.
 QString SuffixOf(const char* pattern) {
   const QString p = QString::fromUtf8(pattern ? pattern : "");
@@ -77,7 +82,12 @@ int MessageBox(QWidget* owner, const char* text, const char* caption, unsigned f
   return box.clickedButton() == box.button(QMessageBox::Ok) || !okCancel ? IDOK : IDCANCEL;
 }
 
-void MessageBeep() { QApplication::beep(); }
+void MessageBeep() {
+  if (beepHook())
+    beepHook()();
+  else
+    QApplication::beep();
+}
 
 std::string GetOpenFileName(QWidget* owner, const FileDialog& dialog) {
   return RunFileDialog(owner, dialog, false);
@@ -89,3 +99,4 @@ std::string GetSaveFileName(QWidget* owner, const FileDialog& dialog) {
 
 void SetMessageBoxHook(MessageBoxHook hook) { messageHook() = std::move(hook); }
 void SetFileDialogHook(FileDialogHook hook) { fileHook() = std::move(hook); }
+void SetBeepHook(BeepHook hook) { beepHook() = std::move(hook); }

@@ -22,8 +22,11 @@ std::string GetOpenFileName(QWidget* owner, const FileDialog& dialog);
 std::string GetSaveFileName(QWidget* owner, const FileDialog& dialog);
 
 // Tests: while a hook is set, it answers instead of a window. The message hook
-// gets (text, caption, flags); the file hook (title, saving) and returns the name.
+// gets (text, caption, flags); the file hook (title, saving) and returns the name;
+// the beep hook hears each MessageBeep instead of the speaker.
 using MessageBoxHook = std::function<int(const char*, const char*, unsigned)>;
 using FileDialogHook = std::function<std::string(const FileDialog&, bool saving)>;
+using BeepHook = std::function<void()>;
 void SetMessageBoxHook(MessageBoxHook hook);  // empty restores the windows
 void SetFileDialogHook(FileDialogHook hook);
+void SetBeepHook(BeepHook hook);
