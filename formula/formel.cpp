@@ -231,39 +231,44 @@ uint16_t CHECKFORMULA(char* text) {
 
 // --- Evaluation --------------------------------------------------------------------
 
-double COMPUTE(LPNODE buffer, uint16_t index, LPVARCONSTLIST list) {
-  if (index == 0 || index >= kNodeCells) return std::numeric_limits<double>::quiet_NaN();
+namespace {
+
+// COMPUTE one level down. A buffer that no parse built may hold a cycle; the depth
+// bound keeps its walk on the stack (a parsed tree never comes near it).
+double Eval(LPNODE buffer, uint16_t index, LPVARCONSTLIST list, int depth) {
+  if (index == 0 || index >= kNodeCells || depth > kMaxTreeDepth)
+    return std::numeric_limits<double>::quiet_NaN();
   const node& n = buffer[index];
   switch (n.bInfo) {
-    case kNodeSin: return mathfn::Sin(COMPUTE(buffer, n.wLeft, list));
-    case kNodeCos: return mathfn::Cos(COMPUTE(buffer, n.wLeft, list));
-    case kNodeTan: return mathfn::Tan(COMPUTE(buffer, n.wLeft, list));
-    case kNodeCot: return 1.0 / mathfn::Tan(COMPUTE(buffer, n.wLeft, list));
-    case kNodeLn: return mathfn::Ln(COMPUTE(buffer, n.wLeft, list));
-    case kNodeExp: return mathfn::Exp(COMPUTE(buffer, n.wLeft, list));
+    case kNodeSin: return mathfn::Sin(Eval(buffer, n.wLeft, list, depth + 1));
+    case kNodeCos: return mathfn::Cos(Eval(buffer, n.wLeft, list, depth + 1));
+    case kNodeTan: return mathfn::Tan(Eval(buffer, n.wLeft, list, depth + 1));
+    case kNodeCot: return 1.0 / mathfn::Tan(Eval(buffer, n.wLeft, list, depth + 1));
+    case kNodeLn: return mathfn::Ln(Eval(buffer, n.wLeft, list, depth + 1));
+    case kNodeExp: return mathfn::Exp(Eval(buffer, n.wLeft, list, depth + 1));
     case kNodePow:
     case '^': {
-      const double exponent = COMPUTE(buffer, n.wRight, list);  // right before left
-      return mathfn::Pow(COMPUTE(buffer, n.wLeft, list), exponent);
+      const double exponent = Eval(buffer, n.wRight, list, depth + 1);  // right before left
+      return mathfn::Pow(Eval(buffer, n.wLeft, list, depth + 1), exponent);
     }
-    case kNodeNeg: return -COMPUTE(buffer, n.wLeft, list);
-    case kNodePlus: return COMPUTE(buffer, n.wLeft, list);
-    case kNodeLog: return mathfn::Log10(COMPUTE(buffer, n.wLeft, list));
+    case kNodeNeg: return -Eval(buffer, n.wLeft, list, depth + 1);
+    case kNodePlus: return Eval(buffer, n.wLeft, list, depth + 1);
+    case kNodeLog: return mathfn::Log10(Eval(buffer, n.wLeft, list, depth + 1));
     case '+': {
-      const double l = COMPUTE(buffer, n.wLeft, list);
-      return l + COMPUTE(buffer, n.wRight, list);
+      const double l = Eval(buffer, n.wLeft, list, depth + 1);
+      return l + Eval(buffer, n.wRight, list, depth + 1);
     }
     case '-': {
-      const double l = COMPUTE(buffer, n.wLeft, list);
-      return l - COMPUTE(buffer, n.wRight, list);
+      const double l = Eval(buffer, n.wLeft, list, depth + 1);
+      return l - Eval(buffer, n.wRight, list, depth + 1);
     }
     case '*': {
-      const double l = COMPUTE(buffer, n.wLeft, list);
-      return l * COMPUTE(buffer, n.wRight, list);
+      const double l = Eval(buffer, n.wLeft, list, depth + 1);
+      return l * Eval(buffer, n.wRight, list, depth + 1);
     }
     case '/': {
-      const double l = COMPUTE(buffer, n.wLeft, list);
-      return l / COMPUTE(buffer, n.wRight, list);
+      const double l = Eval(buffer, n.wLeft, list, depth + 1);
+      return l / Eval(buffer, n.wRight, list, depth + 1);
     }
     default: {
       // A letter or number cell: code - 97 is cell 0..127 for codes 97..224.
@@ -272,4 +277,10 @@ double COMPUTE(LPNODE buffer, uint16_t index, LPVARCONSTLIST list) {
       return std::numeric_limits<double>::quiet_NaN();
     }
   }
+}
+
+}  // namespace
+
+double COMPUTE(LPNODE buffer, uint16_t index, LPVARCONSTLIST list) {
+  return Eval(buffer, index, list, 1);
 }

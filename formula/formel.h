@@ -37,6 +37,8 @@ inline constexpr int kLastNumberCell = 125;
 inline constexpr int kNodeCells = 300;
 inline constexpr int kMaxFormulaLength = 127;  // characters, without the terminator
 inline constexpr int kListBytes = kListCells * int(sizeof(value));  // 1152
+// A parsed tree has at most one node per character, so it is never deeper than this.
+inline constexpr int kMaxTreeDepth = kMaxFormulaLength;
 
 // Cell states (value::bExist).
 enum : uint8_t { kCellFree = 0, kCellConstant = 1, kCellVariable = 2, kCellNumber = 3 };
@@ -85,6 +87,7 @@ uint16_t CHECKFORMULA(char* text);
 // --- Evaluation --------------------------------------------------------------------
 // Value of node index of buffer against list; pass node 0's wRight. Never fails:
 // infinities, NaN and the math wrappers' substitute values flow through. Index 0
-// (a failed parse), an index outside the buffer or a code that names no cell
-// yields NaN without reading outside the list.
+// (a failed parse), an index outside the buffer, a code that names no cell and a
+// node deeper than kMaxTreeDepth (only a crafted buffer with a cycle has one) yield
+// NaN without reading outside the buffer or the list.
 double COMPUTE(LPNODE buffer, uint16_t index, LPVARCONSTLIST list);

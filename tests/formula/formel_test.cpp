@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -276,6 +277,37 @@ TEST(Evaluation, FailedOrForeignTreesGiveNaNWithinTheList) {
     EXPECT_TRUE(std::isnan(COMPUTE(nodes, 1, cells))) << code;
   }
   EXPECT_TRUE(std::isnan(COMPUTE(nodes, kNodeCells, cells)));
+}
+
+}  // namespace
+
+namespace {
+
+// A buffer that loops back on itself ends in NaN instead of overflowing the stack,
+// while the deepest tree a formula can give still evaluates whole.
+TEST(Evaluation, CyclesEndInNaNAndTheDeepestParseStillEvaluates) {
+  value cells[kListCells] = {};
+  const struct {
+    const char* what;
+    std::vector<node> graph;  // nodes 0.. of the buffer; the root is node 1
+  } cycles[] = {
+      {"log of itself", {{0, 0, 1}, {kNodeLog, 1, 0}}},
+      {"pow of itself", {{0, 0, 1}, {kNodePow, 1, 0}}},
+      {"sum through a sign", {{0, 0, 1}, {'+', 2, 0}, {kNodeNeg, 1, 0}}},
+  };
+  for (const auto& c : cycles) {
+    node nodes[kNodeCells] = {};
+    std::copy(c.graph.begin(), c.graph.end(), nodes);
+    EXPECT_TRUE(std::isnan(COMPUTE(nodes, 1, cells))) << c.what;
+  }
+
+  // 124 or 123 signs before a letter: the longest formulas, one node per character.
+  for (int signs : {kMaxFormulaLength - 3, kMaxFormulaLength - 4}) {
+    Parsed p;
+    ASSERT_TRUE(p.Add("x=" + std::string(size_t(signs), '-') + "a")) << signs;
+    SETVALUE(p.list(), 'a', 2.0);
+    EXPECT_EQ(p.Eval(), signs % 2 ? -2.0 : 2.0) << signs;
+  }
 }
 
 }  // namespace
