@@ -1,32 +1,49 @@
-// One step of four attractors, interpreted by COMPUTE and hard-coded in C++, measured
-// in the same run. Prints the ratio interpreted / native per attractor.
-#include <benchmark/benchmark.h>
-
+// Time per step of four workloads on every evaluation path, each against the same
+// step hard-coded in C++ and measured in the same run:
+//   logistic sweep: 1000 columns of a bifurcation sweep, 100 transient + 1000
+//                   recorded steps each (the columns side by side in the lanes);
+//   Henon, Clifford, Rossler: 10M steps of one orbit (lanes: 16 orbits side by side,
+//                   time per orbit step).
+// Prints ns per step and the ratio to the native loop. Each figure is the fastest
+// of several repetitions.
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <map>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "formula/formel.h"
+#include "formula/stepper.h"
 
 namespace {
+
+volatile double gSink;  // keeps results alive
+
+double Seconds(const std::function<void()>& f, int repeats) {
+  double best = 1e30;
+  for (int r = 0; r < repeats; ++r) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    const auto t1 = std::chrono::steady_clock::now();
+    best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+  }
+  return best;
+}
 
 // An attractor as the program holds it: formulas parsed into one list.
 struct System {
   HVARCONSTLIST list = CREATEVARCONSTLIST();
   std::vector<HNODEBUFFER> trees;
-  std::vector<char> vars;
-  bool flow = false;
-
+  std::vector<std::string> texts;
   System(std::initializer_list<const char*> formulas,
          std::initializer_list<std::pair<char, double>> constants) {
     for (const char* f : formulas) {
-      std::string text = f;
+      texts.push_back(f);
       trees.push_back(CREATENODEBUFFER());
-      MAKETREE(text.data(), list, trees.back());
-      vars.push_back(text[0]);
-      flow = flow || text[1] == '\'';
+      MAKETREE(texts.back().data(), list, trees.back());
     }
     for (auto [c, v] : constants) SETVALUE(list, c, v);
   }
@@ -34,39 +51,160 @@ struct System {
     for (auto t : trees) DELETENODEBUFFER(t);
     DELETEVARCONSTLIST(list);
   }
-
-  // One step as the iteration engine takes it: bind, evaluate all, then assign.
-  void Step(double* p, double dt) const {
+  StepSource Source() const {
+    StepSource s;
+    s.count = int(trees.size());
+    for (int i = 0; i < s.count; ++i) {
+      s.trees[i] = NodeCells(trees[i]);
+      s.letters[i] = texts[size_t(i)][0];
+    }
+    s.flow = texts[0][1] == '\'';
+    s.list = VarConstCells(list);
+    return s;
+  }
+  // One step through COMPUTE as Calculate takes it: bind, evaluate all, assign.
+  void ComputeStep(double* p, double dt) const {
     LPVARCONSTLIST cells = VarConstCells(list);
     const size_t n = trees.size();
-    for (size_t i = 0; i < n; ++i) cells[vars[i] - 'a'].dValue = p[i];
+    for (size_t i = 0; i < n; ++i) cells[texts[i][0] - 'a'].dValue = p[i];
     double next[10];
     for (size_t i = 0; i < n; ++i) {
       LPNODE t = NodeCells(trees[i]);
       next[i] = COMPUTE(t, t[0].wRight, cells);
     }
+    const bool flow = texts[0][1] == '\'';
     for (size_t i = 0; i < n; ++i) p[i] = flow ? p[i] + dt * next[i] : next[i];
   }
 };
 
 constexpr double kDt = 0.01;
 
-void Interpreted(benchmark::State& state, const System* s, std::vector<double> start) {
-  std::vector<double> p = start;
-  for (auto _ : state) {
-    s->Step(p.data(), kDt);
-    benchmark::DoNotOptimize(p.data());
+struct Row {
+  const char* path;
+  double ns;
+};
+
+void Print(const char* workload, const std::vector<Row>& rows) {
+  const double native = rows[0].ns;
+  std::printf("%s\n", workload);
+  for (const Row& r : rows)
+    std::printf("  %-12s %8.2f ns/step  %6.2fx\n", r.path, r.ns, r.ns / native);
+}
+
+// --- the logistic sweep ---------------------------------------------------------
+
+constexpr int kColumns = 1000, kTransient = 100, kRecorded = 1000;
+constexpr double kKmin = 2.8, kKmax = 4.0;
+
+double Column(int c) { return ((kKmax - kKmin) / kColumns) * c + kKmin; }
+
+void SweepWorkload(int repeats) {
+  const System s({"x=x*(1+k*(1-x))"}, {{'k', 2.9}});
+  std::vector<double> record(kRecorded * kLanes);
+  const double steps = double(kColumns) * (kTransient + kRecorded);
+  std::vector<Row> rows;
+  auto add = [&](const char* name, const std::function<void()>& f) {
+    rows.push_back({name, Seconds(f, repeats) * 1e9 / steps});
+  };
+  add("native", [&] {
+    for (int c = 0; c < kColumns; ++c) {
+      const double k = Column(c);
+      double x = 0.1;
+      for (int i = 0; i < kTransient; ++i) x = x * (1 + k * (1 - x));
+      for (int i = 0; i < kRecorded; ++i) record[size_t(i)] = x = x * (1 + k * (1 - x));
+      gSink = record[kRecorded - 1];
+    }
+  });
+  add("COMPUTE", [&] {
+    for (int c = 0; c < kColumns; ++c) {
+      SETVALUE(s.list, 'k', Column(c));
+      double x = 0.1;
+      for (int i = 0; i < kTransient; ++i) s.ComputeStep(&x, kDt);
+      for (int i = 0; i < kRecorded; ++i) {
+        s.ComputeStep(&x, kDt);
+        record[size_t(i)] = x;
+      }
+      gSink = record[kRecorded - 1];
+    }
+  });
+  for (StepPath path : {StepPath::kCompiled, StepPath::kJit}) {
+    Stepper st;
+    st.Load(s.Source(), path);
+    if (st.Path() != path) continue;
+    const bool jit = path == StepPath::kJit;
+    add(jit ? "JIT" : "compiled", [&] {
+      for (int c = 0; c < kColumns; ++c) {
+        st.SetCell('k' - 'a', Column(c));
+        double x = 0.1;
+        st.Run(&x, kDt, kTransient);
+        st.Run(&x, kDt, kRecorded, record.data(), 0);
+        gSink = record[kRecorded - 1];
+      }
+    });
+    add(jit ? "JIT lanes" : "lanes", [&] {
+      for (int c0 = 0; c0 < kColumns; c0 += kLanes) {
+        double k[kLanes], x[kLanes];
+        for (int l = 0; l < kLanes; ++l) {
+          k[l] = Column(std::min(c0 + l, kColumns - 1));
+          x[l] = 0.1;
+        }
+        st.RunLanes(x, kDt, kTransient, nullptr, 0, 'k' - 'a', k);
+        st.RunLanes(x, kDt, kRecorded, record.data(), 0, 'k' - 'a', k);
+        gSink = record[kRecorded * kLanes - 1];
+      }
+    });
   }
+  Print("logistic sweep, 1000 columns x (100 + 1000) steps", rows);
+}
+
+// --- one orbit of 10M steps -----------------------------------------------------
+
+constexpr uint64_t kOrbitSteps = 10000000;
+
+void OrbitWorkload(const char* name, const System& s, void (*native)(double*),
+                   std::vector<double> start, int repeats) {
+  const int n = int(start.size());
+  std::vector<Row> rows;
+  auto add = [&](const char* path, double perRun, const std::function<void()>& f) {
+    rows.push_back({path, Seconds(f, repeats) * 1e9 / perRun});
+  };
+  const double steps = double(kOrbitSteps);
+  add("native", steps, [&] {
+    std::vector<double> p = start;
+    for (uint64_t k = 0; k < kOrbitSteps; ++k) native(p.data());
+    gSink = p[0];
+  });
+  add("COMPUTE", steps, [&] {
+    std::vector<double> p = start;
+    for (uint64_t k = 0; k < kOrbitSteps; ++k) s.ComputeStep(p.data(), kDt);
+    gSink = p[0];
+  });
+  for (StepPath path : {StepPath::kCompiled, StepPath::kJit}) {
+    Stepper st;
+    st.Load(s.Source(), path);
+    if (st.Path() != path) continue;
+    const bool jit = path == StepPath::kJit;
+    add(jit ? "JIT" : "compiled", steps, [&] {
+      std::vector<double> p = start;
+      st.Run(p.data(), kDt, kOrbitSteps);
+      gSink = p[0];
+    });
+    // 16 orbits, from start points a little apart; the same number of point steps.
+    add(jit ? "JIT lanes" : "lanes", steps, [&] {
+      double points[10 * kLanes];
+      for (int i = 0; i < n; ++i)
+        for (int l = 0; l < kLanes; ++l) points[i * kLanes + l] = start[size_t(i)] + 1e-3 * l;
+      st.RunLanes(points, kDt, kOrbitSteps / kLanes, nullptr, 0);
+      gSink = points[0];
+    });
+  }
+  Print(name, rows);
 }
 
 void HenonNative(double* p) {
   const double a = 1.4, b = 0.3, x = p[0], y = p[1];
   p[0] = y + 1 - a * (x * x);
   p[1] = x * b;
-}
-void LogisticNative(double* p) {
-  const double k = 2.9, x = p[0];
-  p[0] = x * (1 + k * (1 - x));
 }
 void CliffordNative(double* p) {
   const double a = -1.4, b = 1.6, c = 1.0, d = 0.7, x = p[0], y = p[1];
@@ -80,60 +218,21 @@ void RosslerNative(double* p) {
   p[2] = z + kDt * (b + z * (x - c));
 }
 
-void Native(benchmark::State& state, void (*step)(double*), std::vector<double> start) {
-  std::vector<double> p = start;
-  for (auto _ : state) {
-    step(p.data());
-    benchmark::DoNotOptimize(p.data());
-  }
-}
-
-// Collects the time per iteration of every run to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> nsPerStep;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) nsPerStep[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  int repeats = 5;
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--repeats=", 10) == 0) repeats = std::max(1, std::atoi(argv[i] + 10));
+  std::printf("JIT: %s\n", JitAvailable() ? "on" : "off (TARVOL_NO_JIT=1 or not built)");
+  SweepWorkload(repeats);
   const System henon({"x=y+1-a*x^2", "y=x*b"}, {{'a', 1.4}, {'b', 0.3}});
-  const System logistic({"x=x*(1+k*(1-x))"}, {{'k', 2.9}});
   const System clifford({"x=sin(a*y)+c*cos(a*x)", "y=sin(b*x)+d*cos(b*y)"},
                         {{'a', -1.4}, {'b', 1.6}, {'c', 1.0}, {'d', 0.7}});
   const System rossler({"x'=-y-z", "y'=x+a*y", "z'=b+z*(x-c)"},
                        {{'a', 0.2}, {'b', 0.2}, {'c', 5.7}});
-  const struct {
-    const char* name;
-    const System* system;
-    void (*native)(double*);
-    std::vector<double> start;
-  } cases[] = {
-      {"Henon", &henon, HenonNative, {0.1, 0.1}},
-      {"Logistic", &logistic, LogisticNative, {0.1}},
-      {"Clifford", &clifford, CliffordNative, {0.1, 0.1}},
-      {"Rossler", &rossler, RosslerNative, {1.0, 1.0, 1.0}},
-  };
-  for (const auto& c : cases) {
-    benchmark::RegisterBenchmark((std::string("COMPUTE/") + c.name).c_str(), Interpreted,
-                                 c.system, c.start);
-    benchmark::RegisterBenchmark((std::string("Native/") + c.name).c_str(), Native, c.native,
-                                 c.start);
-  }
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nInterpreted / native time per step (same run):\n");
-  for (const auto& c : cases) {
-    const double interp = reporter.nsPerStep[std::string("COMPUTE/") + c.name];
-    const double native = reporter.nsPerStep[std::string("Native/") + c.name];
-    if (native > 0) std::printf("  %-9s %6.2f  (%.1f ns vs %.1f ns)\n", c.name, interp / native,
-                                interp, native);
-  }
-  benchmark::Shutdown();
+  OrbitWorkload("Henon, 10M steps", henon, HenonNative, {0.1, 0.1}, repeats);
+  OrbitWorkload("Clifford, 10M steps", clifford, CliffordNative, {0.1, 0.1}, repeats);
+  OrbitWorkload("Rossler, 10M steps", rossler, RosslerNative, {1.0, 1.0, 1.0}, repeats);
   return 0;
 }

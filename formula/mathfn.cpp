@@ -19,9 +19,9 @@ double LogSubstitute(double x, double (*f)(double)) {
   return f(x);
 }
 
-// x^n for an integral n, |n| < 4096, multiplied out by squaring in long double.
-double PowIntegral(double x, double y) {
-  long long n = static_cast<long long>(y);
+}  // namespace
+
+double PowIntegral(double x, long long n) {
   const bool negative = n < 0;
   if (negative) n = -n;
   long double base = x, result = 1.0L;
@@ -33,8 +33,6 @@ double PowIntegral(double x, double y) {
   if (negative) result = 1.0L / result;
   return static_cast<double>(result);  // too large for a double: an infinity
 }
-
-}  // namespace
 
 double Sin(double x) { return TrigOutOfRange(x) ? kNaN : std::sin(x); }
 double Cos(double x) { return TrigOutOfRange(x) ? kNaN : std::cos(x); }
@@ -58,7 +56,7 @@ double Pow(double x, double y) {
   }
   const bool integral = std::isfinite(y) && y == std::trunc(y);
   if (x < 0.0 && !integral && !std::isnan(x)) return kNaN;
-  if (integral && std::fabs(y) < 4096.0) return PowIntegral(x, y);
+  if (integral && std::fabs(y) < 4096.0) return PowIntegral(x, static_cast<long long>(y));
   const double r = std::pow(x, y);
   if (std::isfinite(x) && std::isfinite(y)) {
     if (std::isinf(r)) return r > 0 ? DBL_MAX : -DBL_MAX;

@@ -16,4 +16,9 @@ double Exp(double x);   // DBL_MAX from 709.7822265625, 0 from -708.39599609375 
 // other finite results that overflow or underflow give +-DBL_MAX or 0.
 double Pow(double x, double y);
 
+// The integral power Pow multiplies out: x^n for |n| < 4096, by squaring in long
+// double, rounded to double once at the end. Pow(x, n) is PowIntegral(x, n) for
+// every x but 0; the compiled evaluators call it for constant exponents.
+double PowIntegral(double x, long long n);
+
 }  // namespace mathfn

@@ -1,0 +1,191 @@
+#include "formula/compiled.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "formula/mathfn.h"
+
+namespace compiled {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Deeper than any tree MAKETREE builds (at most 127 nodes): only a cycle gets here.
+constexpr int kMaxDepth = kNodeCells;
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+namespace detail {
+double SquareSlow(double x) { return mathfn::Pow(x, 2.0); }
+}  // namespace detail
+
+double Apply(Op op, double a, double b, int32_t n) {
+  switch (op) {
+    case Op::kAdd: return a + b;
+    case Op::kSub: return a - b;
+    case Op::kMul: return a * b;
+    case Op::kDiv: return a / b;
+    case Op::kNeg: return -a;
+    case Op::kSin: return mathfn::Sin(a);
+    case Op::kCos: return mathfn::Cos(a);
+    case Op::kTan: return mathfn::Tan(a);
+    case Op::kCot: return 1.0 / mathfn::Tan(a);
+    case Op::kLn: return mathfn::Ln(a);
+    case Op::kLog: return mathfn::Log10(a);
+    case Op::kExp: return mathfn::Exp(a);
+    case Op::kPow: return mathfn::Pow(a, b);
+    case Op::kSquare: return CompiledSquare(a);
+    case Op::kPowInt:
+      // Pow's own case for a zero base; every other base is multiplied out.
+      if (a == 0.0) return n < 0 ? DBL_MAX : 0.0;
+      return mathfn::PowIntegral(a, n);
+  }
+  return kNaN;
+}
+
+uint16_t Program::Constant(double v) {
+  for (size_t k = 0; k < constants_.size(); ++k)
+    if (SameBits(constants_[k], v)) return uint16_t(kFirstConstant + k);
+  constants_.push_back(v);
+  return uint16_t(kFirstConstant + constants_.size() - 1);
+}
+
+uint16_t Program::Emit(Op op, uint16_t a, uint16_t b, int32_t n) {
+  const bool unary = op != Op::kAdd && op != Op::kSub && op != Op::kMul && op != Op::kDiv &&
+                     op != Op::kPow;
+  if (IsConstant(a) && (unary || IsConstant(b)))
+    return Constant(Apply(op, ConstantValue(a), unary ? 0.0 : ConstantValue(b), n));
+  code_.push_back(Instr{op, 0, a, unary ? a : b, n});  // dst numbered after folding ends
+  return uint16_t(0x8000 | (code_.size() - 1));      // "result of instruction k"
+}
+
+uint16_t Program::CompileNode(const node* tree, uint16_t index, int depth) {
+  if (failed_ || depth > kMaxDepth) {
+    failed_ = true;
+    return 0;
+  }
+  if (index == 0 || index >= kNodeCells) return Constant(kNaN);
+  const node n = tree[index];
+  seenNodes_.push_back(SeenNode{uint8_t(count_), index, n});
+  auto unary = [&](Op op) { return Emit(op, CompileNode(tree, n.wLeft, depth + 1), 0, 0); };
+  auto binary = [&](Op op) {
+    const uint16_t l = CompileNode(tree, n.wLeft, depth + 1);
+    return Emit(op, l, CompileNode(tree, n.wRight, depth + 1), 0);
+  };
+  switch (n.bInfo) {
+    case kNodeSin: return unary(Op::kSin);
+    case kNodeCos: return unary(Op::kCos);
+    case kNodeTan: return unary(Op::kTan);
+    case kNodeCot: return unary(Op::kCot);
+    case kNodeLn: return unary(Op::kLn);
+    case kNodeExp: return unary(Op::kExp);
+    case kNodeLog: return unary(Op::kLog);
+    case kNodeNeg: return unary(Op::kNeg);
+    case kNodePlus: return CompileNode(tree, n.wLeft, depth + 1);
+    case '+': return binary(Op::kAdd);
+    case '-': return binary(Op::kSub);
+    case '*': return binary(Op::kMul);
+    case '/': return binary(Op::kDiv);
+    case kNodePow:
+    case '^': {
+      const uint16_t e = CompileNode(tree, n.wRight, depth + 1);
+      const uint16_t b = CompileNode(tree, n.wLeft, depth + 1);
+      if (IsConstant(e) && !IsConstant(b)) {
+        const double y = ConstantValue(e);
+        // Pow multiplies integral exponents out; x^0 is 1 for every x, NaN included.
+        if (std::isfinite(y) && y == std::trunc(y) && std::fabs(y) < 4096.0) {
+          if (y == 0.0) return Constant(1.0);
+          if (y == 2.0) return Emit(Op::kSquare, b, 0, 0);
+          return Emit(Op::kPowInt, b, 0, int32_t(y));
+        }
+      }
+      return Emit(Op::kPow, b, e, 0);
+    }
+    default: {
+      const unsigned cell = unsigned(n.bInfo) - 'a';
+      if (cell >= unsigned(kListCells)) return Constant(kNaN);
+      const value& c = list_[cell];
+      if (cell >= unsigned(kFirstNumberCell) && cell <= unsigned(kLastNumberCell) &&
+          c.bExist == kCellNumber) {
+        seenNumbers_.push_back(SeenNumber{uint16_t(cell), c.bExist, c.dValue});
+        return Constant(c.dValue);
+      }
+      cellsRead_.push_back(uint16_t(cell));
+      return uint16_t(cell);
+    }
+  }
+}
+
+bool Program::Compile(const node* const* trees, int count, const value* list) {
+  *this = Program();
+  if (count < 1 || count > kMaxFormulas || !list) return false;
+  list_ = list;
+  uint16_t roots[kMaxFormulas];
+  for (count_ = 0; count_ < count; ++count_) {
+    const node* t = trees[count_];
+    trees_[count_] = t;
+    if (!t) {
+      roots[count_] = Constant(kNaN);
+      continue;
+    }
+    seenNodes_.push_back(SeenNode{uint8_t(count_), 0, t[0]});
+    roots[count_] = CompileNode(t, t[0].wRight, 0);
+  }
+  list_ = nullptr;
+  if (failed_) {
+    *this = Program();
+    return false;
+  }
+  // Registers: cells, folded values, then one temporary per instruction.
+  temps_ = uint16_t(kFirstConstant + constants_.size());
+  auto resolve = [&](uint16_t r) { return r & 0x8000 ? uint16_t(temps_ + (r & 0x7FFF)) : r; };
+  for (size_t k = 0; k < code_.size(); ++k) {
+    Instr& in = code_[k];
+    in.dst = uint16_t(temps_ + k);
+    in.a = resolve(in.a);
+    in.b = resolve(in.b);
+  }
+  for (int i = 0; i < count_; ++i) results_[i] = resolve(roots[i]);
+  registers_ = temps_ + int(code_.size());
+  std::sort(cellsRead_.begin(), cellsRead_.end());
+  cellsRead_.erase(std::unique(cellsRead_.begin(), cellsRead_.end()), cellsRead_.end());
+  return true;
+}
+
+void Program::InitRegisters(double* regs) const {
+  for (size_t k = 0; k < constants_.size(); ++k) regs[kFirstConstant + k] = constants_[k];
+}
+
+void Program::Run(double* r) const {
+  for (const Instr& in : code_) {
+    const double a = r[in.a], b = r[in.b];
+    double v;
+    switch (in.op) {
+      case Op::kAdd: v = a + b; break;
+      case Op::kSub: v = a - b; break;
+      case Op::kMul: v = a * b; break;
+      case Op::kDiv: v = a / b; break;
+      case Op::kNeg: v = -a; break;
+      case Op::kSquare: v = CompiledSquare(a); break;
+      default: v = Apply(in.op, a, b, in.n); break;
+    }
+    r[in.dst] = v;
+  }
+}
+
+bool Program::Matches(const node* const* trees, int count, const value* list) const {
+  if (count != count_ || count_ == 0) return false;
+  for (int i = 0; i < count_; ++i)
+    if ((trees[i] == nullptr) != (trees_[i] == nullptr)) return false;
+  for (const SeenNode& s : seenNodes_)
+    if (std::memcmp(&trees[s.formula][s.index], &s.n, sizeof(node)) != 0) return false;
+  for (const SeenNumber& s : seenNumbers_)
+    if (list[s.cell].bExist != s.state || !SameBits(list[s.cell].dValue, s.v)) return false;
+  return true;
+}
+
+}  // namespace compiled

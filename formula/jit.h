@@ -1,0 +1,56 @@
+// Machine code for a compiled step (x86-64, asmjit): all formulas of an attractor in
+// one function, the point kept in registers across the steps of a call, the math
+// wrappers called as COMPUTE calls them, x^2 inline with the same exactness test
+// as compiled::CompiledSquare. Bit for bit what the compiled program returns.
+//
+// The code is written into pages mapped read-write, which are then switched to
+// read-execute before the first call (mprotect); no page is ever writable and
+// executable at once, and none has a writable alias.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "formula/compiled.h"
+
+namespace jit {
+
+// point: the coordinates (in and out); regs: the program's register file (cells
+// and folded values; temporaries are the code's own; the bound cells are left as
+// the last step bound them); steps: how many; record:
+// null, or record[k] = point[coord] after step k.
+using StepFn = void (*)(double* point, double* regs, double dt, uint64_t steps,
+                        double* record, uint64_t coord);
+// The lane form: points[i * lanes + l], regs as the lanes' register file
+// [reg * lanes + l]; record[k * lanes + l].
+using LaneFn = void (*)(double* points, double* laneRegs, double dt, uint64_t steps,
+                        double* record, uint64_t coord);
+
+class StepCode {
+ public:
+  // Generates the step of program: formula i binds cell bind[i] (-1: none) and is
+  // a flow when flow. Null when this build or processor has no JIT.
+  static std::unique_ptr<StepCode> Generate(const compiled::Program& program, const int* bind,
+                                            bool flow, int lanes);
+  ~StepCode();
+  StepCode(const StepCode&) = delete;
+  StepCode& operator=(const StepCode&) = delete;
+
+  StepFn step() const { return step_; }
+  LaneFn lanes() const { return lanes_; }  // null when not generated
+  // Where the code lives (for the test that checks the pages' protection).
+  const void* address() const { return pages_; }
+
+ private:
+  StepCode() = default;
+  void* pages_ = nullptr;
+  size_t size_ = 0;
+  StepFn step_ = nullptr;
+  LaneFn lanes_ = nullptr;
+};
+
+// Whether this build can generate code at all (x86-64 with asmjit).
+bool Built();
+
+}  // namespace jit

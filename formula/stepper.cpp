@@ -1,0 +1,205 @@
+#include "formula/stepper.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "formula/jit.h"
+
+using compiled::Instr;
+using compiled::Op;
+
+bool JitAvailable() {
+  if (!jit::Built()) return false;
+  const char* off = std::getenv("TARVOL_NO_JIT");
+  return !(off && std::strcmp(off, "1") == 0);
+}
+
+Stepper::Stepper() = default;
+Stepper::~Stepper() = default;
+
+void Stepper::Load(const StepSource& s, StepPath limit) {
+  const int count = s.count < 1 ? 0 : s.count > compiled::kMaxFormulas ? compiled::kMaxFormulas
+                                                                        : s.count;
+  bool same = limit == limit_ && count == count_ && s.flow == flow_ && compiledOk_ &&
+              std::memcmp(s.letters, letters_, sizeof letters_) == 0 &&
+              program_.Matches(s.trees, count, s.list);
+  count_ = count;
+  flow_ = s.flow;
+  limit_ = limit;
+  std::memcpy(letters_, s.letters, sizeof letters_);
+  for (int i = 0; i < compiled::kMaxFormulas; ++i) {
+    trees_[i] = i < count ? s.trees[i] : nullptr;
+    const unsigned char c = static_cast<unsigned char>(letters_[i]);
+    bind_[i] = i < count && c >= 'a' && c <= 'z' ? c - 'a' : -1;
+  }
+  if (s.list) std::memcpy(cells_, s.list, sizeof cells_);
+  if (count == 0 || !s.list) {
+    path_ = StepPath::kReference;
+    compiledOk_ = false;
+    return;
+  }
+  if (!same) {
+    jit_.reset();
+    compiledOk_ = limit != StepPath::kReference && program_.Compile(trees_, count, s.list);
+    if (compiledOk_) {
+      regs_.assign(size_t(program_.Registers()), 0.0);
+      program_.InitRegisters(regs_.data());
+      laneRegs_.assign(size_t(program_.Registers()) * kLanes, 0.0);
+      if (limit == StepPath::kJit && JitAvailable())
+        jit_ = jit::StepCode::Generate(program_, bind_, flow_, kLanes);
+    }
+  }
+  path_ = !compiledOk_ ? StepPath::kReference : jit_ ? StepPath::kJit : StepPath::kCompiled;
+  if (compiledOk_) {
+    for (int i = 0; i < kListCells; ++i) regs_[i] = cells_[i].dValue;
+    // Lanes read cells and folded values broadcast; temporaries are their own.
+    for (int r = 0; r < program_.Registers(); ++r)
+      for (int l = 0; l < kLanes; ++l) laneRegs_[size_t(r) * kLanes + l] = regs_[r];
+  }
+}
+
+double Stepper::Cell(int i) const { return compiledOk_ ? regs_[i] : cells_[i].dValue; }
+
+void Stepper::SetCell(int i, double v) {
+  cells_[i].dValue = v;
+  if (!compiledOk_) return;
+  regs_[i] = v;
+  for (int l = 0; l < kLanes; ++l) laneRegs_[size_t(i) * kLanes + l] = v;
+}
+
+void Stepper::StoreVariables(value* list) const {
+  for (int i = 0; i < count_; ++i)
+    if (bind_[i] >= 0) list[bind_[i]].dValue = Cell(bind_[i]);
+}
+
+void Stepper::StepReference(double* point, double dt) {
+  for (int i = 0; i < count_; ++i)
+    if (bind_[i] >= 0) cells_[bind_[i]].dValue = point[i];
+  double next[compiled::kMaxFormulas];
+  for (int i = 0; i < count_; ++i) {
+    const node* t = trees_[i];
+    next[i] = t ? COMPUTE(const_cast<node*>(t), t[0].wRight, cells_)
+                : std::numeric_limits<double>::quiet_NaN();
+  }
+  if (flow_) {
+    for (int i = 0; i < count_; ++i) point[i] = point[i] + dt * next[i];
+  } else {
+    for (int i = 0; i < count_; ++i) point[i] = next[i];
+  }
+}
+
+void Stepper::StepCompiled(double* point, double dt) {
+  double* r = regs_.data();
+  for (int i = 0; i < count_; ++i)
+    if (bind_[i] >= 0) r[bind_[i]] = point[i];
+  program_.Run(r);
+  if (flow_) {
+    for (int i = 0; i < count_; ++i) point[i] = point[i] + dt * r[program_.Result(i)];
+  } else {
+    for (int i = 0; i < count_; ++i) point[i] = r[program_.Result(i)];
+  }
+}
+
+void Stepper::Step(double* point, double dt) { Run(point, dt, 1); }
+
+void Stepper::Run(double* point, double dt, uint64_t steps, double* record, int coord) {
+  if (count_ == 0) return;
+  if (path_ == StepPath::kJit) {
+    jit_->step()(point, regs_.data(), dt, steps, record, uint64_t(coord));
+    // The code keeps the bound cells in registers; the last binding is the point
+    // before the last step, which the caller's StoreVariables may want.
+    return;
+  }
+  for (uint64_t k = 0; k < steps; ++k) {
+    if (path_ == StepPath::kCompiled) {
+      StepCompiled(point, dt);
+    } else {
+      StepReference(point, dt);
+    }
+    if (record) record[k] = point[coord];
+  }
+}
+
+namespace {
+
+// One instruction over every lane; the loops are what the compiler vectorizes.
+void RunLaneProgram(const compiled::Program& p, double* R) {
+  for (const Instr& in : p.Code()) {
+    const double* a = R + size_t(in.a) * kLanes;
+    const double* b = R + size_t(in.b) * kLanes;
+    double* d = R + size_t(in.dst) * kLanes;
+    switch (in.op) {
+      case Op::kAdd: for (int l = 0; l < kLanes; ++l) d[l] = a[l] + b[l]; break;
+      case Op::kSub: for (int l = 0; l < kLanes; ++l) d[l] = a[l] - b[l]; break;
+      case Op::kMul: for (int l = 0; l < kLanes; ++l) d[l] = a[l] * b[l]; break;
+      case Op::kDiv: for (int l = 0; l < kLanes; ++l) d[l] = a[l] / b[l]; break;
+      case Op::kNeg: for (int l = 0; l < kLanes; ++l) d[l] = -a[l]; break;
+      case Op::kSquare: {
+        bool safe[kLanes];
+        bool all = true;
+        for (int l = 0; l < kLanes; ++l) {
+          d[l] = a[l] * a[l];
+          safe[l] = compiled::detail::SquareIsSafe(a[l], d[l]);
+        }
+        for (int l = 0; l < kLanes; ++l) all = all && safe[l];
+        if (!all)
+          for (int l = 0; l < kLanes; ++l)
+            if (!safe[l]) d[l] = compiled::detail::SquareSlow(a[l]);
+        break;
+      }
+      default:
+        for (int l = 0; l < kLanes; ++l) d[l] = compiled::Apply(in.op, a[l], b[l], in.n);
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+void Stepper::RunLanes(double* points, double dt, uint64_t steps, double* record, int coord,
+                       int laneCell, const double* laneValues) {
+  if (count_ == 0) return;
+  if (!compiledOk_) {
+    // COMPUTE lane by lane, on the state's own cells.
+    const double saved = laneCell >= 0 ? cells_[laneCell].dValue : 0.0;
+    for (int l = 0; l < kLanes; ++l) {
+      if (laneCell >= 0) cells_[laneCell].dValue = laneValues[l];
+      double p[compiled::kMaxFormulas];
+      for (int i = 0; i < count_; ++i) p[i] = points[i * kLanes + l];
+      for (uint64_t k = 0; k < steps; ++k) {
+        StepReference(p, dt);
+        if (record) record[k * kLanes + l] = p[coord];
+      }
+      for (int i = 0; i < count_; ++i) points[i * kLanes + l] = p[i];
+    }
+    if (laneCell >= 0) cells_[laneCell].dValue = saved;
+    return;
+  }
+  double* R = laneRegs_.data();
+  if (laneCell >= 0)
+    for (int l = 0; l < kLanes; ++l) R[size_t(laneCell) * kLanes + l] = laneValues[l];
+  if (path_ == StepPath::kJit && jit_->lanes()) {
+    jit_->lanes()(points, R, dt, steps, record, uint64_t(coord));
+  } else {
+    for (uint64_t k = 0; k < steps; ++k) {
+      for (int i = 0; i < count_; ++i)
+        if (bind_[i] >= 0)
+          std::memcpy(R + size_t(bind_[i]) * kLanes, points + i * kLanes, sizeof(double) * kLanes);
+      RunLaneProgram(program_, R);
+      for (int i = 0; i < count_; ++i) {
+        const double* v = R + size_t(program_.Result(i)) * kLanes;
+        double* p = points + i * kLanes;
+        if (flow_) {
+          for (int l = 0; l < kLanes; ++l) p[l] = p[l] + dt * v[l];
+        } else {
+          for (int l = 0; l < kLanes; ++l) p[l] = v[l];
+        }
+      }
+      if (record) std::memcpy(record + k * kLanes, points + coord * kLanes, sizeof(double) * kLanes);
+    }
+  }
+  if (laneCell >= 0)
+    for (int l = 0; l < kLanes; ++l) R[size_t(laneCell) * kLanes + l] = regs_[laneCell];
+}

@@ -1,0 +1,415 @@
+// The compiled program, the machine code and the lane form against COMPUTE: random
+// formulas from the grammar, random and extreme values, bit for bit.
+#include "formula/compiled.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "formula/formel.h"
+#include "formula/jit.h"
+#include "formula/mathfn.h"
+#include "formula/stepper.h"
+
+namespace {
+
+// Equal bits; NaNs count as equal whatever their sign and payload (which NaN a sum
+// of two NaNs keeps depends on how the compiler orders the operands of COMPUTE).
+bool Same(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+
+std::string Hex(double v) {
+  char s[64];
+  std::snprintf(s, sizeof s, "%a", v);
+  return s;
+}
+
+// Values where the functions change their rules, and random ones of every size.
+class Values {
+ public:
+  explicit Values(uint64_t seed) : g_(seed) {}
+  double Next() {
+    static const double kSpecial[] = {
+        0.0, -0.0, 1.0, -1.0, 2.0, -2.0, 0.5, 3.0, 10.0, 100.0,
+        std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+        HUGE_VAL, -HUGE_VAL, DBL_MAX, -DBL_MAX, DBL_MIN, -DBL_MIN, 4.9e-324, 1e-160, 1e154,
+        1e300, -1e300, 1.5707963267948966, 9007199254740992.0, 709.7822265625,
+        -708.39599609375, 710.0, -710.0, 1e-5, 0.1, 4096.0, -4095.0, 1.0000000000000002,
+    };
+    switch (g_() % 4) {
+      case 0: return kSpecial[g_() % (sizeof kSpecial / sizeof kSpecial[0])];
+      case 1: return std::uniform_real_distribution<double>(-4, 4)(g_);
+      default: {
+        // Any exponent, any mantissa, either sign.
+        const double m = std::uniform_real_distribution<double>(1, 2)(g_);
+        const int e = int(g_() % 2100) - 1075;
+        return (g_() & 1 ? -1 : 1) * std::ldexp(m, e);
+      }
+    }
+  }
+  std::mt19937_64& rng() { return g_; }
+
+ private:
+  std::mt19937_64 g_;
+};
+
+// Random formula text from the grammar: sums, products, powers (integral exponents
+// often, to reach the multiplied-out and inline squares), signs, functions, numbers.
+class Grammar {
+ public:
+  explicit Grammar(uint64_t seed) : g_(seed) {}
+
+  std::string Formula(char lhs, bool flow) {
+    for (;;) {
+      std::string f = std::string(1, lhs) + (flow ? "'=" : "=") + Expr(int(g_() % 5));
+      if (f.size() <= size_t(kMaxFormulaLength)) return f;
+    }
+  }
+
+ private:
+  int Pick(int n) { return int(g_() % unsigned(n)); }
+
+  std::string Leaf() {
+    static const char* kNumbers[] = {"0", "1", "2", "0.5", "3", "1e308", "1e-308", "2.5e3",
+                                     ".", "1e-320", "4096", "7", "0.1", "1e-5", "710"};
+    if (Pick(3) == 0) return kNumbers[Pick(sizeof kNumbers / sizeof kNumbers[0])];
+    static const char kLetters[] = "xyzabck";
+    return std::string(1, kLetters[Pick(7)]);
+  }
+
+  std::string Expr(int depth) {
+    if (depth <= 0) return Leaf();
+    const std::string a = Expr(depth - 1);
+    switch (Pick(12)) {
+      case 0: return a + "+" + Expr(depth - 1);
+      case 1: return a + "-" + Expr(depth - 1);
+      case 2: return a + "*" + Expr(depth - 1);
+      case 3: return a + "/" + Expr(depth - 1);
+      case 4: return "(" + a + ")^" + Expr(depth - 1);
+      case 5: {
+        static const char* kExponents[] = {"2", "2", "3", "-1", "0", "1", "-2", "4095",
+                                           "4096", "0.5", "(-3)", "10"};
+        return "(" + a + ")^" + kExponents[Pick(sizeof kExponents / sizeof kExponents[0])];
+      }
+      case 6: return "-" + a;
+      case 7: return "(+" + a + ")";
+      case 8: return "pow(" + a + "," + Expr(depth - 1) + ")";
+      case 9: {
+        static const char* kFunctions[] = {"sin", "cos", "tan", "cot", "ln", "log", "exp"};
+        return std::string(kFunctions[Pick(7)]) + "(" + a + ")";
+      }
+      case 10: return "(" + a + ")";
+      default: return a + "*" + a;
+    }
+  }
+
+  std::mt19937_64 g_;
+};
+
+// One attractor: formulas parsed into one list.
+struct Parsed {
+  HVARCONSTLIST list = CREATEVARCONSTLIST();
+  std::vector<HNODEBUFFER> trees;
+  std::vector<std::string> texts;
+  Parsed() = default;
+  Parsed(const Parsed&) = delete;
+  ~Parsed() {
+    for (auto t : trees) DELETENODEBUFFER(t);
+    DELETEVARCONSTLIST(list);
+  }
+  bool Add(std::string text) {
+    trees.push_back(CREATENODEBUFFER());
+    texts.push_back(text);
+    return MAKETREE(texts.back().data(), list, trees.back()) != 0;
+  }
+  StepSource Source() const {
+    StepSource s;
+    s.count = int(trees.size());
+    for (int i = 0; i < s.count; ++i) {
+      s.trees[i] = NodeCells(trees[i]);
+      s.letters[i] = texts[i][0];
+    }
+    s.flow = texts[0][1] == '\'';
+    s.list = VarConstCells(list);
+    return s;
+  }
+  const node* Tree(int i) const { return NodeCells(trees[i]); }
+};
+
+TEST(CompiledSquare, EqualsTheMultipliedOutPowerWhereTheDoubleProductDoesNot) {
+  Values values(7);
+  int naiveDiffers = 0;
+  for (int k = 0; k < 1000000; ++k) {
+    // Mostly ordinary numbers: there one square in a few thousand rounds twice.
+    const double x = k % 4 ? std::uniform_real_distribution<double>(-3, 3)(values.rng())
+                           : values.Next();
+    const double want = mathfn::Pow(x, 2.0);
+    ASSERT_TRUE(Same(compiled::CompiledSquare(x), want)) << Hex(x);
+    if (!Same(x * x, want)) ++naiveDiffers;
+  }
+  // The fixture reaches the values where x*x alone would be wrong.
+  EXPECT_GT(naiveDiffers, 10);
+}
+
+TEST(CompiledProgram, RandomFormulasGiveTheBitsOfCompute) {
+  Grammar grammar(1);
+  Values values(2);
+  int formulas = 0;
+  while (formulas < 4000) {
+    Parsed p;
+    if (!p.Add(grammar.Formula('x', false))) continue;
+    ++formulas;
+    const node* tree = p.Tree(0);
+    compiled::Program program;
+    ASSERT_TRUE(program.Compile(&tree, 1, VarConstCells(p.list))) << p.texts[0];
+    std::vector<double> regs(size_t(program.Registers()));
+    program.InitRegisters(regs.data());
+    LPVARCONSTLIST cells = VarConstCells(p.list);
+    for (int trial = 0; trial < 12; ++trial) {
+      for (char c : std::string("xyzabck")) cells[c - 'a'].dValue = values.Next();
+      for (int i = 0; i < kListCells; ++i) regs[size_t(i)] = cells[i].dValue;
+      program.Run(regs.data());
+      const double want = COMPUTE(const_cast<node*>(tree), tree[0].wRight, cells);
+      const double got = regs[program.Result(0)];
+      ASSERT_TRUE(Same(got, want)) << p.texts[0] << " x=" << Hex(cells['x' - 'a'].dValue)
+                                   << " y=" << Hex(cells['y' - 'a'].dValue)
+                                   << ": " << Hex(got) << " vs " << Hex(want);
+    }
+  }
+}
+
+// Steps the system on every path, scalar and in lanes, and compares every
+// coordinate after every step with COMPUTE's.
+void CompareSystem(const Parsed& p, Values& values, const std::string& what) {
+  const StepSource src = p.Source();
+  const int n = src.count;
+  LPVARCONSTLIST cells = VarConstCells(p.list);
+  for (char c : std::string("abck")) cells[c - 'a'].dValue = values.Next();
+  Stepper reference, portable, fast, lanes;
+  reference.Load(src, StepPath::kReference);
+  ASSERT_EQ(reference.Path(), StepPath::kReference);
+  portable.Load(src, StepPath::kCompiled);
+  ASSERT_EQ(portable.Path(), StepPath::kCompiled) << what;
+  fast.Load(src, StepPath::kJit);
+  lanes.Load(src, StepPath::kJit);
+  ASSERT_NE(fast.Path(), StepPath::kReference) << what;
+  const double dt = 0.1;
+  constexpr int kSteps = 6;
+  // Lane l starts at its own point, with its own value of constant k.
+  double laneK[kLanes], start[kLanes][10], points[10 * kLanes], record[kSteps * kLanes];
+  for (int l = 0; l < kLanes; ++l) {
+    laneK[l] = values.Next();
+    for (int i = 0; i < n; ++i) points[i * kLanes + l] = start[l][i] = values.Next();
+  }
+  const int coord = n - 1;
+  lanes.RunLanes(points, dt, kSteps, record, coord, 'k' - 'a', laneK);
+  for (int l = 0; l < kLanes; ++l) {
+    reference.SetCell('k' - 'a', laneK[l]);
+    fast.SetCell('k' - 'a', laneK[l]);
+    portable.SetCell('k' - 'a', laneK[l]);
+    double a[10], b[10], c[10];
+    std::memcpy(a, start[l], sizeof a);
+    std::memcpy(b, start[l], sizeof b);
+    std::memcpy(c, start[l], sizeof c);
+    for (int k = 0; k < kSteps; ++k) {
+      reference.Step(a, dt);
+      fast.Step(b, dt);
+      portable.Step(c, dt);
+      for (int i = 0; i < n; ++i) {
+        ASSERT_TRUE(Same(b[i], a[i])) << what << " step " << k << " coordinate " << i << ": "
+                                      << Hex(b[i]) << " vs " << Hex(a[i]);
+        ASSERT_TRUE(Same(c[i], a[i])) << what << " compiled, step " << k << " coordinate " << i;
+      }
+      ASSERT_TRUE(Same(record[k * kLanes + l], a[coord])) << what << " lane " << l;
+    }
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(Same(points[i * kLanes + l], a[i])) << what;
+    // Both leave the variables as the last step bound them.
+    for (int i = 0; i < n; ++i) {
+      const int c = p.texts[size_t(i)][0] - 'a';
+      ASSERT_TRUE(Same(fast.Cell(c), reference.Cell(c))) << what;
+    }
+  }
+  // Many steps in one call, recording, as a sweep runs them.
+  double a[10], b[10], ra[50], rb[50];
+  std::memcpy(a, start[0], sizeof a);
+  std::memcpy(b, start[0], sizeof b);
+  reference.Run(a, dt, 50, ra, 0);
+  fast.Run(b, dt, 50, rb, 0);
+  for (int k = 0; k < 50; ++k) ASSERT_TRUE(Same(rb[k], ra[k])) << what << " run step " << k;
+}
+
+TEST(Stepper, RandomSystemsStepAlikeOnEveryPath) {
+  Grammar grammar(3);
+  Values values(4);
+  int systems = 0;
+  while (systems < 1200) {
+    Parsed p;
+    const int n = 1 + systems % 3;
+    const bool flow = systems % 4 == 3;
+    bool ok = true;
+    for (int i = 0; i < n && ok; ++i) ok = p.Add(grammar.Formula("xyz"[i], flow));
+    if (!ok) continue;
+    ++systems;
+    std::string what;
+    for (auto& t : p.texts) what += t + "  ";
+    CompareSystem(p, values, what);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(Stepper, KnownAttractorsStepAlike) {
+  const std::vector<std::vector<std::string>> systems = {
+      {"x=y+1-a*x^2", "y=x*b"},
+      {"x=x*(1+k*(1-x))"},
+      {"x=sin(a*y)+c*cos(a*x)", "y=sin(b*x)+k*cos(b*y)"},
+      {"x'=-y-z", "y'=x+a*y", "z'=b+z*(x-c)"},
+      // A letter bound twice: the later formula's coordinate is what reads see.
+      {"x=y+1", "x=x*2", "y=x-k"},
+      // Formulas that read no variable, and one that reads a number only.
+      {"x=2^3^2", "y=-2^2+k"},
+  };
+  Values values(5);
+  for (const auto& sys : systems) {
+    Parsed p;
+    std::string what;
+    for (const auto& f : sys) {
+      ASSERT_TRUE(p.Add(f)) << f;
+      what += f + "  ";
+    }
+    for (int trial = 0; trial < 50; ++trial) CompareSystem(p, values, what);
+  }
+}
+
+// A bounded chaotic quadratic map squares thousands of unrelated values, some of
+// which round differently in double than multiplied out in long double.
+TEST(Stepper, LongQuadraticOrbitsStayBitIdentical) {
+  Parsed p;
+  ASSERT_TRUE(p.Add("x=k-x^2"));
+  Stepper reference, portable, fast, lanes;
+  reference.Load(p.Source(), StepPath::kReference);
+  portable.Load(p.Source(), StepPath::kCompiled);
+  fast.Load(p.Source(), StepPath::kJit);
+  lanes.Load(p.Source(), StepPath::kJit);
+  constexpr int kSteps = 4000;
+  double k[kLanes], x[kLanes];
+  for (int l = 0; l < kLanes; ++l) {
+    k[l] = 1.5 + l / 64.0;
+    x[l] = 0.1 + l / 100.0;
+  }
+  std::vector<double> record(size_t(kSteps) * kLanes);
+  lanes.RunLanes(x, 0.1, kSteps, record.data(), 0, 'k' - 'a', k);
+  for (int l = 0; l < kLanes; ++l) {
+    double a = 0.1 + l / 100.0, b = a, c = a;
+    std::vector<double> rb(kSteps);
+    for (Stepper* s : {&reference, &portable, &fast}) s->SetCell('k' - 'a', k[l]);
+    fast.Run(&b, 0.1, kSteps, rb.data(), 0);
+    for (int step = 0; step < kSteps; ++step) {
+      reference.Step(&a, 0.1);
+      portable.Step(&c, 0.1);
+      ASSERT_TRUE(Same(c, a)) << "compiled, lane " << l << " step " << step;
+      ASSERT_TRUE(Same(rb[size_t(step)], a)) << "JIT, lane " << l << " step " << step;
+      ASSERT_TRUE(Same(record[size_t(step) * kLanes + l], a)) << "lanes, " << l << " step " << step;
+    }
+  }
+}
+
+TEST(Stepper, SeesChangedConstantsAndRecompilesChangedTrees) {
+  Parsed p;
+  ASSERT_TRUE(p.Add("x=x*k+1"));
+  Stepper s;
+  s.Load(p.Source());
+  double x = 2;
+  SETVALUE(p.list, 'k', 3.0);
+  s.Load(p.Source());  // same trees: only the cells are taken again
+  s.Step(&x, 0.1);
+  EXPECT_EQ(x, 7.0);
+  // A new parse into the same buffer: new tree, new number cell.
+  std::string f = "x=x-1";
+  INITVARCONSTLIST(p.list);
+  ASSERT_TRUE(MAKETREE(f.data(), p.list, p.trees[0]));
+  s.Load(p.Source());
+  s.Step(&x, 0.1);
+  EXPECT_EQ(x, 6.0);
+  // A tree whose parse failed (root 0) evaluates to NaN on every path.
+  NodeCells(p.trees[0])[0].wRight = 0;
+  for (StepPath path : {StepPath::kReference, StepPath::kCompiled, StepPath::kJit}) {
+    Stepper t;
+    t.Load(p.Source(), path);
+    double y = 1;
+    t.Step(&y, 0.1);
+    EXPECT_TRUE(std::isnan(y));
+  }
+}
+
+// Protection of the mapping that holds address, from /proc/self/maps.
+std::string Protection(const void* address) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  const uintptr_t a = reinterpret_cast<uintptr_t>(address);
+  while (std::getline(maps, line)) {
+    std::istringstream in(line);
+    std::string range, perms;
+    in >> range >> perms;
+    const uintptr_t lo = std::stoull(range.substr(0, range.find('-')), nullptr, 16);
+    const uintptr_t hi = std::stoull(range.substr(range.find('-') + 1), nullptr, 16);
+    if (a >= lo && a < hi) return perms;
+  }
+  return "";
+}
+
+TEST(Jit, CodeIsNeverWritableAndExecutable) {
+  if (!jit::Built()) GTEST_SKIP() << "no JIT in this build";
+  Parsed p;
+  ASSERT_TRUE(p.Add("x=y+1-a*x^2"));
+  ASSERT_TRUE(p.Add("y=x*b"));
+  const node* trees[2] = {p.Tree(0), p.Tree(1)};
+  compiled::Program program;
+  ASSERT_TRUE(program.Compile(trees, 2, VarConstCells(p.list)));
+  const int bind[2] = {'x' - 'a', 'y' - 'a'};
+  auto code = jit::StepCode::Generate(program, bind, false, kLanes);
+  ASSERT_TRUE(code);
+  EXPECT_EQ(Protection(code->address()).substr(0, 3), "r-x");
+  // And no mapping of the process is writable and executable.
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    std::istringstream in(line);
+    std::string range, perms;
+    in >> range >> perms;
+    EXPECT_FALSE(perms.find('w') != std::string::npos && perms.find('x') != std::string::npos)
+        << line;
+  }
+}
+
+TEST(Jit, OffWhenTheEnvironmentSaysSo) {
+  if (!jit::Built()) GTEST_SKIP() << "no JIT in this build";
+  Parsed p;
+  ASSERT_TRUE(p.Add("x=x*(1+k*(1-x))"));
+  const char* old = std::getenv("TARVOL_NO_JIT");
+  const std::string saved = old ? old : "";
+  setenv("TARVOL_NO_JIT", "1", 1);
+  Stepper off;
+  off.Load(p.Source());
+  EXPECT_EQ(off.Path(), StepPath::kCompiled);
+  setenv("TARVOL_NO_JIT", "0", 1);
+  Stepper on;
+  on.Load(p.Source());
+  EXPECT_EQ(on.Path(), StepPath::kJit);
+  if (old) {
+    setenv("TARVOL_NO_JIT", saved.c_str(), 1);
+  } else {
+    unsetenv("TARVOL_NO_JIT");
+  }
+}
+
+}  // namespace
