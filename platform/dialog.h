@@ -14,7 +14,15 @@
 // So a library loaded at run time adds a class without linking against us. Its
 // commands reach the dialog through a signal
 //   void notify(int id, int lParam);   // lParam: handle low, notification code high
+// which reaches command(id, the high word of lParam). The dialog places such a
+// control at its template rectangle; one whose size policy is Fixed in both
+// directions keeps its sizeHint() instead, with its top-left corner where the
+// template puts it (a picture button sizes itself to its picture).
 // A template naming a class that is neither fails to build (ok() is false).
+//
+// Texts cross into the model's char fields as Latin-1, one byte a character, so
+// that every byte a file holds comes back unchanged; a character beyond Latin-1
+// that the user types becomes '?'.
 #pragma once
 
 #include <QDialog>
@@ -24,6 +32,8 @@
 #include <vector>
 
 #include "model/wglobal.h"  // HWND, RECT16
+
+class QLineEdit;
 
 // Notification codes command() receives with a control's id.
 enum : int {
@@ -46,6 +56,7 @@ enum : uint32_t {
   WS_TABSTOP = 0x00010000,
   WS_GROUP = 0x00020000,
   WS_VSCROLL = 0x00200000,
+  WS_SYSMENU = 0x00080000,  // DialogTemplate::style: the dialog has a close box
   WS_DISABLED = 0x08000000,
   BS_PUSHBUTTON = 0x0,
   BS_DEFPUSHBUTTON = 0x1,
@@ -80,6 +91,7 @@ struct DialogTemplate {
   const char* caption;
   int x, y, cx, cy;     // dialog units; x, y relative to the owner's client area
   std::vector<ControlTemplate> controls;  // also the tab order
+  uint32_t style = WS_SYSMENU;  // 0: no close box (the command dialogs)
 };
 
 class Dialog : public QDialog {
@@ -140,12 +152,21 @@ class Dialog : public QDialog {
   void moveFrameTo(QPoint topLeft);        // SetWindowPos with SWP_NOSIZE
   void setFrameRect(const QRect& r);       // MoveWindow
   QPoint toPixels(int x, int y) const;     // dialog units to pixels
+  // The dialog font's average character width and height, from which dialog units
+  // convert (4 horizontal units a character width, 8 vertical ones a height).
+  QSize baseUnits() const;
+  // The edit field of an edit or of a combo box that has one (tests type into it).
+  QLineEdit* itemEdit(int id) const;
 
  protected:
   void changeEvent(QEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void reject() override;  // Escape: command(2) when the template has button 2
+  void showEvent(QShowEvent* e) override;
+
+ private Q_SLOTS:
+  void controlNotify(int id, int lParam);  // a registered class's notify()
 
  private:
   struct Impl;
