@@ -47,6 +47,10 @@ void Stepper::Load(const StepSource& s, StepPath limit) {
       regs_.assign(size_t(program_.Registers()), 0.0);
       program_.InitRegisters(regs_.data());
       laneRegs_.assign(size_t(program_.Registers()) * kLanes, 0.0);
+      callsOut_ = false;
+      for (const Instr& in : program_.Code())
+        callsOut_ = callsOut_ || !(in.op == Op::kAdd || in.op == Op::kSub || in.op == Op::kMul ||
+                                   in.op == Op::kDiv || in.op == Op::kNeg || in.op == Op::kSquare);
       if (limit == StepPath::kJit && JitAvailable())
         jit_ = jit::StepCode::Generate(program_, bind_, flow_, kLanes);
     }
@@ -54,9 +58,7 @@ void Stepper::Load(const StepSource& s, StepPath limit) {
   path_ = !compiledOk_ ? StepPath::kReference : jit_ ? StepPath::kJit : StepPath::kCompiled;
   if (compiledOk_) {
     for (int i = 0; i < kListCells; ++i) regs_[i] = cells_[i].dValue;
-    // Lanes read cells and folded values broadcast; temporaries are their own.
-    for (int r = 0; r < program_.Registers(); ++r)
-      for (int l = 0; l < kLanes; ++l) laneRegs_[size_t(r) * kLanes + l] = regs_[r];
+    lanesStale_ = true;
   }
 }
 
@@ -66,7 +68,8 @@ void Stepper::SetCell(int i, double v) {
   cells_[i].dValue = v;
   if (!compiledOk_) return;
   regs_[i] = v;
-  for (int l = 0; l < kLanes; ++l) laneRegs_[size_t(i) * kLanes + l] = v;
+  if (!lanesStale_)
+    for (int l = 0; l < kLanes; ++l) laneRegs_[size_t(i) * kLanes + l] = v;
 }
 
 void Stepper::StoreVariables(value* list) const {
@@ -124,6 +127,8 @@ void Stepper::Run(double* point, double dt, uint64_t steps, double* record, int 
 
 namespace {
 
+constexpr uint64_t kLaneChunk = 256;
+
 // One instruction over every lane; the loops are what the compiler vectorizes.
 void RunLaneProgram(const compiled::Program& p, double* R) {
   for (const Instr& in : p.Code()) {
@@ -177,7 +182,32 @@ void Stepper::RunLanes(double* points, double dt, uint64_t steps, double* record
     if (laneCell >= 0) cells_[laneCell].dValue = saved;
     return;
   }
+  if (path_ == StepPath::kJit && !jit_->lanes() && callsOut_) {
+    // Calls to the math functions do not vectorize: the machine code lane by lane.
+    const double saved = regs_[size_t(laneCell >= 0 ? laneCell : 0)];
+    for (int l = 0; l < kLanes; ++l) {
+      if (laneCell >= 0) regs_[size_t(laneCell)] = laneValues[l];
+      double p[compiled::kMaxFormulas];
+      for (int i = 0; i < count_; ++i) p[i] = points[i * kLanes + l];
+      for (uint64_t k = 0; k < steps; k += kLaneChunk) {
+        const uint64_t m = steps - k < kLaneChunk ? steps - k : kLaneChunk;
+        double chunk[kLaneChunk];
+        jit_->step()(p, regs_.data(), dt, m, record ? chunk : nullptr, uint64_t(coord));
+        if (record)
+          for (uint64_t j = 0; j < m; ++j) record[(k + j) * kLanes + l] = chunk[j];
+      }
+      for (int i = 0; i < count_; ++i) points[i * kLanes + l] = p[i];
+    }
+    if (laneCell >= 0) regs_[size_t(laneCell)] = saved;
+    return;
+  }
   double* R = laneRegs_.data();
+  if (lanesStale_) {
+    // Lanes read cells and folded values broadcast; temporaries are their own.
+    for (int r = 0; r < program_.Registers(); ++r)
+      for (int l = 0; l < kLanes; ++l) R[size_t(r) * kLanes + l] = regs_[size_t(r)];
+    lanesStale_ = false;
+  }
   if (laneCell >= 0)
     for (int l = 0; l < kLanes; ++l) R[size_t(laneCell) * kLanes + l] = laneValues[l];
   if (path_ == StepPath::kJit && jit_->lanes()) {

@@ -3,26 +3,30 @@
 #include <cmath>
 #include <cstring>
 
-int Calculate(uint16_t wAttr, double* Point) {
-  attraktor& a = Attractor[wAttr];
-  LPVARCONSTLIST list = a.lpVarConstList;
-  const int n = CoordCount(a);
-  // Bind every variable before any formula is evaluated: the update is simultaneous.
-  // A formula that does not start with a letter (possible from files) binds nothing.
-  for (int i = 0; i < n; ++i) {
+StepSource AttractorSource(const attraktor& a) {
+  StepSource s;
+  s.count = CoordCount(a);
+  for (int i = 0; i < s.count; ++i) {
+    s.trees[i] = a.lpNodeBuffer[i];
     const unsigned char letter = static_cast<unsigned char>(a.formel[i][0]);
-    if (letter >= 'a' && letter <= 'z') list[letter - 'a'].dValue = Point[i];
+    s.letters[i] = letter >= 'a' && letter <= 'z' ? char(letter) : 0;
   }
-  double next[kMaxFormulas];
-  for (int i = 0; i < n; ++i) {
-    LPNODE tree = a.lpNodeBuffer[i];
-    next[i] = tree ? COMPUTE(tree, tree[0].wRight, list) : std::nan("");
-  }
-  if (a.formel[0][1] == '\'') {
-    for (int i = 0; i < n; ++i) Point[i] = Point[i] + dIteration * next[i];
-  } else {
-    for (int i = 0; i < n; ++i) Point[i] = next[i];
-  }
+  s.flow = a.formel[0][1] == '\'';
+  s.list = a.lpVarConstList;
+  return s;
+}
+
+Stepper& EngineStepper(uint16_t wAttr) {
+  static Stepper engines[kMaxAttractors];
+  Stepper& st = engines[wAttr];
+  st.Load(AttractorSource(Attractor[wAttr]));
+  return st;
+}
+
+int Calculate(uint16_t wAttr, double* Point) {
+  Stepper& st = EngineStepper(wAttr);
+  st.Step(Point, dIteration);
+  if (LPVARCONSTLIST list = Attractor[wAttr].lpVarConstList) st.StoreVariables(list);
   return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "formula/stepper.h"
 #include "model/extern.h"
 #include "view/viewstate.h"
 
@@ -27,8 +28,18 @@ inline int Coord(uint16_t wCoor) { return wCoor < kCoords ? wCoor : 0; }
 
 // Advances Point (wDimension coordinates) by one step in place: every variable is
 // bound first, then each formula is evaluated; a flow (formula 0 written "x'=")
-// takes an Euler step of dIteration. Returns 0.
+// takes an Euler step of dIteration. Afterwards the variables' cells hold Point as
+// it was before the step. Returns 0.
 int Calculate(uint16_t wAttr, double* Point);
+
+// The step of attractor a as its locked trees and list make it. A formula that
+// does not start with a letter (possible from files) binds nothing.
+StepSource AttractorSource(const attraktor& a);
+// The step state the engines below run attractor wAttr on (one per slot: one view
+// of an attractor computes at a time), loaded from the locked list and trees: it
+// takes the constants' current values and compiles again only when the trees did
+// change. Steps on it leave the shared list alone until StoreVariables.
+Stepper& EngineStepper(uint16_t wAttr);
 // dPoint := dStart, all 80 values.
 void ResetOrbits(uint16_t wAttr);
 
@@ -45,24 +56,28 @@ bool RunTick(uint16_t wAttr, ViewState& v, Deliver&& deliver) {
   if (v.dwActPoint == 0) ResetOrbits(wAttr);
   if (v.dwActPoint >= v.dwNumPoints) return true;
   const int orbits = OrbitCount(a);
+  Stepper& st = EngineStepper(wAttr);
+  const double dt = dIteration;
   if (v.wMode == kModePolygons) {
     const uint32_t step = v.dwActPoint;
     for (int s = 0; s < orbits; ++s) {
       double* p = a.dPoint + s * kCoords;
-      Calculate(wAttr, p);
+      st.Step(p, dt);
       deliver(step, uint16_t(s), static_cast<const double*>(p));
     }
+    if (a.lpVarConstList) st.StoreVariables(a.lpVarConstList);
     v.dwActPoint = step + 1;
     return false;  // the end shows at the next tick
   }
   for (uint32_t n = 0; n < kStepsPerTick && v.dwActPoint < v.dwNumPoints; ++n) {
     for (int s = 0; s < orbits; ++s) {
       double* p = a.dPoint + s * kCoords;
-      Calculate(wAttr, p);
+      st.Step(p, dt);
       deliver(v.dwActPoint, uint16_t(s), static_cast<const double*>(p));
     }
     ++v.dwActPoint;
   }
+  if (a.lpVarConstList) st.StoreVariables(a.lpVarConstList);
   return v.dwActPoint >= v.dwNumPoints;
 }
 
@@ -73,15 +88,22 @@ bool RunTick(uint16_t wAttr, ViewState& v, Deliver&& deliver) {
 template <class Deliver>
 void BifuColumn(uint16_t wAttr, const ViewState& v, uint16_t kpix, Deliver&& deliver) {
   attraktor& a = Attractor[wAttr];
-  if (v.wCon >= 'a' && v.wCon <= 'z' && v.wWin < kViewArrays)
+  if (a.lpVarConstList && v.wCon >= 'a' && v.wCon <= 'z' && v.wWin < kViewArrays)
     a.lpVarConstList[v.wCon - 'a'].dValue = BifuParameter(a.repr[v.wWin], v.widthpix, kpix);
   for (int i = 0; i < CoordCount(a); ++i) a.dPoint[i] = a.dStart[i];
-  for (uint32_t k = 0; k < v.dwUF; ++k) Calculate(wAttr, a.dPoint);
+  Stepper& st = EngineStepper(wAttr);
+  const double dt = dIteration;
+  st.Run(a.dPoint, dt, v.dwUF);
   const int coor = Coord(v.wCoor1);
-  for (uint32_t k = 0; k < v.dwNumPoints; ++k) {
-    Calculate(wAttr, a.dPoint);
-    deliver(k, a.dPoint[coor]);
+  // The recorded values in pieces, so that no column needs more than a piece's room.
+  constexpr uint32_t kPiece = 1024;
+  double values[kPiece];
+  for (uint32_t k = 0; k < v.dwNumPoints; k += kPiece) {
+    const uint32_t m = v.dwNumPoints - k < kPiece ? v.dwNumPoints - k : kPiece;
+    st.Run(a.dPoint, dt, m, values, coor);
+    for (uint32_t j = 0; j < m; ++j) deliver(k + j, values[j]);
   }
+  if (a.lpVarConstList) st.StoreVariables(a.lpVarConstList);
 }
 
 // The scaling pre-run: ResetOrbits, then `steps` steps of every orbit, delivered as
@@ -91,10 +113,13 @@ void ScalingPreRun(uint16_t wAttr, uint32_t steps, Deliver&& deliver) {
   attraktor& a = Attractor[wAttr];
   ResetOrbits(wAttr);
   const int orbits = OrbitCount(a);
+  Stepper& st = EngineStepper(wAttr);
+  const double dt = dIteration;
   for (uint32_t k = 0; k < steps; ++k)
     for (int s = 0; s < orbits; ++s) {
       double* p = a.dPoint + s * kCoords;
-      Calculate(wAttr, p);
+      st.Step(p, dt);
       deliver(k, uint16_t(s), static_cast<const double*>(p));
     }
+  if (a.lpVarConstList && steps > 0) st.StoreVariables(a.lpVarConstList);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -233,6 +234,43 @@ TEST_F(IterateTest, OversizedCountsStayInsideTheRows) {
   v.wWin = 900;
   BifuColumn(w, v, 0, [&](uint32_t, double) { ++n; });
   EXPECT_EQ(n, kMaxStarts + 2);
+}
+
+// The engines run on a step state of their own (machine code where there is some);
+// what they deliver, and what they leave in the list, is what COMPUTE gives.
+TEST_F(IterateTest, EnginesDeliverComputesBitsAndLeaveTheListAsItWould) {
+  const uint16_t w = Make({"x=y+1-a*x^2", "y=x*b"}, {{'a', 1.4}, {'b', 0.3}});
+  attraktor& a = Attractor[w];
+  a.wNumStart = 1;
+  a.dStart[0] = a.dStart[1] = 0.1;
+  a.dStart[kCoords] = 0.3;
+  a.dStart[kCoords + 1] = -0.2;
+  // The reference: COMPUTE on a copy of the list, bound as Calculate binds.
+  value cells[kListCells];
+  std::memcpy(cells, a.lpVarConstList, sizeof cells);
+  double ref[2][2] = {{0.1, 0.1}, {0.3, -0.2}};
+  auto step = [&](double* p) {
+    cells['x' - 'a'].dValue = p[0];
+    cells['y' - 'a'].dValue = p[1];
+    const double nx = COMPUTE(a.lpNodeBuffer[0], a.lpNodeBuffer[0][0].wRight, cells);
+    const double ny = COMPUTE(a.lpNodeBuffer[1], a.lpNodeBuffer[1][0].wRight, cells);
+    p[0] = nx;
+    p[1] = ny;
+  };
+  ViewState v = Run(w, kModePoints, 1000);
+  int checked = 0;
+  bool ended = false;
+  while (!ended)
+    ended = RunTick(w, v, [&](uint32_t, uint16_t s, const double* p) {
+      step(ref[s]);
+      ASSERT_EQ(std::memcmp(p, ref[s], sizeof ref[s]), 0) << checked;
+      ++checked;
+    });
+  EXPECT_EQ(checked, 2000);
+  // The cells hold the last orbit's point before its last step.
+  EXPECT_EQ(GETVALUE(a.hVarConstList, 'x'), cells['x' - 'a'].dValue);
+  EXPECT_EQ(GETVALUE(a.hVarConstList, 'y'), cells['y' - 'a'].dValue);
+  EXPECT_EQ(GETVALUE(a.hVarConstList, 'a'), 1.4);
 }
 
 TEST_F(IterateTest, ScalingPreRunRestartsTheOrbits) {
