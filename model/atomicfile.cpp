@@ -47,7 +47,9 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t ma
   if (fd < 0) return false;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
     ::close(fd);
+    errno = err;
     return false;
   }
   uint8_t buf[8192];
@@ -55,8 +57,10 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t ma
     const ssize_t r = ::read(fd, buf, std::min(sizeof buf, maxBytes - out.size()));
     if (r < 0) {
       if (errno == EINTR) continue;
+      const int err = errno;
       ::close(fd);
       out.clear();
+      errno = err;
       return false;
     }
     if (r == 0) break;
@@ -66,20 +70,82 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t ma
   return true;
 }
 
+bool ResolveWriteTarget(const std::string& path, WriteTarget& out) {
+  out = WriteTarget{};
+  if (path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  std::string p = path;
+  // As many links as the kernel itself follows before it calls it a loop.
+  for (int links = 0;; ++links) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) {
+      if (errno != ENOENT) return false;
+      out.path = p;  // a new file, perhaps named by a dangling link
+      return true;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (links >= 40) {
+        errno = ELOOP;
+        return false;
+      }
+      std::vector<char> buf(size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+      const ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size());
+      if (n < 0) return false;
+      if (size_t(n) >= buf.size()) {  // the link changed meanwhile
+        --links;
+        continue;
+      }
+      const std::string target(buf.data(), size_t(n));
+      p = !target.empty() && target[0] == '/' ? target : FolderOf(p) + "/" + target;
+      continue;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
+      return false;
+    }
+    out.path = p;
+    out.direct = !S_ISREG(st.st_mode);
+    return true;
+  }
+}
+
 bool ReplaceFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
-  if (path.empty()) return false;
-  const std::string folder = FolderOf(path);
+  WriteTarget target;
+  if (!ResolveWriteTarget(path, target)) return false;
+  if (target.direct) {
+    const int fd = ::open(target.path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = WriteAll(fd, bytes.data(), bytes.size());
+    const int err = errno;
+    if (::close(fd) != 0 || !ok) {
+      if (!ok) errno = err;
+      return false;
+    }
+    return true;
+  }
+
+  const std::string folder = FolderOf(target.path);
   std::string temp = folder + "/.tarvol-save-XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
 
   bool ok = WriteAll(fd, bytes.data(), bytes.size());
-  ok = ok && ::fchmod(fd, TargetMode(path)) == 0;
+  ok = ok && ::fchmod(fd, TargetMode(target.path)) == 0;
   ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+  int err = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && std::rename(temp.c_str(), target.path.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
   if (!ok) {
     ::unlink(temp.c_str());
+    errno = err;  // why it failed, not what the clean-up said
     return false;
   }
   // Make the rename itself durable; the file is complete either way.

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 
 #include "model/wglobal.h"
 
@@ -18,7 +20,16 @@ uint16_t LOADFILE(HWND hDlg, int16_t mode);
 // when complete, so a failed save leaves the old file as it was.
 uint16_t SAVEFILE(HWND hDlg, int16_t mode, uint16_t wAttr, char* lpFile, int16_t bSaveAs);
 
+// LOADFILE after its open dialog, for a file the caller has read already (from a
+// pipe, say): path is the name it came from, shown in messages and kept as the
+// attractor's FileName. The same messages and results as LOADFILE.
+uint16_t LoadFormulaData(HWND hDlg, const std::string& path, std::span<const uint8_t> bytes);
+uint16_t LoadSpecificationData(const std::string& path, std::span<const uint8_t> bytes);
+
 // Sizes of the formats.
 inline constexpr int kForFileBytes = 6 + 41 * 128;  // 5254
 inline constexpr int kSpzHeaderBytes = 3106;
 inline constexpr int kSpzViewBytes = 58;
+// The most of a file that loading looks at; whatever follows means nothing.
+inline constexpr int kSpzLongestBytes = kSpzHeaderBytes + kMaxViews * (kSpzViewBytes + kThreeBytes);
+inline constexpr int kForLongestBytes = 6 + 51 * 200;  // the older format

@@ -1,5 +1,6 @@
 // Formula files: "WINFOR" and 41 records of 128 bytes; the older "TRVFOR" with 51
 // records of 200 bytes is still read.
+#include <algorithm>
 #include <cstring>
 #include <span>
 #include <string>
@@ -24,6 +25,7 @@ struct Format {
 };
 constexpr Format kCurrent{kCollectionSize, kFormulaField};
 constexpr Format kOld{51, 200};
+static_assert(kForLongestBytes == kMagicBytes + kOld.records * kOld.recordLen);
 
 }  // namespace
 
@@ -54,8 +56,13 @@ uint16_t LoadFormulaFile(HWND hDlg) {
                        OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST});
   if (path.empty()) return 0;
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes, kMagicBytes + kOld.records * kOld.recordLen)) return 0;
+  if (!ReadWholeFile(path, bytes, kForLongestBytes)) return 0;
+  return LoadFormulaData(hDlg, path, bytes);
+}
 
+uint16_t LoadFormulaData(HWND hDlg, const std::string& path, std::span<const uint8_t> all) {
+  Frontend& ui = UI();
+  const std::span<const uint8_t> bytes = all.first(std::min(all.size(), size_t(kForLongestBytes)));
   const auto magicIs = [&](const char* m) {
     return bytes.size() >= kMagicBytes && std::memcmp(bytes.data(), m, kMagicBytes) == 0;
   };
@@ -74,7 +81,7 @@ uint16_t LoadFormulaFile(HWND hDlg) {
   AnzFormel = 0;
   ui.listReset(hDlg, kFormulaList);
 
-  std::span<const uint8_t> rest(bytes);
+  std::span<const uint8_t> rest = bytes;
   rest = rest.subspan(kMagicBytes);
   int dropped = 0;  // non-empty records beyond what the collection holds
   for (int k = 0; k < format.records; ++k) {

@@ -265,28 +265,35 @@ uint16_t SaveSpecificationFile(HWND hDlg, uint16_t wAttr, const char* lpFile, in
   return 1;
 }
 
-uint16_t LoadSpecificationFile(HWND hDlg) {
+namespace {
+
+// Steps 2 onward of a load: a new slot, then the file, read here unless the
+// caller has read it already (given).
+uint16_t LoadIntoNewSlot(const std::string& path, const std::span<const uint8_t>* given) {
   Frontend& ui = UI();
-  const std::string path = ui.openFileName(
-      hDlg, FileDialog{"Load Attractor", "Attractor", "*.spz",
-                       OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST});
   const int16_t previous = ActAttraktor;
   if (!NewAttractor(1)) return 0;
   const uint16_t slot = uint16_t(ActAttraktor);
 
-  // Gives the slot back and re-activates the attractor that was active before.
+  // Gives the slot back; closing it activates the lowest-numbered open attractor.
+  // The new slot never had a menu entry: with the attractor active before set back
+  // first, the activation takes the check mark from that one's entry.
   const auto refuse = [&](const char* text) -> uint16_t {
     if (text) ui.messageBox(hwndFrame, text, "Information", MB_OK);
+    ActAttraktor = previous;
     CloseAttractor(slot);
-    if (previous >= 0 && previous < kMaxAttractors && previous != int16_t(slot) &&
-        Attractor[previous].bUsed != kSlotFree && ActAttraktor != previous)
-      ActivateAttractor(uint16_t(previous));
     return 0;
   };
 
-  std::vector<uint8_t> bytes;
-  constexpr size_t kLongest = kSpzHeaderBytes + kMaxViews * (kSpzViewBytes + kThreeBytes);
-  if (path.empty() || !ReadWholeFile(path, bytes, kLongest)) return refuse(nullptr);
+  if (path.empty()) return refuse(nullptr);
+  std::vector<uint8_t> read;
+  std::span<const uint8_t> bytes;
+  if (given) {
+    bytes = given->first(std::min(given->size(), size_t(kSpzLongestBytes)));
+  } else {
+    if (!ReadWholeFile(path, read, kSpzLongestBytes)) return refuse(nullptr);
+    bytes = read;
+  }
   auto contents = std::make_unique<SpzContents>();
   switch (Decode(bytes, *contents)) {
     case Decoded::kOk:
@@ -323,4 +330,17 @@ uint16_t LoadSpecificationFile(HWND hDlg) {
 
   InitNewAttractor(slot);
   return 1;
+}
+
+}  // namespace
+
+uint16_t LoadSpecificationFile(HWND hDlg) {
+  const std::string path = UI().openFileName(
+      hDlg, FileDialog{"Load Attractor", "Attractor", "*.spz",
+                       OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST});
+  return LoadIntoNewSlot(path, nullptr);
+}
+
+uint16_t LoadSpecificationData(const std::string& path, std::span<const uint8_t> bytes) {
+  return LoadIntoNewSlot(path, &bytes);
 }

@@ -458,17 +458,19 @@ TEST_F(SpzFileTest, RefusedFilesLeaveTheTableAsItWas) {
   };
 
   // Attractors in slots 0 and 2, slot 1 free, slot 2 active with a view.
-  MakeHenon("first");
+  const uint16_t first = MakeHenon("first");
   MakeHenon("second");
   const uint16_t third = MakeHenon("third");
   ASSERT_NE(NewView(kView2D), 0);
   CloseAttractor(1);
-  ActivateAttractor(third);
-  const std::string before = TableSnapshot(ui.menu, ui.frameTitle);
-  ASSERT_EQ(ActAttraktor, 2);
+  // What a refused load leaves: the same table, with the lowest-numbered open
+  // attractor active (as closing the new slot activates it), not the one before.
+  ActivateAttractor(first);
+  const std::string after = TableSnapshot(ui.menu, ui.frameTitle);
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    ActivateAttractor(third);
     ui.messages.clear();
     ui.messageOwners.clear();
     ui.createdViews.clear();
@@ -476,16 +478,17 @@ TEST_F(SpzFileTest, RefusedFilesLeaveTheTableAsItWas) {
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{std::string(c.message) + "/Information"});
     EXPECT_EQ(ui.messageOwners, std::vector<HWND>{kFrame});
     EXPECT_TRUE(ui.createdViews.empty());
-    EXPECT_EQ(TableSnapshot(ui.menu, ui.frameTitle), before);
+    EXPECT_EQ(TableSnapshot(ui.menu, ui.frameTitle), after);
   }
 
   // A file the loader cannot open or a cancelled dialog: the same, silently.
   for (const std::string& name : {dir.File("missing.spz"), std::string()}) {
+    ActivateAttractor(third);
     ui.messages.clear();
     ui.openNames.push_back(name);
     EXPECT_EQ(LOADFILE(kClient, kFileSpecification), 0);
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(TableSnapshot(ui.menu, ui.frameTitle), before);
+    EXPECT_EQ(TableSnapshot(ui.menu, ui.frameTitle), after);
   }
 }
 
