@@ -4,8 +4,10 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
 
 #include "formula/mathfn.h"
+#include "formula/parsestop.h"
 
 // --- Handles ----------------------------------------------------------------------
 
@@ -198,25 +200,57 @@ struct Parser {
 
 }  // namespace
 
-uint16_t MAKETREE(char* text, HVARCONSTLIST hList, HNODEBUFFER hBuffer) {
-  KILLSPACES(text);
-  // Every node consumes a character; longer texts would overrun the node buffer.
-  if (std::strlen(text) > size_t(kMaxFormulaLength)) return 0;
-  Parser p{text, 0, VarConstCells(hList), NodeCells(hBuffer), 0};
+namespace {
 
+// MAKETREE after the blank removal and the length check. stop receives where the
+// parse ended: the position of the character it could not take, or the text's
+// length when the text ran out or was taken whole.
+uint16_t ParseFormula(const char* text, value* list, node* nodes, int& stop) {
+  Parser p{text, 0, list, nodes, 0};
+  stop = 0;
   // The left-hand side: one letter, not followed by a letter or "(".
-  if (!IsLetter(text[0]) || IsLetter(text[1]) || text[1] == '(') return 0;
+  if (!IsLetter(text[0])) return 0;
+  stop = 1;
+  if (IsLetter(text[1]) || text[1] == '(') return 0;
   p.list[text[0] - 'a'].bExist = kCellVariable;
   p.pos = 1;
   if (p.Peek() == '\'') ++p.pos;
+  stop = p.pos;
   if (p.Peek() != '=') return 0;
   ++p.pos;
 
   p.nodes[0] = node{kNodeRoot, 0, 0};
   const uint16_t top = p.Expression();
   p.nodes[0].wRight = top;
+  stop = p.pos;
   if (top == 0) return 0;
   return p.Peek() == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+uint16_t MAKETREE(char* text, HVARCONSTLIST hList, HNODEBUFFER hBuffer) {
+  KILLSPACES(text);
+  // Every node consumes a character; longer texts would overrun the node buffer.
+  if (std::strlen(text) > size_t(kMaxFormulaLength)) return 0;
+  int stop;
+  return ParseFormula(text, VarConstCells(hList), NodeCells(hBuffer), stop);
+}
+
+ParseStop FindParseStop(const char* text) {
+  ParseStop r{false, false, 0};
+  std::string compact = text ? text : "";
+  KILLSPACES(compact.data());
+  compact.resize(std::strlen(compact.c_str()));
+  if (compact.size() > size_t(kMaxFormulaLength)) {
+    r.tooLong = true;
+    r.position = kMaxFormulaLength;
+    return r;
+  }
+  VarConstListBlock list{};
+  NodeBufferBlock nodes{};
+  r.valid = ParseFormula(compact.c_str(), list.cells, nodes.cells, r.position) != 0;
+  return r;
 }
 
 uint16_t CHECKFORMULA(char* text) {
