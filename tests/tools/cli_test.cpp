@@ -331,10 +331,11 @@ TEST_F(CliTest, RenderAxisDrawsTheAxesOf3DViews) {
   ASSERT_EQ(Run({"render", made, "--out", "plain.png"}).code, 0);
   r = Run({"render", made, "--axis", "--out", "axis.png"});
   ASSERT_EQ(r.code, 0) << r.err;
+  // One view: the picture is exactly --out.
   const QImage plain =
-      QImage(QString::fromStdString(Path("plain-0.png"))).convertToFormat(QImage::Format_RGB32);
+      QImage(QString::fromStdString(Path("plain.png"))).convertToFormat(QImage::Format_RGB32);
   const QImage axis =
-      QImage(QString::fromStdString(Path("axis-0.png"))).convertToFormat(QImage::Format_RGB32);
+      QImage(QString::fromStdString(Path("axis.png"))).convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(plain.size(), QSize(640, 480));
   ASSERT_EQ(axis.size(), plain.size());
   int black = 0, red = 0, other = 0;
@@ -403,7 +404,9 @@ TEST_F(CliTest, PointsOfABifurcationViewAreItsColumns) {
   for (size_t c = 0, row = 1; c < 4; ++c)
     for (size_t k = 0; k < 5; ++k, ++row) {
       EXPECT_EQ(rows[row][0], std::to_string(c));
-      EXPECT_EQ(rows[row][1], std::to_string(k));
+      // k is the swept constant's value in the column, the same in all its rows.
+      EXPECT_EQ(std::strtod(rows[row][1].c_str(), nullptr), ((3.0 - 1.9) / 4.0) * double(c) + 1.9)
+          << rows[row][1];
       EXPECT_EQ(std::strtod(rows[row][2].c_str(), nullptr), columns[c][k]);
     }
 }
@@ -599,9 +602,32 @@ TEST_F(CliTest, CheckPrintsAVerdictPerFormula) {
   Result r = Run({"check", "x=y+1-a*x^2", "x'=-y-z"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "ok: x=y+1-a*x^2\nok: x'=-y-z\n");
-  r = Run({"check", "x=sin(x)", "x=a b", "X=a", ""});
+  EXPECT_EQ(r.err, "");
+  // Refusals go to stderr with the reason and a caret under the character where
+  // parsing stopped, counted in the text as given; stdout keeps the "ok:" lines.
+  r = Run({"check", "x=sin(x)", "x = a * * b", "X=a", "", "x=(a", "x=a\x01" "b",
+           "x=" + std::string(126, 'a')});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out, "ok: x=sin(x)\ninvalid: x=a b\ninvalid: X=a\ninvalid: \n");
+  EXPECT_EQ(r.out, "ok: x=sin(x)\n");
+  EXPECT_EQ(r.err,
+            "tarvol-cli: not a formula: unexpected '*' at character 9\n"
+            "  x = a * * b\n"
+            "          ^\n"
+            "tarvol-cli: not a formula: unexpected 'X' at character 1\n"
+            "  X=a\n"
+            "  ^\n"
+            "tarvol-cli: not a formula: empty\n"
+            "  \n"
+            "  ^\n"
+            "tarvol-cli: not a formula: unexpected end of the formula\n"
+            "  x=(a\n"
+            "      ^\n"
+            "tarvol-cli: not a formula: unexpected '\\x01' at character 4\n"
+            "  x=a\\x01b\n"
+            "     ^\n"
+            "tarvol-cli: not a formula: longer than 127 characters\n"
+            "  x=" + std::string(126, 'a') + "\n"
+            "  " + std::string(127, ' ') + "^\n");
   r = Run({"check"});
   EXPECT_EQ(r.code, 2);
 }
@@ -680,7 +706,7 @@ INSTANTIATE_TEST_SUITE_P(
                {"render", "@", "--out", "/nonexistent-dir/x.png"},
                {},
                1,
-               "cannot write /nonexistent-dir/x-0.png"},
+               "tarvol-cli: /nonexistent-dir/x.png: cannot write"},
         BadRun{"UnwritableSpecification",
                {"make", "--formula", "x=a*x", "--out", "/nonexistent-dir/x.spz"},
                {},

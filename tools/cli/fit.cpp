@@ -1,0 +1,54 @@
+#include "tools/cli/fit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/extern.h"
+#include "model/lifecycle.h"
+#include "view/iterate.h"
+#include "view/mapping.h"
+
+namespace {
+
+constexpr uint16_t kSweepColumns = 64;
+constexpr uint32_t kSweepPoints = 1000;
+
+void FitBifurcation(uint16_t wAttr, ViewState& v) {
+  attraktor& a = Attractor[wAttr];
+  if (v.wWin >= kMaxViews || v.widthpix == 0 || a.hVarConstList == nullptr) return;
+  ViewState quick = v;
+  quick.dwNumPoints = std::min(v.dwNumPoints, kSweepPoints);
+  const bool swept = v.wCon >= 'a' && v.wCon <= 'z';
+  const double kept = swept ? GETVALUE(a.hVarConstList, char(v.wCon)) : 0;
+
+  LockAttractor(wAttr);
+  double lo = INFINITY, hi = -INFINITY;
+  const uint16_t columns = std::min(kSweepColumns, v.widthpix);
+  for (uint16_t i = 0; i < columns; ++i) {
+    const auto kpix = uint16_t(uint32_t(i) * v.widthpix / columns);
+    BifuColumn(wAttr, quick, kpix, [&](uint32_t, double y) {
+      if (!std::isfinite(y)) return;
+      lo = std::min(lo, y);
+      hi = std::max(hi, y);
+    });
+  }
+  UnlockAttractor(wAttr);
+  // The sweep leaves its last column's value in the constant; the run starts as loaded.
+  if (swept) SETVALUE(a.hVarConstList, char(v.wCon), kept);
+
+  if (!(hi > lo)) return;
+  representation& r = a.repr[v.wWin];
+  r.dVarMin = lo;
+  r.dVarMax = hi;
+}
+
+}  // namespace
+
+void FitView(uint16_t wAttr, uint16_t wWin) {
+  ViewState* v = SlotView(wAttr, wWin);
+  if (v == nullptr) return;
+  if (v->wType == kViewBifurcation)
+    FitBifurcation(wAttr, *v);
+  else
+    FirstThousand(wAttr, wWin);
+}

@@ -1,0 +1,237 @@
+#include "tools/cli/options.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "tools/cli/session.h"
+
+namespace {
+
+// The name of the option in one of QCommandLineParser's messages "... '--name'.",
+// which are the only ones it gives.
+std::string QuotedName(const QString& message) {
+  const qsizetype a = message.indexOf(QLatin1Char('\''));
+  const qsizetype b = message.lastIndexOf(QLatin1Char('\''));
+  if (a < 0 || b <= a) return {};
+  QString name = message.mid(a + 1, b - a - 1);
+  const qsizetype eq = name.indexOf(QLatin1Char('='));
+  if (eq >= 0) name.truncate(eq);
+  return Bytes(name);
+}
+
+}  // namespace
+
+QString Latin1(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+std::string Bytes(const QString& s) { return s.toLatin1().toStdString(); }
+
+CommandLine::CommandLine(const CommandSpec& spec) : spec_(spec) {
+  parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  parser_.setApplicationDescription(QString::fromLatin1(spec.description));
+  parser_.addOption(QCommandLineOption(QStringLiteral("help"), QStringLiteral("Shows this help.")));
+  parser_.addOptions(QList<QCommandLineOption>(spec.options.begin(), spec.options.end()));
+  if (!spec.argName.isEmpty()) parser_.addPositionalArgument(spec.argName, spec.argDescription);
+}
+
+std::string CommandLine::helpText() const {
+  // Qt's help begins with its own usage line; ours names the command.
+  const QString qt = parser_.helpText();
+  const qsizetype firstBreak = qt.indexOf(QLatin1Char('\n'));
+  std::string text = std::string("Usage: tarvol-cli ") + spec_.name + " " + spec_.synopsis + "\n";
+  text += Bytes(firstBreak < 0 ? QString() : qt.mid(firstBreak + 1));
+  if (spec_.epilogue && *spec_.epilogue) text += std::string("\n") + spec_.epilogue;
+  return text;
+}
+
+int CommandLine::usage(const char* format, ...) const {
+  std::fprintf(stderr, "tarvol-cli %s: ", spec_.name);
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+  std::fprintf(stderr, "\nTry 'tarvol-cli %s --help'.\n", spec_.name);
+  return kExitUsage;
+}
+
+int CommandLine::parse(const std::vector<std::string>& args) {
+  // --help anywhere before "--" wins over every mistake.
+  for (const std::string& a : args) {
+    if (a == "--") break;
+    if (a == "--help") {
+      helpShown_ = true;
+      const std::string help = helpText();
+      std::fwrite(help.data(), 1, help.size(), stdout);
+      return kExitOk;
+    }
+  }
+  QStringList words{QStringLiteral("tarvol-cli")};
+  for (const std::string& a : args) words << Latin1(a);
+  if (!parser_.parse(words)) {
+    const QStringList unknown = parser_.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+      const std::string name = Bytes(unknown.first());
+      return usage("unknown option '%s%s'", name.size() == 1 ? "-" : "--", name.c_str());
+    }
+    const QString message = parser_.errorText();
+    const std::string name = QuotedName(message);
+    if (message.startsWith(QLatin1String("Missing value")))
+      return usage("option '%s' needs a value", name.c_str());
+    if (message.startsWith(QLatin1String("Unexpected value")))
+      return usage("option '%s' takes no value", name.c_str());
+    return usage("%s", Bytes(message).c_str());
+  }
+  // Only options that the command repeats by design may come more than once.
+  for (const QCommandLineOption& o : spec_.options) {
+    const std::string name = Bytes(o.names().constFirst());
+    bool repeatable = false;
+    for (const std::string& r : spec_.repeatable) repeatable = repeatable || r == name;
+    if (!repeatable && parser_.values(o.names().constFirst()).size() > 1)
+      return usage("option '--%s' given more than once", name.c_str());
+  }
+  const qsizetype n = parser_.positionalArguments().size();
+  if (n < spec_.minArgs) return usage("missing argument");
+  if (spec_.maxArgs >= 0 && n > spec_.maxArgs)
+    return usage("unexpected argument '%s'",
+                 Bytes(parser_.positionalArguments().at(spec_.maxArgs)).c_str());
+  return kExitOk;
+}
+
+std::string CommandLine::value(const char* name) const {
+  const QStringList v = parser_.values(QString::fromLatin1(name));
+  return v.isEmpty() ? std::string() : Bytes(v.constLast());
+}
+
+std::vector<std::string> CommandLine::values(const char* name) const {
+  std::vector<std::string> out;
+  for (const QString& v : parser_.values(QString::fromLatin1(name))) out.push_back(Bytes(v));
+  return out;
+}
+
+std::vector<std::string> CommandLine::positional() const {
+  std::vector<std::string> out;
+  for (const QString& v : parser_.positionalArguments()) out.push_back(Bytes(v));
+  return out;
+}
+
+bool ParseCount(const std::string& s, uint64_t min, uint64_t max, uint64_t& out) {
+  if (s.empty() || s.size() > 19) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && end == s.data() + s.size() && out >= min && out <= max;
+}
+
+bool ParseDecimal(const std::string& s, double& out) {
+  // The form first: from_chars alone would take "inf", "nan" and hexadecimal.
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t exponent = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++exponent;
+    if (exponent == 0) return false;
+  }
+  if (i != s.size()) return false;
+  const char* begin = s.data() + (s[0] == '+' ? 1 : 0);
+  const auto [end, ec] = std::from_chars(begin, s.data() + s.size(), out);
+  // A result too small for a double is 0 or a subnormal, and still the number meant;
+  // one too large has no value.
+  if (ec == std::errc::result_out_of_range) {
+    if (!std::isfinite(out) || std::fabs(out) > 1) return false;
+  } else if (ec != std::errc()) {
+    return false;
+  }
+  return end == s.data() + s.size() && std::isfinite(out);
+}
+
+bool ParseDecimals(const std::string& s, std::vector<double>& out) {
+  out.clear();
+  size_t pos = 0;
+  for (;;) {
+    const size_t comma = s.find(',', pos);
+    double v = 0;
+    if (!ParseDecimal(s.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos),
+                      v))
+      return false;
+    out.push_back(v);
+    if (comma == std::string::npos) return true;
+    pos = comma + 1;
+  }
+}
+
+bool ParseSize(const std::string& s, uint16_t& width, uint16_t& height) {
+  const size_t x = s.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  uint64_t w = 0, h = 0;
+  if (!ParseCount(s.substr(0, x), 1, 32767, w) || !ParseCount(s.substr(x + 1), 1, 32767, h))
+    return false;
+  width = uint16_t(w);
+  height = uint16_t(h);
+  return true;
+}
+
+std::vector<QCommandLineOption> RunOptionList() {
+  return {
+      {QStringLiteral("view"),
+       QStringLiteral("The view, numbered from 0 in the order of the file's records."),
+       QStringLiteral("N")},
+      {QStringLiteral("size"),
+       QStringLiteral("The window's client size, each 1 to 32767 (default 640x480). It "
+                      "decides what is drawn, and the columns of a bifurcation view."),
+       QStringLiteral("WxH")},
+      {QStringLiteral("fit"),
+       QStringLiteral("Fits the view first, as its justify dialog's fit button does: the "
+                      "region of a 2D view or the zoom of a 3D view to the first 1000 steps; "
+                      "for a bifurcation view the vertical range to a quick sweep.")},
+      {QStringLiteral("step"),
+       QStringLiteral("The integration step of a flow (the settings' Iteration, default "
+                      "0.1)."),
+       QStringLiteral("H")},
+  };
+}
+
+int ReadRunOptions(const CommandLine& line, RunOptions& out) {
+  out = RunOptions{};
+  if (line.isSet("size") && !ParseSize(line.value("size"), out.width, out.height))
+    return line.usage("bad size '%s' (WxH, each 1 to 32767)", line.value("size").c_str());
+  if (line.isSet("view")) {
+    uint64_t n = 0;
+    if (!ParseCount(line.value("view"), 0, 1000000, n))
+      return line.usage("bad view number '%s'", line.value("view").c_str());
+    out.view = long(n);
+  }
+  out.fit = line.isSet("fit");
+  if (line.isSet("step")) {
+    if (!ParseDecimal(line.value("step"), out.dIteration))
+      return line.usage("bad step '%s' (a decimal number)", line.value("step").c_str());
+    out.step = true;
+  }
+  return kExitOk;
+}
+
+const char kFormulaHelp[] =
+    "Formulas: a letter, \"=\" for a map or \"'=\" for a flow, then an expression of\n"
+    "  numbers (2, 0.5, 1e-3), one-letter names, + - * / and ^ (power), parentheses,\n"
+    "  and the functions sin cos tan cot ln log exp (one argument) and pow(a,b).\n"
+    "  The letters left of \"=\" are the variables, every other letter a constant;\n"
+    "  two letters in a row are no product (write a*b). Blanks are ignored; tabs\n"
+    "  and upper-case letters are errors.\n"
+    "Limits: 10 formulas, 127 characters each (without blanks), 8 start points,\n"
+    "  5 views, names of at most 19 bytes.\n"
+    "Unset constants and start values are 0. Flows take Euler steps of 0.1.\n"
+    "New views: 1000 points, mode points.\n"
+    "  bifurcation: sweeps the first constant from 1.9 to 3.0 across the window,\n"
+    "    plots formula 0 from 0.15 to 1.35, UF 100 (steps not drawn per column);\n"
+    "    it sets start value 0.1 when no --start is given.\n"
+    "  2d: formulas 0 and 1, region -0.4 to 1.3 by -0.5 to 1.2.\n"
+    "  3d: formulas 0, 1 and 2 in the standard view (11 pixels a unit, y up).\n";

@@ -1,0 +1,100 @@
+#include "tools/cli/output.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <cerrno>
+#include <cstring>
+
+#include "model/atomicfile.h"
+
+namespace {
+
+// Where the extension of the file name begins ("." included), or npos. A name
+// that begins with its only dot (".hidden") has none.
+size_t ExtensionStart(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || dot <= nameStart) return std::string::npos;
+  return dot;
+}
+
+bool Write(QImageWriter& writer, const QImage& rgb, std::string& reason) {
+  if (writer.write(rgb)) return true;
+  reason = writer.errorString().toStdString();
+  return false;
+}
+
+}  // namespace
+
+std::string NumberedTarget(const std::string& out, size_t index, bool numbered) {
+  if (!numbered) return out;
+  const std::string n = "-" + std::to_string(index);
+  const size_t dot = ExtensionStart(out);
+  if (dot == std::string::npos) return out + n;
+  return out.substr(0, dot) + n + out.substr(dot);
+}
+
+bool IsInputFile(const Input& in, const std::string& path) {
+  if (!in.known || path == "-") return false;
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && st.st_dev == in.device && st.st_ino == in.inode;
+}
+
+QByteArray ImageFormatFor(const std::string& path) {
+  const size_t dot = path == "-" ? std::string::npos : ExtensionStart(path);
+  if (dot == std::string::npos) return "png";
+  QByteArray ext = QByteArray::fromStdString(path.substr(dot + 1)).toLower();
+  if (ext == "jpeg") ext = "jpg";
+  if (ext != "png" && ext != "jpg" && ext != "bmp" && ext != "ppm") return "png";
+  return QImageWriter::supportedImageFormats().contains(ext) ? ext : QByteArray("png");
+}
+
+bool WriteImage(const QImage& image, const std::string& path, std::string& reason) {
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+  const QByteArray format = ImageFormatFor(path);
+  if (path == "-") {
+    QFile out;
+    if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly)) {
+      reason = out.errorString().toStdString();
+      return false;
+    }
+    QImageWriter writer(&out, format);
+    return Write(writer, rgb, reason) && out.flush();
+  }
+  WriteTarget target;
+  if (!ResolveWriteTarget(path, target)) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  const QString file = QFile::decodeName(QByteArray::fromStdString(target.path));
+  if (target.direct) {
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) {
+      reason = out.errorString().toStdString();
+      return false;
+    }
+    QImageWriter writer(&out, format);
+    return Write(writer, rgb, reason);
+  }
+  QSaveFile out(file);
+  if (!out.open(QIODevice::WriteOnly)) {
+    reason = out.errorString().toStdString();
+    return false;
+  }
+  QImageWriter writer(&out, format);
+  if (!Write(writer, rgb, reason)) {
+    out.cancelWriting();
+    return false;
+  }
+  if (!out.commit()) {
+    reason = out.errorString().toStdString();
+    return false;
+  }
+  return true;
+}

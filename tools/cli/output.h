@@ -1,0 +1,27 @@
+// Where the pictures go: the names of several pictures, the refusal to write over
+// the input, the format by extension, and a write that never leaves half a file.
+#pragma once
+
+#include <QByteArray>
+#include <string>
+
+#include "tools/cli/input.h"
+
+class QImage;
+
+// The picture of one view: out itself, or for one of several views "-N" before
+// the extension of the file name ("pic.jpg" -> "pic-2.jpg", "pic" -> "pic-2").
+std::string NumberedTarget(const std::string& out, size_t index, bool numbered);
+
+// Whether a write to path would land on the input file (links followed).
+bool IsInputFile(const Input& in, const std::string& path);
+
+// The format Qt writes for the file name's extension, among png, jpg (jpeg), bmp
+// and ppm; PNG for any other and for "-".
+QByteArray ImageFormatFor(const std::string& path);
+
+// Writes the picture as 8-bit RGB in the format of its name: to stdout for "-";
+// to a device or FIFO (also through a link) directly; to any other file through a
+// temporary file beside it that replaces the file only when complete. False with
+// the reason.
+bool WriteImage(const QImage& image, const std::string& path, std::string& reason);

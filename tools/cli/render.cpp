@@ -1,0 +1,203 @@
+// tarvol-cli render: views of a .spz file as pictures.
+#include "tools/cli/render.h"
+
+#include <QImage>
+#include <cstdio>
+
+#include "model/extern.h"
+#include "platform/imagedc.h"
+#include "tools/cli/commands.h"
+#include "tools/cli/fit.h"
+#include "tools/cli/input.h"
+#include "tools/cli/options.h"
+#include "tools/cli/output.h"
+#include "tools/cli/progress.h"
+#include "tools/cli/session.h"
+#include "view/drawing.h"
+#include "view/viewstate.h"
+
+namespace {
+
+// Ticks after which a run that has not ended never will: a run of N points takes
+// at most N + 1 ticks, a sweep width + 1.
+uint64_t TickLimit(const ViewState& v) {
+  return v.wType == kViewBifurcation ? uint64_t(v.widthpix) + 2 : uint64_t(v.dwNumPoints) + 2;
+}
+
+// How far the run has come, for the progress bar.
+void Report(Progress& progress, const ViewState& v, uint64_t ticks, uint64_t limit) {
+  if (v.wType == kViewBifurcation)
+    progress.update(v.wProgress, v.widthpix);
+  else if (v.wMode == kModePoints || v.wMode == kModeLines || v.wMode == kModePolygons)
+    progress.update(v.dwActPoint, v.dwNumPoints);
+  else
+    progress.update(ticks, limit);
+}
+
+const CommandSpec kSpec = {
+    "render",
+    "FILE.spz|- [--view N] [--size WxH] [--axis] [--fit] [--step H] [--out FILE|-]",
+    "Runs views of the attractor to their end, exactly as an uninterrupted run in a\n"
+    "window of the given size draws them, and writes each picture as 8-bit RGB.",
+    "The picture's format follows the extension of --out: png, jpg, bmp or ppm (PNG\n"
+    "for any other). With one view drawn, the picture is exactly --out; with several\n"
+    "\"-N\" goes before the extension (pic.png: pic-0.png, pic-1.png, ...). --out -\n"
+    "writes one PNG to standard output. A file that is the input is never written\n"
+    "over; a link is followed to its file, a device or FIFO is written directly, and\n"
+    "any other file is replaced only once its picture is complete.\n"
+    "A run that takes more than a second shows its progress on a terminal; Ctrl+C\n"
+    "stops it and writes nothing.\n"
+    "\n"
+    "Exit status: 0 written, 1 bad file or failed write, 2 bad usage, 130 Ctrl+C.\n",
+    {},
+    {},
+    1,
+    1,
+    QStringLiteral("FILE.spz"),
+    QStringLiteral("The specification file; - reads it from standard input."),
+};
+
+CommandSpec Spec() {
+  CommandSpec s = kSpec;
+  s.options = RunOptionList();
+  s.options[0].setDescription(
+      QStringLiteral("The view to draw, numbered from 0 in the order of the file's records "
+                     "(default: every view)."));
+  s.options.push_back({QStringLiteral("axis"),
+                       QStringLiteral("Draws the axes of 3D views, as with the Axis box "
+                                      "checked.")});
+  s.options.push_back({QStringLiteral("out"),
+                       QStringLiteral("The picture (default: FILE with .spz replaced by "
+                                      ".png); - for standard output."),
+                       QStringLiteral("FILE")});
+  return s;
+}
+
+std::string DefaultOut(const std::string& path) {
+  const size_t n = path.size();
+  const bool spz = n >= 4 && path[n - 4] == '.' && (path.compare(n - 3, 3, "spz") == 0 ||
+                                                    path.compare(n - 3, 3, "SPZ") == 0);
+  return (spz ? path.substr(0, n - 4) : path) + ".png";
+}
+
+}  // namespace
+
+RunEnd DrawRun(ViewState& v, QImage& image, bool axis, Progress& progress) {
+  CliFrontend& ui = Cli();
+  image.fill(Qt::white);
+  ui.axis = axis;
+  hCentralDlg = axis ? kAxisDialog : 0;
+  bool started;
+  {
+    ImageDC dc(image);
+    started = StartRun(v, dc);
+  }
+  RunEnd end = RunEnd::kNotStarted;
+  if (started) {
+    end = RunEnd::kCut;
+    const uint64_t limit = TickLimit(v);
+    for (uint64_t ticks = 0; ticks < limit; ++ticks) {
+      ImageDC dc(image);  // every tick draws on a fresh device context
+      if (DrawTick(v, dc)) {
+        end = RunEnd::kEnded;
+        break;
+      }
+      if (progress.interrupted()) {
+        end = RunEnd::kInterrupted;
+        break;
+      }
+      Report(progress, v, ticks, limit);
+    }
+    StopRun(v);
+  }
+  hCentralDlg = 0;
+  ui.axis = false;
+  return end;
+}
+
+int RunRender(const std::vector<std::string>& args) {
+  const CommandSpec spec = Spec();
+  CommandLine line(spec);
+  if (int e = line.parse(args)) return e;
+  if (line.helpShown()) return kExitOk;
+  RunOptions run;
+  if (int e = ReadRunOptions(line, run)) return e;
+  const std::string path = line.positional()[0];
+  if (line.isSet("out") && line.value("out").empty()) return line.usage("empty --out");
+  if (!line.isSet("out") && path == "-")
+    return line.usage("--out is needed when the file comes from standard input");
+  const std::string out = line.isSet("out") ? line.value("out") : DefaultOut(path);
+
+  Input in;
+  if (!ReadInput(path, in)) return kExitBadInput;
+  Cli().viewWidth = run.width;
+  Cli().viewHeight = run.height;
+  if (run.step) dIteration = run.dIteration;
+  int attr = LoadSpecification(in);
+  if (attr < 0) return kExitBadInput;
+  const size_t count = ViewSlots(attr).size();
+  if (run.view >= 0 && size_t(run.view) >= count) {
+    Error("no view %ld in %s", run.view, in.name.c_str());
+    return kExitBadInput;
+  }
+  if (count == 0) {
+    Error("no view in %s", in.name.c_str());
+    return kExitBadInput;
+  }
+
+  const bool all = run.view < 0;
+  const size_t first = all ? 0 : size_t(run.view), last = all ? count - 1 : size_t(run.view);
+  const bool numbered = all && count > 1;
+  if (numbered && out == "-")
+    return line.usage("--out - takes one picture; %s holds %zu views (choose one with --view)",
+                      in.name.c_str(), count);
+  // Nothing is computed before every name is known to be safe.
+  for (size_t k = first; k <= last; ++k) {
+    const std::string target = NumberedTarget(out, k, numbered);
+    if (IsInputFile(in, target)) {
+      FileError(target, "is the input file; it is not written over");
+      return kExitUsage;
+    }
+  }
+
+  for (size_t k = first; k <= last; ++k) {
+    // Each view is drawn as just after loading: a run leaves its marks on the
+    // attractor (a swept constant, the orbits), so the file is loaded again.
+    if (k != first && (attr = LoadSpecification(in)) < 0) return kExitBadInput;
+    const std::vector<uint16_t> viewSlots = ViewSlots(attr);
+    if (k >= viewSlots.size()) return kExitBadInput;
+    if (run.fit) FitView(uint16_t(attr), viewSlots[k]);
+    ViewState& v = *SlotView(uint16_t(attr), viewSlots[k]);
+
+    QImage image(v.widthpix, v.heightpix, QImage::Format_RGB32);
+    if (image.isNull()) {
+      Error("cannot make a picture of %ux%u pixels", unsigned(v.widthpix), unsigned(v.heightpix));
+      return kExitBadInput;
+    }
+    RunEnd end;
+    {
+      Progress progress("view " + std::to_string(k));
+      end = DrawRun(v, image, line.isSet("axis"), progress);
+    }
+    if (end == RunEnd::kInterrupted) {
+      Error("interrupted; nothing written for view %zu", k);
+      return kExitInterrupted;
+    }
+    if (end == RunEnd::kNotStarted) {
+      Error("view %zu could not start", k);
+      return kExitBadInput;
+    }
+    if (end == RunEnd::kCut)
+      std::fprintf(stderr,
+                   "tarvol-cli: note: view %zu (mode %u) does not end by itself; stopped "
+                   "after %llu ticks\n",
+                   k, unsigned(v.wMode), static_cast<unsigned long long>(TickLimit(v)));
+    const std::string target = NumberedTarget(out, k, numbered);
+    std::string reason;
+    if (!WriteImage(image, target, reason)) {
+      FileError(target, "cannot write: %s", reason.c_str());
+      return kExitBadInput;
+    }
+  }
+  return kExitOk;
+}

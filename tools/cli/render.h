@@ -1,0 +1,20 @@
+// The render loop: one view run to its end onto a picture.
+#pragma once
+
+#include <cstdint>
+
+class QImage;
+class Progress;
+struct ViewState;
+
+enum class RunEnd {
+  kEnded,        // the run ended by itself
+  kCut,          // a run that never ends (the Cube mode, say), stopped at its tick limit
+  kInterrupted,  // Ctrl+C
+  kNotStarted,   // the view would not start
+};
+
+// Runs the view as an uninterrupted run in a window of the image's size draws it:
+// StartRun on a white image, DrawTick on a fresh device context per tick until
+// the run ends, StopRun. axis answers the Axis box of a command dialog.
+RunEnd DrawRun(ViewState& v, QImage& image, bool axis, Progress& progress);
