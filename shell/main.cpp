@@ -1,0 +1,3 @@
+#include "shell/tarvol.h"
+
+int main(int argc, char** argv) { return TarvolMain(argc, argv); }

@@ -1,0 +1,93 @@
+#include "shell/resources.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QString>
+
+#include "platform/dialog.h"
+
+const std::vector<MenuPopup>& TarvolMenu() {
+  static const std::vector<MenuPopup> menu = {
+      {"&Attractor",
+       {{kCmdNew, "&New"},
+        {kCmdOpen, "&Open..."},
+        {kCmdClose, "&Close"},
+        {kCmdCloseAll, "Clos&e all"},
+        {kCmdSave, "&Save"},
+        {kCmdSaveAs, "Save &as..."},
+        {kCmdSaveAll, "Save a&ll"},
+        {0, nullptr},
+        {kCmdModify, "&Modify"},
+        {0, nullptr},
+        {kCmdExit, "E&xit"},
+        {0, nullptr}}},
+      {"&Edit", {{kCmdSettings, "Settings..."}}},
+      {"&Formula", {{kCmdFormula, "&Modify"}}},
+      {"&Visualize",
+       {{kCmdBifurcation, "&Bifurcation\tCtrl+B"},
+        {kCmd2D, "&2D-Attractor"},
+        {kCmd3D, "&3D-Attractor"}}},
+      {"&Window",
+       {{kCmdMaximize, "&Maximize"},
+        {kCmdRestore, "&Restore"},
+        {kCmdNext, "&Next"},
+        {kCmdClose, "C&lose all"},
+        {0, nullptr},
+        {kCmdTile, "&Tile\tCtrl+T"},
+        {kCmdCascade, "&Cascade\tCtrl+C"},
+        {kCmdArrangeIcons, "&Arrange icons"}}},
+      {"&Help", {{kCmdHelpIndex, "In&dex"}, {kCmdInfo, "&Info"}}},
+  };
+  return menu;
+}
+
+const std::vector<Accelerator>& MDIMenu() {
+  static const std::vector<Accelerator> table = {
+      {QKeyCombination(Qt::ShiftModifier, Qt::Key_F8), kCmdNew},
+      {QKeyCombination(Qt::ControlModifier, Qt::Key_T), kCmdTile},
+      {QKeyCombination(Qt::ControlModifier, Qt::Key_C), kCmdCascade},
+      // The menu names Ctrl+B as the shortcut of a new bifurcation view.
+      {QKeyCombination(Qt::ControlModifier, Qt::Key_B), kCmdBifurcation},
+  };
+  return table;
+}
+
+QIcon TarvolIcon() {
+  QIcon icon;
+  for (int size : {16, 32, 64}) {
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    // The Henon map over its usual region, x in [-1.5, 1.5], y in [-0.45, 0.45].
+    double x = 0, y = 0;
+    for (int i = 0; i < 200 * size; ++i) {
+      const double nx = y + 1 - 1.4 * x * x;
+      y = 0.3 * x;
+      x = nx;
+      if (i < 50) continue;
+      const int px = int((x + 1.5) / 3.0 * (size - 1));
+      const int py = int((0.45 - y) / 0.9 * (size - 1));
+      if (px >= 0 && px < size && py >= 0 && py < size) image.setPixel(px, py, qRgb(200, 0, 0));
+    }
+    icon.addPixmap(QPixmap::fromImage(image));
+  }
+  return icon;
+}
+
+namespace {
+
+std::vector<const DialogTemplate*>& Templates() {
+  static std::vector<const DialogTemplate*> templates;
+  return templates;
+}
+
+}  // namespace
+
+TemplateEntry::TemplateEntry(const DialogTemplate& t) { Templates().push_back(&t); }
+
+const DialogTemplate* FindDialogTemplate(const char* name) {
+  if (!name) return nullptr;
+  const QString wanted = QString::fromLatin1(name);
+  for (const DialogTemplate* t : Templates())
+    if (wanted.compare(QString::fromLatin1(t->name), Qt::CaseInsensitive) == 0) return t;
+  return nullptr;
+}

@@ -1,0 +1,462 @@
+#include "shell/tarvol.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QScreen>
+#include <QStyle>
+#include <cfenv>
+#include <memory>
+
+#include "model/extern.h"
+#include "model/files.h"
+#include "model/lifecycle.h"
+#include "platform/handles.h"
+#include "platform/messagebox.h"
+#include "shell/dialogs.h"
+#include "shell/qtfrontend.h"
+#include "shell/resources.h"
+#include "shell/viewwnd.h"
+
+#ifndef TARVOL_VERSION
+#define TARVOL_VERSION "0"
+#endif
+
+namespace {
+
+constexpr int kHelpIndexContext = 36;
+
+// The help viewer of "tarvol.hlp": opening a context, and releasing it at the end.
+// The platform's viewer is not in the program yet.
+void ShowHelp(QWidget*, unsigned long) {}
+void QuitHelp(QWidget*) {}
+
+bool InUse(int n) { return n >= 0 && n < kMaxAttractors && Attractor[n].bUsed != kSlotFree; }
+
+// A menu text shows '&' as an access key; a name shows it as it is.
+QString MenuName(const char* name) {
+  return QString::fromLatin1(name).replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+}  // namespace
+
+FrameWindow::FrameWindow() {
+  setWindowTitle("Frame-Window");
+  setWindowIcon(TarvolIcon());
+  client_ = new QMdiArea(this);
+  client_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  client_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setCentralWidget(client_);
+  connect(client_, &QMdiArea::subWindowActivated, this, &FrameWindow::viewActivated);
+  buildMenu();
+  for (const Accelerator& a : MDIMenu()) {
+    auto* shortcut = new QShortcut(QKeySequence(a.key), this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this, id = a.command] { command(id); });
+  }
+  handle_ = IssueHandle(this);
+  clientHandle_ = IssueHandle(client_);
+  hwndFrame = handle_;
+  hwndMDIClient = clientHandle_;
+}
+
+FrameWindow::~FrameWindow() {
+  shutDown();
+  ReleaseHandle(clientHandle_);
+  ReleaseHandle(handle_);
+  if (hwndFrame == handle_) hwndFrame = 0;
+  if (hwndMDIClient == clientHandle_) hwndMDIClient = 0;
+}
+
+void FrameWindow::buildMenu() {
+  for (const MenuPopup& p : TarvolMenu()) {
+    QMenu* menu = menuBar()->addMenu(QString::fromLatin1(p.text));
+    for (const MenuItem& item : p.items) {
+      if (item.id == 0) {
+        menu->addSeparator();
+        continue;
+      }
+      // The text after "\t" is the shortcut hint; the accelerators do the work.
+      QAction* action = menu->addAction(QString::fromLatin1(item.text));
+      action->setData(item.id);
+      connect(action, &QAction::triggered, this, [this, id = item.id] { command(id); });
+    }
+    popups_.push_back(menu);
+  }
+  connect(popups_[kWindowPopup], &QMenu::aboutToShow, this, &FrameWindow::fillWindowList);
+}
+
+QMenu* FrameWindow::popup(int index) const {
+  return index >= 0 && index < int(popups_.size()) ? popups_[index] : nullptr;
+}
+
+int FrameWindow::acceleratorCommand(QKeyCombination key) {
+  for (const Accelerator& a : MDIMenu())
+    if (a.key == key) return a.command;
+  return 0;
+}
+
+void FrameWindow::fillWindowList() {
+  QMenu* menu = popups_[kWindowPopup];
+  for (QAction* a : windowList_) {
+    menu->removeAction(a);
+    a->deleteLater();
+  }
+  windowList_.clear();
+  const QList<QMdiSubWindow*> windows = client_->subWindowList(QMdiArea::CreationOrder);
+  if (windows.isEmpty()) return;
+  windowList_.push_back(menu->addSeparator());
+  for (int i = 0; i < windows.size(); ++i) {
+    QString text = windows[i]->windowTitle().replace(QLatin1Char('&'), QLatin1String("&&"));
+    text = (i < 9 ? QStringLiteral("&%1 ").arg(i + 1) : QStringLiteral("%1 ").arg(i + 1)) + text;
+    QAction* action = menu->addAction(text);
+    action->setData(kCmdFirstChild + i);
+    action->setCheckable(true);
+    action->setChecked(windows[i] == client_->activeSubWindow());
+    connect(action, &QAction::triggered, this, [this, id = kCmdFirstChild + i] { command(id); });
+    windowList_.push_back(action);
+  }
+}
+
+void FrameWindow::appendAttractorEntry(int command, const char* text) {
+  deleteAttractorEntry(command);
+  QAction* action = popups_[kAttractorPopup]->addAction(MenuName(text));
+  action->setData(command);
+  action->setCheckable(true);
+  connect(action, &QAction::triggered, this, [this, command] { this->command(command); });
+  attractorEntries_[command] = action;
+}
+
+void FrameWindow::setAttractorEntryText(int command, const char* text) {
+  if (auto it = attractorEntries_.find(command); it != attractorEntries_.end())
+    it->second->setText(MenuName(text));
+}
+
+void FrameWindow::checkAttractorEntry(int command, bool checked) {
+  if (auto it = attractorEntries_.find(command); it != attractorEntries_.end())
+    it->second->setChecked(checked);
+}
+
+void FrameWindow::deleteAttractorEntry(int command) {
+  auto it = attractorEntries_.find(command);
+  if (it == attractorEntries_.end()) return;
+  popups_[kAttractorPopup]->removeAction(it->second);
+  it->second->deleteLater();
+  attractorEntries_.erase(it);
+}
+
+void FrameWindow::showDocumentArea(bool visible) {
+  if (!visible) {
+    documentsHidden_ = true;
+    client_->hide();
+    return;
+  }
+  client_->show();
+  documentsHidden_ = false;
+  // Views activated while the area was hidden (as others closed) were not told.
+  viewActivated(client_->activeSubWindow());
+}
+
+ViewWindow* FrameWindow::createView(const char* title, uint16_t wType, uint16_t slot,
+                                    bool bifurcationStart) {
+  const QSize area = client_->viewport()->size();
+  const QSize size(std::max(320, area.width() * 3 / 5), std::max(240, area.height() * 3 / 5));
+  auto* view = new ViewWindow(wType, slot, bifurcationStart, size);
+  if (!view->handle()) {
+    delete view;
+    return nullptr;
+  }
+  QMdiSubWindow* sub = client_->addSubWindow(view);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->setWindowIcon(style()->standardIcon(QStyle::SP_MessageBoxCritical));
+  const QString text = QString::fromLatin1(title);
+  view->setWindowTitle(text);
+  sub->setWindowTitle(text);
+  sub->show();
+  // The document window holds the client area asked for, placed in cascade below
+  // the ones before it.
+  sub->resize(sub->size() + (size - view->size()));
+  const int step = sub->height() - view->height();
+  const int others = int(client_->subWindowList().size()) - 1;
+  const QPoint room(std::max(0, area.width() - sub->width()),
+                    std::max(0, area.height() - sub->height()));
+  const int cascade = step > 0 ? others % std::max(1, std::min(room.x(), room.y()) / step + 1) : 0;
+  sub->move(cascade * step, cascade * step);
+  client_->setActiveSubWindow(sub);
+  viewActivated(sub);
+  return view;
+}
+
+ViewWindow* FrameWindow::activeView() const {
+  QMdiSubWindow* sub = client_->activeSubWindow();
+  return sub ? qobject_cast<ViewWindow*>(sub->widget()) : nullptr;
+}
+
+void FrameWindow::viewActivated(QMdiSubWindow* window) {
+  if (documentsHidden_ || !window) return;
+  auto* view = qobject_cast<ViewWindow*>(window->widget());
+  // Only a change of the active view counts, not the frame regaining activation.
+  if (!view || view == activeView_) return;
+  activeView_ = view;
+  view->activated();
+}
+
+void FrameWindow::command(int id, int) {
+  if (id >= kAttractorMenuBase && id < kAttractorMenuBase + kMaxAttractors) {
+    selectAttractor(id - kAttractorMenuBase);
+    return;
+  }
+  if (id >= kCmdFirstChild && id < kCmdFirstChild + kMaxAttractors * kMaxViews) {
+    const QList<QMdiSubWindow*> windows = client_->subWindowList(QMdiArea::CreationOrder);
+    const int i = id - kCmdFirstChild;
+    if (i < windows.size()) {
+      if (windows[i]->isMinimized()) windows[i]->showNormal();
+      client_->setActiveSubWindow(windows[i]);
+    }
+    return;
+  }
+  switch (id) {
+    case kCmdTile:
+      client_->tileSubWindows();
+      break;
+    case kCmdCascade:
+      client_->cascadeSubWindows();
+      break;
+    case kCmdArrangeIcons:
+      arrangeIcons();
+      break;
+    case kCmdNew:
+      if (NewAttractor(0) == 1) InitNewAttractor(uint16_t(ActAttraktor));
+      break;
+    case kCmdExit:
+      if (MessageBox(this, "Be sure you have saved your work!", "Warning", MB_OKCANCEL) ==
+          IDOK) {
+        shutDown();
+        close();
+      }
+      break;
+    case kCmdOpen:
+      LOADFILE(clientHandle_, kFileSpecification);
+      break;
+    case kCmdClose:
+      CloseAttractor(ActAttraktor);
+      break;
+    case kCmdSave:
+      saveAttractor(false);
+      break;
+    case kCmdSaveAs:
+      saveAttractor(true);
+      break;
+    case kCmdSaveAll:
+      saveAll();
+      break;
+    case kCmdCloseAll:
+      for (int i = 0; i < kMaxAttractors; ++i)
+        if (InUse(i)) CloseAttractor(i);
+      break;
+    case kCmdModify:
+      if (!InUse(ActAttraktor)) {
+        MessageBox(this, "No attractor!", "ERROR", MB_OK);
+        break;
+      }
+      AttractorDialog(this);
+      break;
+    case kCmdSettings:
+      SettingsDialog(this);
+      break;
+    case kCmdFormula:
+      FormulaDialog(this);
+      break;
+    case kCmdMaximize:
+    case kCmdRestore:
+      if (QMdiSubWindow* sub = client_->activeSubWindow()) {
+        if (id == kCmdMaximize)
+          sub->showMaximized();
+        else
+          sub->showNormal();
+      } else {
+        MessageBox(nullptr, id == kCmdMaximize ? "No window to maximize!" : "No window to restore!",
+                   "Error", MB_OK);
+      }
+      break;
+    case kCmdNext:
+      client_->activateNextSubWindow();
+      break;
+    case kCmdBifurcation:
+    case kCmd2D:
+    case kCmd3D:
+      NewView(uint16_t(id - kCmdVisualize));
+      break;
+    case kCmdHelpIndex:
+      ShowHelp(this, kHelpIndexContext);
+      break;
+    case kCmdInfo:
+      about();
+      break;
+    default:
+      break;
+  }
+}
+
+void FrameWindow::saveAttractor(bool saveAs) {
+  if (!InUse(ActAttraktor)) {
+    MessageBox(this, "No attractor!", "ERROR", MB_OK);
+    return;
+  }
+  attraktor& a = Attractor[ActAttraktor];
+  SAVEFILE(clientHandle_, kFileSpecification, uint16_t(ActAttraktor), a.FileName, saveAs);
+}
+
+void FrameWindow::saveAll() {
+  const int active = ActAttraktor;
+  bool any = false;
+  for (int i = 0; i < kMaxAttractors; ++i) {
+    if (Attractor[i].bUsed != kSlotInUse) continue;
+    any = true;
+    // The frame title names the attractor a save dialog asks for.
+    if (i != ActAttraktor) ActivateAttractor(uint16_t(i));
+    SAVEFILE(clientHandle_, kFileSpecification, uint16_t(i), Attractor[i].FileName, 0);
+  }
+  if (!any) {
+    MessageBox(this, "No attractor!", "ERROR", MB_OK);
+    return;
+  }
+  if (InUse(active) && active != ActAttraktor) ActivateAttractor(uint16_t(active));
+}
+
+void FrameWindow::selectAttractor(int n) {
+  if (!InUse(n)) return;
+  const attraktor& a = Attractor[n];
+  if (a.wActWindow >= 0 && a.wActWindow < kMaxViews)
+    if (ViewWindow* view = ViewFromHandle(a.hWindowHandle[a.wActWindow]))
+      if (QMdiSubWindow* sub = view->subWindow()) {
+        if (sub->isMinimized()) sub->showNormal();
+        client_->setActiveSubWindow(sub);
+        view->setFocus(Qt::OtherFocusReason);
+      }
+  ActivateAttractor(uint16_t(n));
+}
+
+void FrameWindow::arrangeIcons() {
+  // Minimized views in rows along the bottom of the area, left to right.
+  const QSize area = client_->viewport()->size();
+  int x = 0, rowBottom = area.height(), rowTop = area.height();
+  for (QMdiSubWindow* w : client_->subWindowList(QMdiArea::CreationOrder)) {
+    if (!w->isMinimized() || w->isHidden()) continue;
+    const QSize s = w->size();
+    if (x > 0 && x + s.width() > area.width()) {
+      x = 0;
+      rowBottom = rowTop;
+    }
+    const int top = rowBottom - s.height();
+    w->move(x, top);
+    rowTop = x == 0 ? top : std::min(rowTop, top);
+    x += s.width();
+  }
+}
+
+void FrameWindow::about() {
+  MessageBox(this,
+             "Tarvol " TARVOL_VERSION
+             "\n\nDefines, computes and draws strange attractors and bifurcation diagrams.",
+             "About Tarvol", MB_OK | MB_ICONINFORMATION);
+}
+
+void FrameWindow::closeEvent(QCloseEvent* e) {
+  // Closing the frame asks nothing; Exit has warned already.
+  shutDown();
+  e->accept();
+}
+
+void FrameWindow::shutDown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  QuitHelp(this);
+  for (int i = 0; i < kMaxAttractors; ++i)
+    if (InUse(i)) CloseAttractor(i);
+  QCoreApplication::quit();
+}
+
+bool LoadButtonLibrary(const QString& programDir) {
+  static QLibrary* loaded = nullptr;  // stays loaded: its control class lives in it
+  if (loaded) return true;
+  constexpr const char* kName = "libtrvbtn.so";
+  const QString beside = programDir + QLatin1Char('/') + QLatin1String(kName);
+  std::unique_ptr<QLibrary> library;
+  QString reason;
+  if (QFileInfo::exists(beside)) {
+    library = std::make_unique<QLibrary>(beside);
+    if (!library->load()) {
+      reason = library->errorString();
+      library.reset();
+    }
+  } else {
+    library = std::make_unique<QLibrary>(QString::fromLatin1(kName));
+    if (!library->load()) {
+      reason = QStringLiteral("%1 is neither beside the program (%2) nor on the library path")
+                   .arg(QLatin1String(kName), programDir);
+      library.reset();
+    }
+  }
+  using InitButtonsProc = void (*)();
+  InitButtonsProc init = nullptr;
+  if (library) {
+    init = reinterpret_cast<InitButtonsProc>(library->resolve("INITBUTTONS"));
+    if (!init) reason = QStringLiteral("%1 has no entry INITBUTTONS").arg(library->fileName());
+  }
+  if (!init) {
+    const QString text = QStringLiteral(
+                             "Unable to load ZUZOZIZOR.DLL: 0\n\n%1.\n\n"
+                             "Tarvol runs on, but the justify dialogs cannot be opened.")
+                             .arg(reason);
+    MessageBox(nullptr, text.toUtf8().constData(), "No Library", MB_OK);
+    return false;
+  }
+  init();
+  loaded = library.release();
+  return true;
+}
+
+int TarvolMain(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Tarvol");
+  QApplication::setApplicationVersion(TARVOL_VERSION);
+  QApplication::setWindowIcon(TarvolIcon());
+  // The eight orbit pens are the palette itself: the DC selects pens by colour.
+  LoadButtonLibrary(QCoreApplication::applicationDirPath());
+  auto frame = std::make_unique<FrameWindow>();
+  QtFrontend ui(*frame);
+  SetFrontend(&ui);
+  // Filling the screen first also serves a display without a window manager.
+  frame->setGeometry(frame->screen()->availableGeometry());
+  frame->showMaximized();
+  // Computations give infinities and NaN, never a trap.
+  fedisableexcept(FE_ALL_EXCEPT);
+  InitAlleFormeln();
+  const int status = app.exec();
+  frame.reset();  // closes what is still open while the front end is in place
+  SetFrontend(nullptr);
+  return status;
+}
+
+int OpenCentralDlg(uint16_t wAttractorIndex) {
+  if (!InUse(wAttractorIndex)) return 0;
+  const attraktor& a = Attractor[wAttractorIndex];
+  // Without an open active view there is no dialog type to open.
+  if (a.wActWindow < 0 || a.wActWindow >= kMaxViews) return 0;
+  const ViewState* v = SlotView(wAttractorIndex, uint16_t(a.wActWindow));
+  if (!v) return 0;
+  if (hCentralDlg) UI().dialogCommand(hCentralDlg, kCmdCloseButton);
+  const HWND dialog = CreateCommandDialog(v->wType, a.wActWindow);
+  if (!dialog) {
+    UI().messageBox(hwndFrame, "Can't open command box!", "ERROR", MB_OK);
+    return 0;
+  }
+  hCentralDlg = dialog;
+  return 1;
+}

@@ -1,0 +1,218 @@
+#include "shell/viewwnd.h"
+
+#include <QCloseEvent>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimerEvent>
+#include <algorithm>
+
+#include "model/extern.h"
+#include "model/frontend.h"
+#include "model/lifecycle.h"
+#include "platform/handles.h"
+#include "shell/dialogs.h"
+#include "shell/dirtydc.h"
+#include "shell/resources.h"
+#include "view/drawing.h"
+
+namespace {
+
+uint16_t Pixels(int n) { return uint16_t(std::clamp(n, 0, 0xffff)); }
+
+}  // namespace
+
+ViewWindow::ViewWindow(uint16_t wType, uint16_t wWin, bool bifurcationStart, QSize clientSize)
+    : image_(clientSize.expandedTo(QSize(1, 1)), QImage::Format_RGB32) {
+  setAttribute(Qt::WA_OpaquePaintEvent);  // the image covers every pixel
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);  // a move without the button abandons a zoom drag
+  setCursor(Qt::ArrowCursor);
+  image_.fill(Qt::white);
+  resize(clientSize);
+  handle_ = IssueHandle(this);
+  if (handle_ == 0) return;
+  InitViewState(state_, wType, wWin, handle_, Pixels(clientSize.width()),
+                Pixels(clientSize.height()), bifurcationStart);
+}
+
+ViewWindow::~ViewWindow() { closeDown(); }
+
+QMdiSubWindow* ViewWindow::subWindow() const {
+  return qobject_cast<QMdiSubWindow*>(parentWidget());
+}
+
+ViewWindow* ViewFromHandle(HWND h) { return WindowAs<ViewWindow>(h); }
+
+void ViewWindow::drawStart() {
+  DirtyDC dc(image_);
+  if (!StartRun(state_, dc)) return;
+  timer_.start(1, Qt::PreciseTimer, this);
+  update(dc.dirty());
+}
+
+void ViewWindow::drawStop() {
+  timer_.stop();
+  StopRun(state_);
+}
+
+void ViewWindow::timerEvent(QTimerEvent* e) {
+  if (e->timerId() != timer_.timerId()) return QWidget::timerEvent(e);
+  tick();
+}
+
+void ViewWindow::tick() {
+  if (state_.wRun == uint16_t(kIdle)) {  // stopped behind the timer's back
+    timer_.stop();
+    return;
+  }
+  DirtyDC dc(image_);
+  const bool ended = DrawTick(state_, dc);
+  const QRect changed = dc.dirty();
+  if (!changed.isEmpty()) update(changed);
+  if (ended) drawStop();
+}
+
+void ViewWindow::command(int id, int) {
+  if (!handle_) return;
+  const uint16_t wAttr = state_.wAttr;
+  if (wAttr >= kMaxAttractors) return;
+  attraktor& a = Attractor[wAttr];
+  switch (id) {
+    case IDM_CONTROL:
+      if (hCentralDlg)
+        UI().dialogCommand(hCentralDlg, kCmdCloseButton);
+      else
+        OpenCentralDlg(wAttr);
+      break;
+    case IDM_JUSTIFY:
+      if (hJustifyDlg)
+        UI().closeWindow(hJustifyDlg);
+      else if (a.wActWindow >= 0)
+        OpenJustifyDlg(wAttr, uint16_t(a.wActWindow), hwndFrame);
+      break;
+    case IDM_DRAW:
+      if (a.bStatus != kIdle) {
+        drawStop();
+        break;
+      }
+      if (hCentralDlg) CommandDialogToAttr(hCentralDlg, state_.wType, wAttr, state_.wWin);
+      drawStart();
+      break;
+    default:
+      break;
+  }
+}
+
+void ViewWindow::activated() {
+  if (!handle_ || state_.wAttr >= kMaxAttractors) return;
+  const uint16_t wAttr = state_.wAttr;
+  ActivateAttractor(wAttr);
+  attraktor& a = Attractor[wAttr];
+  a.wActWindow = int16_t(state_.wWin);
+  setFocus(Qt::OtherFocusReason);
+  if (hCentralDlg) OpenCentralDlg(wAttr);
+  if (hJustifyDlg) OpenJustifyDlg(wAttr, uint16_t(a.wActWindow), hwndFrame);
+}
+
+std::unique_ptr<QMenu> ViewWindow::buildPopup() {
+  auto menu = std::make_unique<QMenu>(this);
+  auto add = [&](int id, const char* text) {
+    QAction* action = menu->addAction(QString::fromLatin1(text));
+    action->setData(id);
+    return action;
+  };
+  add(IDM_CONTROL, hCentralDlg ? "Close Control" : "Open Control");
+  add(IDM_JUSTIFY, hJustifyDlg ? "Close Justify" : "Open Justify");
+  const int16_t status = state_.wAttr < kMaxAttractors ? Attractor[state_.wAttr].bStatus : kIdle;
+  QAction* draw = add(IDM_DRAW, status == int16_t(handle_) ? "STOP" : "Draw");
+  // Another view of this attractor draws: it has to stop first.
+  draw->setEnabled(status == kIdle || status == int16_t(handle_));
+  return menu;
+}
+
+void ViewWindow::rightButtonDown(QPoint globalPos) {
+  // The click has given the view the focus; its window may still be on the way to
+  // becoming active (the window system tells after the press).
+  if (!hasFocus() && window()->focusWidget() != this) return;
+  std::unique_ptr<QMenu> menu = buildPopup();
+  QAction* chosen = menu->exec(globalPos);
+  if (chosen) command(chosen->data().toInt());
+}
+
+void ViewWindow::paintEvent(QPaintEvent* e) {
+  QPainter painter(this);
+  const QRect r = e->rect();
+  painter.drawImage(r.topLeft(), image_, r);
+  // Beyond the image (only until the next resize event): the white background.
+  const QRegion outside = QRegion(r) - QRegion(image_.rect());
+  for (const QRect& o : outside) painter.fillRect(o, Qt::white);
+}
+
+void ViewWindow::resizeEvent(QResizeEvent*) {
+  const QSize size = this->size().expandedTo(QSize(1, 1));
+  if (size != image_.size()) {
+    // The picture stays where it was; new room is white.
+    QImage resized(size, QImage::Format_RGB32);
+    resized.fill(Qt::white);
+    QPainter painter(&resized);
+    painter.drawImage(0, 0, image_);
+    painter.end();
+    image_ = std::move(resized);
+  }
+  state_.widthpix = Pixels(width());
+  state_.heightpix = Pixels(height());
+  // A sweep starts again at column 0 with the new width.
+  state_.wProgress = 0;
+}
+
+void ViewWindow::clampedPoint(const QPointF& p, uint16_t& x, uint16_t& y) const {
+  x = Pixels(std::clamp(int(p.x()), 0, std::max(0, width() - 1)));
+  y = Pixels(std::clamp(int(p.y()), 0, std::max(0, height() - 1)));
+}
+
+void ViewWindow::mousePressEvent(QMouseEvent* e) {
+  if (!handle_) return;
+  if (e->button() == Qt::RightButton) {
+    rightButtonDown(e->globalPosition().toPoint());
+    return;
+  }
+  if (e->button() != Qt::LeftButton) return;
+  uint16_t x, y;
+  clampedPoint(e->position(), x, y);
+  DirtyDC dc(image_);
+  ZoomButtonDown(state_, dc, x, y);
+}
+
+void ViewWindow::mouseMoveEvent(QMouseEvent* e) {
+  if (!handle_ || state_.wDrag != 2) return;
+  uint16_t x, y;
+  clampedPoint(e->position(), x, y);
+  DirtyDC dc(image_);
+  ZoomMouseMove(state_, dc, x, y, e->buttons() & Qt::LeftButton);
+  if (!dc.dirty().isEmpty()) update(dc.dirty());
+}
+
+void ViewWindow::mouseReleaseEvent(QMouseEvent* e) {
+  if (!handle_ || e->button() != Qt::LeftButton) return;
+  DirtyDC dc(image_);
+  const bool zoomed = ZoomButtonUp(state_, dc);
+  if (!dc.dirty().isEmpty()) update(dc.dirty());
+  // While a view of the attractor draws, the run goes on with the new region.
+  if (zoomed) drawStart();
+}
+
+void ViewWindow::closeEvent(QCloseEvent* e) {
+  closeDown();
+  e->accept();
+}
+
+void ViewWindow::closeDown() {
+  if (closed_ || !handle_) return;
+  closed_ = true;
+  if (state_.wRun != uint16_t(kIdle)) drawStop();
+  timer_.stop();
+  Close_Window(state_.wAttr, state_.wWin);
+  ReleaseHandle(handle_);
+}

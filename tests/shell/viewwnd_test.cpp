@@ -1,0 +1,268 @@
+#include <QMenu>
+#include <QMouseEvent>
+
+#include "platform/handles.h"
+#include "shell_fixture.h"
+
+namespace {
+
+// The right-button menu as "caption" lines, "(grayed)" after a disabled one.
+std::vector<std::string> Popup(ViewWindow* view) {
+  std::vector<std::string> items;
+  std::unique_ptr<QMenu> menu = view->buildPopup();
+  for (QAction* a : menu->actions())
+    items.push_back(std::to_string(a->data().toInt()) + " " + a->text().toStdString() +
+                    (a->isEnabled() ? "" : " (grayed)"));
+  return items;
+}
+
+void Mouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button,
+           Qt::MouseButtons held) {
+  QMouseEvent e(type, QPointF(p), QPointF(w->mapToGlobal(p)), button, held, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
+// A drag with the left button from a to b, in a few moves.
+void Drag(QWidget* w, QPoint a, QPoint b) {
+  Mouse(w, QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
+  for (int i = 1; i <= 4; ++i)
+    Mouse(w, QEvent::MouseMove, a + (b - a) * i / 4, Qt::NoButton, Qt::LeftButton);
+  Mouse(w, QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
+}
+
+struct Region {
+  double conMin, conMax, varMin, varMax;
+  bool operator==(const Region&) const = default;
+};
+Region RegionOf(const ViewWindow* v) {
+  const representation& r = Attractor[0].repr[const_cast<ViewWindow*>(v)->state().wWin];
+  return {r.dConMin, r.dConMax, r.dVarMin, r.dVarMax};
+}
+
+}  // namespace
+
+using ViewTest = ShellTest;
+
+TEST_F(ViewTest, NewViewFitsItsWindowAndIsActive) {
+  MakeHenon();
+  ViewWindow* view = OpenView(kView2D);
+  ASSERT_NE(view, nullptr);
+  const ViewState& v = view->state();
+  EXPECT_EQ(v.hwnd, view->handle());
+  EXPECT_EQ(Attractor[0].hWindowHandle[0], view->handle());
+  EXPECT_EQ(v.widthpix, view->width());
+  EXPECT_EQ(v.heightpix, view->height());
+  EXPECT_EQ(view->image().size(), view->size());
+  EXPECT_EQ(v.wRun, uint16_t(kIdle));
+  EXPECT_EQ(Attractor[0].wActWindow, 0);
+  EXPECT_TRUE(view->hasFocus());
+}
+
+TEST_F(ViewTest, ActivationMovesTheActiveAttractorAndItsCheckMark) {
+  MakeHenon();
+  ViewWindow* a0 = OpenView(kView2D);
+  ViewWindow* a1 = OpenView(kView3D);
+  MakeLogistic();
+  ViewWindow* b0 = OpenView(kViewBifurcation);
+  EXPECT_EQ(ActAttraktor, 1);
+
+  frame->client()->setActiveSubWindow(a0->subWindow());
+  EXPECT_EQ(ActAttraktor, 0);
+  EXPECT_EQ(Attractor[0].wActWindow, 0);
+  EXPECT_EQ(frame->windowTitle().toStdString(), "Attractor: 0");
+  frame->client()->setActiveSubWindow(b0->subWindow());
+  EXPECT_EQ(ActAttraktor, 1);
+  frame->client()->setActiveSubWindow(a1->subWindow());
+  EXPECT_EQ(ActAttraktor, 0);
+  EXPECT_EQ(Attractor[0].wActWindow, 1);
+  EXPECT_TRUE(a1->hasFocus());
+}
+
+TEST_F(ViewTest, PopupCaptionsFollowTheDialogsAndTheRun) {
+  MakeHenon();
+  ViewWindow* a = OpenView(kView2D);
+  ViewWindow* b = OpenView(kView2D);
+  MakeLogistic();
+  ViewWindow* other = OpenView(kViewBifurcation);
+
+  const std::vector<std::string> idle = {"60 Open Control", "61 Open Justify", "62 Draw"};
+  EXPECT_EQ(Popup(a), idle);
+  a->state().dwNumPoints = 1000000;
+  a->drawStart();
+  EXPECT_EQ(Popup(a), (std::vector<std::string>{"60 Open Control", "61 Open Justify", "62 STOP"}));
+  EXPECT_EQ(Popup(b),
+            (std::vector<std::string>{"60 Open Control", "61 Open Justify", "62 Draw (grayed)"}));
+  EXPECT_EQ(Popup(other), idle);  // another attractor may draw at the same time
+
+  // Open dialogs turn their items into Close.
+  hCentralDlg = 4000;
+  hJustifyDlg = 4001;
+  EXPECT_EQ(Popup(other), (std::vector<std::string>{"60 Close Control", "61 Close Justify",
+                                                    "62 Draw"}));
+  hCentralDlg = hJustifyDlg = 0;
+  a->command(IDM_DRAW);  // STOP
+  EXPECT_EQ(Popup(b), idle);
+}
+
+TEST_F(ViewTest, RightButtonShowsTheMenuOnlyInTheFocusedView) {
+  MakeHenon();
+  ViewWindow* first = OpenView(kView2D);
+  ViewWindow* second = OpenView(kView2D);
+  ASSERT_TRUE(second->hasFocus());
+  int shown = 0;
+  auto closeMenuSoon = [&] {
+    QTimer::singleShot(50, [&] {
+      if (QWidget* p = QApplication::activePopupWidget()) {
+        ++shown;
+        p->close();
+      }
+    });
+  };
+  closeMenuSoon();
+  first->rightButtonDown(first->mapToGlobal(QPoint(10, 10)));
+  QTest::qWait(100);
+  EXPECT_EQ(shown, 0);
+
+  // A real click gives the view the focus first.
+  closeMenuSoon();
+  QTest::mouseClick(first, Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(frame->activeView(), first);
+}
+
+TEST_F(ViewTest, RunDrawsAndStopsItselfAtTheEnd) {
+  MakeHenon();
+  ViewWindow* view = OpenView(kView2D);
+  ViewState& v = view->state();
+  v.dwNumPoints = 300;
+  view->command(IDM_DRAW);
+  EXPECT_TRUE(view->timerRunning());
+  EXPECT_EQ(Attractor[0].bStatus, int16_t(view->handle()));
+  EXPECT_NE(Attractor[0].lpVarConstList, nullptr);
+
+  ASSERT_TRUE(RunToEnd(view));
+  EXPECT_EQ(Attractor[0].bStatus, kIdle);
+  EXPECT_EQ(v.wRun, uint16_t(kIdle));
+  EXPECT_EQ(Attractor[0].lpVarConstList, nullptr);
+  EXPECT_GT(Inked(view->image()), 50);
+  // What the window shows is its picture.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view->grab().toImage().convertToFormat(QImage::Format_RGB32), view->image());
+}
+
+TEST_F(ViewTest, OneViewOfAnAttractorDrawsAtATimeAndOthersRunBeside) {
+  MakeHenon();
+  ViewWindow* a = OpenView(kView2D);
+  ViewWindow* b = OpenView(kView2D);
+  MakeLogistic();
+  ViewWindow* bifu = OpenView(kViewBifurcation);
+  a->state().dwNumPoints = 2000;
+  a->drawStart();
+  b->drawStart();  // ignored: a draws
+  EXPECT_FALSE(b->timerRunning());
+  EXPECT_EQ(Attractor[0].bStatus, int16_t(a->handle()));
+  bifu->state().dwNumPoints = 20;
+  bifu->state().dwUF = 20;
+  bifu->drawStart();
+  EXPECT_TRUE(bifu->timerRunning());
+  EXPECT_TRUE(a->timerRunning());
+  ASSERT_TRUE(RunToEnd(a));
+  ASSERT_TRUE(RunToEnd(bifu));
+  EXPECT_GT(Inked(a->image()), 50);
+  EXPECT_GT(Inked(bifu->image()), 50);
+  EXPECT_EQ(Inked(b->image()), 0);
+  EXPECT_EQ(bifu->state().wProgress, bifu->state().widthpix);
+}
+
+TEST_F(ViewTest, ClosingADrawingViewStopsItAndFreesItsSlot) {
+  MakeHenon();
+  ViewWindow* view = OpenView(kView3D);
+  const HWND h = view->handle();
+  view->state().dwNumPoints = 1000000;
+  view->drawStart();
+  ASSERT_TRUE(view->timerRunning());
+  view->subWindow()->close();
+  EXPECT_EQ(Attractor[0].bStatus, kIdle);
+  EXPECT_EQ(Attractor[0].lpVarConstList, nullptr);
+  EXPECT_EQ(Attractor[0].hWindowHandle[0], 0);
+  EXPECT_EQ(Attractor[0].repr[0].h3DContext, nullptr);
+  EXPECT_EQ(ViewFromHandle(h), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(frame->client()->subWindowList().isEmpty());
+}
+
+TEST_F(ViewTest, ZoomDragNeedsFifteenPixelsOnOneSide) {
+  struct Case {
+    QPoint from, to;
+    bool zooms;
+  };
+  const Case cases[] = {
+      {{50, 50}, {60, 60}, false},   // 10 x 10
+      {{50, 50}, {64, 64}, false},   // 14 x 14
+      {{50, 50}, {70, 53}, true},    // 20 x 3
+      {{50, 50}, {53, 65}, true},    // 3 x 15
+      {{120, 90}, {40, 20}, true},   // right to left, bottom to top
+  };
+  MakeHenon();
+  ViewWindow* view = OpenView(kView2D);
+  for (const Case& c : cases) {
+    view->drawStop();
+    const Region before = RegionOf(view);
+    const QImage picture = view->image();
+    Drag(view, c.from, c.to);
+    EXPECT_EQ(view->timerRunning(), c.zooms) << c.to.x();
+    if (!c.zooms) {
+      EXPECT_EQ(RegionOf(view), before);
+      EXPECT_EQ(view->image(), picture);  // the outline is gone again
+    } else {
+      EXPECT_FALSE(RegionOf(view) == before);
+    }
+  }
+  // The drag began at the bottom right: its corner is the minimum of both ranges,
+  // so both are reversed and the next picture is mirrored.
+  const Region r = RegionOf(view);
+  EXPECT_GT(r.conMin, r.conMax);
+  EXPECT_GT(r.varMin, r.varMax);
+}
+
+TEST_F(ViewTest, ZoomIsAbandonedWithoutTheButtonAndIgnoredIn3D) {
+  MakeHenon();
+  ViewWindow* flat = OpenView(kView2D);
+  const Region before = RegionOf(flat);
+  const QImage picture = flat->image();
+  Mouse(flat, QEvent::MouseButtonPress, QPoint(20, 20), Qt::LeftButton, Qt::LeftButton);
+  Mouse(flat, QEvent::MouseMove, QPoint(90, 90), Qt::NoButton, Qt::LeftButton);
+  EXPECT_NE(flat->image(), picture);  // the outline shows
+  Mouse(flat, QEvent::MouseMove, QPoint(95, 95), Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(flat->state().wDrag, 0);
+  EXPECT_EQ(flat->image(), picture);
+  Mouse(flat, QEvent::MouseButtonRelease, QPoint(95, 95), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(RegionOf(flat), before);
+  EXPECT_FALSE(flat->timerRunning());
+
+  ViewWindow* solid = OpenView(kView3D);
+  const QImage empty = solid->image();
+  Drag(solid, QPoint(10, 10), QPoint(100, 100));
+  EXPECT_EQ(solid->state().wDrag, 0);
+  EXPECT_FALSE(solid->timerRunning());
+  EXPECT_EQ(solid->image(), empty);
+}
+
+TEST_F(ViewTest, ResizingKeepsThePictureAndRestartsASweep) {
+  MakeLogistic();
+  ViewWindow* view = OpenView(kViewBifurcation);
+  view->state().dwNumPoints = 50;
+  view->state().dwUF = 10;
+  view->drawStart();
+  while (view->state().wProgress < 40) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  const QImage before = view->image();
+  QMdiSubWindow* sub = view->subWindow();
+  sub->resize(sub->size() + QSize(60, 40));
+  EXPECT_EQ(view->image().size(), view->size());
+  EXPECT_EQ(view->state().widthpix, view->width());
+  EXPECT_EQ(view->state().heightpix, view->height());
+  EXPECT_LT(view->state().wProgress, 40);  // started again at column 0
+  EXPECT_EQ(view->image().copy(before.rect()), before);
+  ASSERT_TRUE(RunToEnd(view));
+  EXPECT_EQ(view->state().wProgress, view->width());
+}
