@@ -593,7 +593,9 @@ int Dialog::runModal(intptr_t param) {
   if (!ok_) return -1;
   modal_ = true;
   d_->ended = false;
-  setModal(true);
+  // Modal to its owner's windows, not to the whole program: the help window
+  // stays usable while a dialog waits.
+  setWindowModality(parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
   initDialog(param);
   // A procedure may end the dialog while it initialises: it then never shows.
   if (d_->ended) return d_->result;

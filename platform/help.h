@@ -2,6 +2,7 @@
 // bundled with the program as resources (docs/help/).
 #pragma once
 
+class QString;
 class QWidget;
 
 enum : unsigned { HELP_CONTEXT = 0x1, HELP_QUIT = 0x2 };
@@ -10,3 +11,8 @@ enum : unsigned { HELP_CONTEXT = 0x1, HELP_QUIT = 0x2 };
 // `data`; HELP_QUIT closes it. file names the help file the context belongs to
 // ("tarvol.hlp"). Returns false for an unknown context or command.
 bool WinHelp(QWidget* owner, const char* file, unsigned command, unsigned long data);
+
+// The open help window, or null; the address of the page it shows ("qrc:/help/
+// index.html"), or empty.
+QWidget* HelpViewer();
+QString HelpViewerPage();

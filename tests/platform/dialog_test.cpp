@@ -135,13 +135,13 @@ TEST(DialogTemplate, BuildsEveryClassByIdAtItsPlaceInDialogUnits) {
 
   // Units come from the dialog's own font: the letters' average width, the line height.
   const QFontMetrics fm(d.font());
-  const int letters =
-      fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  const int letters = fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
   EXPECT_EQ(d.baseUnits(), QSize((letters + 26) / 52, fm.height()));
   const QSize u = d.baseUnits();
-  EXPECT_EQ(d.toPixels(40, 18), QPoint(qRound(40 * u.width() / 4.0), qRound(18 * u.height() / 8.0)));
-  EXPECT_EQ(d.item(102)->geometry(), QRect(d.toPixels(40, 18), QSize(d.toPixels(60, 12).x(),
-                                                                     d.toPixels(60, 12).y())));
+  EXPECT_EQ(d.toPixels(40, 18),
+            QPoint(qRound(40 * u.width() / 4.0), qRound(18 * u.height() / 8.0)));
+  EXPECT_EQ(d.item(102)->geometry(),
+            QRect(d.toPixels(40, 18), QSize(d.toPixels(60, 12).x(), d.toPixels(60, 12).y())));
   EXPECT_EQ(d.size(), QSize(d.toPixels(200, 150).x(), d.toPixels(200, 150).y()));
   EXPECT_EQ(d.item(105)->height(), d.item(105)->sizeHint().height())
       << "a drop-down combo box is one line high; the template's height is the list's";
@@ -182,8 +182,13 @@ TEST(DialogTemplate, TextsAreNotCutWhereTheFontIsWiderThanTheLayout) {
 TEST(DialogTemplate, UnknownClassOrANonWidgetClassIsRefused) {
   qRegisterMetaType<NotAWidget*>();
   for (const char* cls : {"NoSuchClass", "NotAWidget", ""}) {
-    DialogTemplate t{"Bad", "Bad", 0, 0, 50, 50, {{1, "BorBtn", "", 0, 0, 20, 10, 0},
-                                                   {7, cls, "", 0, 20, 20, 10, 0}}};
+    DialogTemplate t{"Bad",
+                     "Bad",
+                     0,
+                     0,
+                     50,
+                     50,
+                     {{1, "BorBtn", "", 0, 0, 20, 10, 0}, {7, cls, "", 0, 20, 20, 10, 0}}};
     Recorder d(t, nullptr);
     EXPECT_FALSE(d.ok()) << cls;
     EXPECT_EQ(d.runModal(5), -1);
@@ -343,10 +348,10 @@ TEST_P(DialogLists, FindPrefixIgnoresCaseStartsAfterStartAndWraps) {
     const char* prefix;
     int found;
   };
-  for (const Case& c : {Case{-1, "a", 0}, Case{0, "a", 2}, Case{2, "a", 3}, Case{3, "A", 0},
-                        Case{-1, "B=", 1}, Case{1, "b=", 1}, Case{-1, "AB", 3},
-                        Case{-1, "q", -1}, Case{-1, "a=1.4000001", -1}, Case{17, "b", 1},
-                        Case{-1, "", 0}, Case{1, "", 2}}) {
+  for (const Case& c :
+       {Case{-1, "a", 0}, Case{0, "a", 2}, Case{2, "a", 3}, Case{3, "A", 0}, Case{-1, "B=", 1},
+        Case{1, "b=", 1}, Case{-1, "AB", 3}, Case{-1, "q", -1}, Case{-1, "a=1.4000001", -1},
+        Case{17, "b", 1}, Case{-1, "", 0}, Case{1, "", 2}}) {
     EXPECT_EQ(d.listFindPrefix(id, c.start, c.prefix), c.found)
         << "start " << c.start << " prefix '" << c.prefix << "'";
   }
@@ -459,12 +464,15 @@ TEST(DialogNotifications, ListClicksButtonsAndScrollArrows) {
   QTest::mouseClick(bar, Qt::LeftButton, {}, arrow(QStyle::SC_ScrollBarAddLine));
   QTest::mouseClick(bar, Qt::LeftButton, {}, arrow(QStyle::SC_ScrollBarAddLine));
   QTest::mouseClick(bar, Qt::LeftButton, {}, arrow(QStyle::SC_ScrollBarSubLine));
-  EXPECT_EQ(d.scrolls, (Calls{{107, SB_LINEUP}, {107, SB_LINEDOWN}, {107, SB_LINEDOWN},
-                              {107, SB_LINEUP}}))
+  EXPECT_EQ(d.scrolls,
+            (Calls{{107, SB_LINEUP}, {107, SB_LINEDOWN}, {107, SB_LINEDOWN}, {107, SB_LINEUP}}))
       << "the arrows report however often they are pressed";
 
-  const Calls expected{{103, LBN_SELCHANGE}, {103, LBN_DBLCLK}, {104, CBN_SELCHANGE},
-                       {112, BN_CLICKED},    {593, BN_CLICKED}};
+  const Calls expected{{103, LBN_SELCHANGE},
+                       {103, LBN_DBLCLK},
+                       {104, CBN_SELCHANGE},
+                       {112, BN_CLICKED},
+                       {593, BN_CLICKED}};
   EXPECT_EQ(d.commands, expected);
 }
 
@@ -476,7 +484,12 @@ TEST(DialogKeyboard, EscapeIsCancelOnlyWhereThereIsACancelButton) {
   QTest::keyClick(withCancel.itemEdit(101), Qt::Key_Escape);
   EXPECT_EQ(withCancel.commands, (Calls{{2, BN_CLICKED}}));
 
-  DialogTemplate errors{"ErrorDlg", "Errors", 0, 0, 100, 60,
+  DialogTemplate errors{"ErrorDlg",
+                        "Errors",
+                        0,
+                        0,
+                        100,
+                        60,
                         {{1200, "Static", "Error(s) in:\n-> Points!\n", 7, 8, 80, 30, SS_LEFT},
                          {1, "BorBtn", "Button", 30, 40, 32, 20, 0}}};
   Recorder noCancel(errors, nullptr);
@@ -493,7 +506,12 @@ TEST(DialogKeyboard, EnterPressesTheDefaultButton) {
   QTest::keyClick(ok.itemEdit(101), Qt::Key_Return);
   EXPECT_EQ(ok.commands, (Calls{{1, BN_CLICKED}})) << "button 1 is the default";
 
-  DialogTemplate t{"Def", "Def", 0, 0, 100, 60,
+  DialogTemplate t{"Def",
+                   "Def",
+                   0,
+                   0,
+                   100,
+                   60,
                    {{7, "Edit", "", 2, 2, 50, 12, 0},
                     {591, "Button", "Draw", 2, 20, 30, 14, BS_DEFPUSHBUTTON},
                     {599, "Button", "Close", 40, 20, 30, 14, 0}}};
@@ -504,7 +522,12 @@ TEST(DialogKeyboard, EnterPressesTheDefaultButton) {
 }
 
 TEST(DialogKeyboard, TabFollowsTheTemplateOrder) {
-  DialogTemplate t{"Tabs", "Tabs", 0, 0, 100, 80,
+  DialogTemplate t{"Tabs",
+                   "Tabs",
+                   0,
+                   0,
+                   100,
+                   80,
                    {{3, "Edit", "", 2, 50, 50, 12, 0},
                     {-1, "Static", "skipped", 2, 2, 50, 8, 0},
                     {1, "Edit", "", 2, 2, 50, 12, 0},
@@ -531,12 +554,15 @@ TEST(DialogLife, ModalResultIsWhatEndGives) {
     d.end(7);
   });
   EXPECT_EQ(d.runModal(42), 7);
+  EXPECT_EQ(d.windowModality(), Qt::ApplicationModal) << "no owner";
   EXPECT_EQ(d.initParam, 42);
   EXPECT_FALSE(d.isVisible());
 
-  Recorder ok(Sample(), nullptr);
+  QWidget frame;
+  Recorder ok(Sample(), &frame);
   QTimer::singleShot(0, &ok, [&] { QTest::mouseClick(ok.item(1), Qt::LeftButton); });
   EXPECT_EQ(ok.runModal(), 1) << "the default procedure ends with 1 on OK";
+  EXPECT_EQ(ok.windowModality(), Qt::WindowModal) << "the help window stays usable";
 
   Recorder cancel(Sample(), nullptr);
   QTimer::singleShot(0, &cancel, [&] { cancel.close(); });
