@@ -1,5 +1,6 @@
 #include "formula/stepper.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -166,13 +167,15 @@ void RunLaneProgram(const compiled::Program& p, double* R) {
 void Stepper::RunLanes(double* points, double dt, uint64_t steps, double* record, int coord,
                        int laneCell, const double* laneValues) {
   if (count_ == 0) return;
+  // The rows of points in use: the coordinates, and the recorded one.
+  const int rows = std::max(count_, std::min(coord + 1, compiled::kMaxFormulas));
   if (!compiledOk_) {
     // COMPUTE lane by lane, on the state's own cells.
     const double saved = laneCell >= 0 ? cells_[laneCell].dValue : 0.0;
     for (int l = 0; l < kLanes; ++l) {
       if (laneCell >= 0) cells_[laneCell].dValue = laneValues[l];
       double p[compiled::kMaxFormulas];
-      for (int i = 0; i < count_; ++i) p[i] = points[i * kLanes + l];
+      for (int i = 0; i < rows; ++i) p[i] = points[i * kLanes + l];
       for (uint64_t k = 0; k < steps; ++k) {
         StepReference(p, dt);
         if (record) record[k * kLanes + l] = p[coord];
@@ -188,7 +191,7 @@ void Stepper::RunLanes(double* points, double dt, uint64_t steps, double* record
     for (int l = 0; l < kLanes; ++l) {
       if (laneCell >= 0) regs_[size_t(laneCell)] = laneValues[l];
       double p[compiled::kMaxFormulas];
-      for (int i = 0; i < count_; ++i) p[i] = points[i * kLanes + l];
+      for (int i = 0; i < rows; ++i) p[i] = points[i * kLanes + l];
       for (uint64_t k = 0; k < steps; k += kLaneChunk) {
         const uint64_t m = steps - k < kLaneChunk ? steps - k : kLaneChunk;
         double chunk[kLaneChunk];

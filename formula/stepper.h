@@ -63,7 +63,7 @@ class Stepper {
   void Run(double* point, double dt, uint64_t steps, double* record = nullptr, int coord = 0);
 
   // The lane form: kLanes independent points, points[i * kLanes + l] coordinate i of
-  // lane l, all in the state's cells but for cell `laneCell` (-1: none), which takes
+  // lane l (rows for Count() coordinates and for coord, which may lie beyond them), all in the state's cells but for cell `laneCell` (-1: none), which takes
   // laneValues[l] in lane l (the swept constant of a bifurcation sweep).
   // record[k * kLanes + l] = coordinate coord of lane l after step k.
   void RunLanes(double* points, double dt, uint64_t steps, double* record, int coord,

@@ -17,11 +17,37 @@ int Coord16(int v) { return int(int16_t(uint16_t(unsigned(v)))); }
 
 }  // namespace
 
-ImageDC::ImageDC(QImage& image) : image_(image) {}
+ImageDC::ImageDC(QImage& image) : image_(image) { TakeBits(); }
+
+void ImageDC::TakeBits() {
+  width_ = image_.width();
+  height_ = image_.height();
+  const QImage::Format f = image_.format();
+  const bool words = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
+                     f == QImage::Format_ARGB32_Premultiplied;
+  bits_ = words && !image_.isNull() ? image_.bits() : nullptr;  // detaches once, here
+  stride_ = image_.bytesPerLine();
+}
 
 void ImageDC::SetPixel(int x, int y, COLORREF color) {
-  if (!image_.valid(x, y)) return;
-  image_.setPixel(x, y, ToRgb(color));
+  if (unsigned(x) >= unsigned(width_) || unsigned(y) >= unsigned(height_)) return;
+  if (bits_) {
+    *Pixel32(x, y) = ToRgb(color);  // opaque: the same word in all three formats
+  } else {
+    image_.setPixel(x, y, ToRgb(color));
+  }
+}
+
+void ImageDC::SetColumnPixels(int x, const uint8_t* mask, int rows, COLORREF color) {
+  if (unsigned(x) >= unsigned(width_)) return;
+  const int n = rows < height_ ? rows : height_;
+  if (!bits_) {
+    DC::SetColumnPixels(x, mask, n, color);
+    return;
+  }
+  const QRgb rgb = ToRgb(color);
+  for (int y = 0; y < n; ++y)
+    if (mask[y]) *Pixel32(x, y) = rgb;
 }
 
 COLORREF ImageDC::SelectPen(COLORREF color) {
@@ -77,6 +103,8 @@ void ImageDC::TextOut(int x, int y, const char* text) {
   painter.fillRect(x, y, metrics.horizontalAdvance(s), metrics.height(), Qt::white);
   painter.setPen(Qt::black);
   painter.drawText(x, y + metrics.ascent(), s);
+  painter.end();
+  TakeBits();
 }
 
 int ImageDC::SetROP2(int mode) {
@@ -85,4 +113,7 @@ int ImageDC::SetROP2(int mode) {
   return old;
 }
 
-void ImageDC::FillWhite() { image_.fill(Qt::white); }
+void ImageDC::FillWhite() {
+  image_.fill(Qt::white);
+  TakeBits();
+}

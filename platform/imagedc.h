@@ -4,10 +4,10 @@
 #pragma once
 
 #include <QFont>
+#include <QImage>
 
 #include "view/dc.h"
 
-class QImage;
 
 class ImageDC : public DC {
  public:
@@ -22,6 +22,8 @@ class ImageDC : public DC {
   void TextOut(int x, int y, const char* text) override;
   int SetROP2(int mode) override;
   void FillWhite() override;
+  bool HasColumnWrites() const override { return true; }
+  void SetColumnPixels(int x, const uint8_t* mask, int rows, COLORREF color) override;
 
   // The font TextOut writes with: a fixed 12-pixel monospace face, not anti-aliased,
   // so that a picture does not depend on the screen's font settings.
@@ -31,7 +33,17 @@ class ImageDC : public DC {
   // One pixel of a line: the pen colour, or the inverse of the pixel for R2_NOT.
   void PlotPen(int x, int y);
 
+  // The pixel words of a 32-bit image, written directly (no detach, no format
+  // dispatch per pixel); null for other formats, which go through QImage.
+  void TakeBits();
+  uint32_t* Pixel32(int x, int y) const {
+    return reinterpret_cast<uint32_t*>(bits_ + size_t(y) * size_t(stride_)) + x;
+  }
+
   QImage& image_;
+  uchar* bits_ = nullptr;
+  qsizetype stride_ = 0;
+  int width_ = 0, height_ = 0;
   COLORREF pen_ = kBlack;
   int rop_ = R2_COPYPEN;
   int curX_ = 0;

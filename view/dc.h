@@ -37,6 +37,16 @@ class DC {
   virtual int SetROP2(int mode) = 0;
   // Fills the whole client area with white.
   virtual void FillWhite() = 0;
+
+  // A column at once: sets pixel (x, y) to color for every y < rows whose
+  // mask[y] is nonzero, as SetPixel would (clipped alike), in no particular order.
+  // Only for DCs that answer HasColumnWrites() with true; the others get SetPixel
+  // for every point, in the order the points come.
+  virtual bool HasColumnWrites() const { return false; }
+  virtual void SetColumnPixels(int x, const uint8_t* mask, int rows, COLORREF color) {
+    for (int y = 0; y < rows; ++y)
+      if (mask[y]) SetPixel(x, y, color);
+  }
 };
 
 // The pixels of the line from (x0, y0) to (x1, y1) as LineTo draws them (Bresenham,

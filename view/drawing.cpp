@@ -10,6 +10,7 @@
 #include "view/3d.h"
 #include "view/iterate.h"
 #include "view/mapping.h"
+#include "view/sweep.h"
 
 namespace {
 
@@ -144,10 +145,21 @@ bool BifuTick(ViewState& v, DC& dc, attraktor& a) {
   if (v.wProgress >= v.widthpix) return true;
   const uint16_t kpix = v.wProgress;
   const representation& r = a.repr[v.wWin];
-  BifuColumn(v.wAttr, v, kpix, [&](uint32_t, double y) {
-    int ypix;
-    if (MapBifuRow(r, v.heightpix, y, ypix)) dc.SetPixel(kpix, ypix, kBifuColor);
-  });
+  if (dc.HasColumnWrites()) {
+    // A column has only heightpix rows: collect them, write each once.
+    static ColumnPixels pixels;
+    pixels.Reset(v.heightpix);
+    BifuColumn(v.wAttr, v, kpix, [&](uint32_t, double y) {
+      int ypix;
+      if (MapBifuRow(r, v.heightpix, y, ypix)) pixels.Add(ypix);
+    });
+    pixels.Draw(dc, kpix, kBifuColor);
+  } else {
+    BifuColumn(v.wAttr, v, kpix, [&](uint32_t, double y) {
+      int ypix;
+      if (MapBifuRow(r, v.heightpix, y, ypix)) dc.SetPixel(kpix, ypix, kBifuColor);
+    });
+  }
   v.wProgress = uint16_t(kpix + 1);
   return false;
 }

@@ -6,27 +6,11 @@
 #include "model/lifecycle.h"
 #include "view/iterate.h"
 
-bool MapAxis(double v, double lo, double hi, uint16_t size, int& pix) {
-  pix = 0;
-  if (!std::isfinite(v)) return false;
-  const double q = (v - lo) / (hi - lo);
-  if (!std::isfinite(q)) return false;
-  const double p = std::trunc(unsigned(size) * q);
-  // A pixel beyond the 16-bit coordinates of the surface is dropped, not wrapped.
-  if (p < -32768.0 || p > 32767.0) return false;
-  pix = static_cast<int>(p);
-  return true;
-}
-
 bool Map2D(const representation& r, uint16_t widthpix, uint16_t heightpix, double x, double y,
            int& kpix, int& ypix) {
   const bool kx = MapAxis(x, r.dConMin, r.dConMax, widthpix, kpix);
   const bool ky = MapAxis(y, r.dVarMin, r.dVarMax, heightpix, ypix);
   return kx && ky;
-}
-
-bool MapBifuRow(const representation& r, uint16_t heightpix, double y, int& ypix) {
-  return MapAxis(y, r.dVarMin, r.dVarMax, heightpix, ypix);
 }
 
 bool Map3D(LPTHREE t, uint16_t widthpix, uint16_t heightpix, double x, double y, double z,

@@ -6,18 +6,32 @@
 // finite or whose pixel lies outside the 16-bit range maps to no pixel (false).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "model/wglobal.h"
 #include "view/viewstate.h"
 
-// One axis: v on [lo, hi] over size pixels. False when there is no pixel.
-bool MapAxis(double v, double lo, double hi, uint16_t size, int& pix);
+// One axis: v on [lo, hi] over size pixels. False when there is no pixel. Inline:
+// the drawing calls it for every point.
+inline bool MapAxis(double v, double lo, double hi, uint16_t size, int& pix) {
+  pix = 0;
+  if (!std::isfinite(v)) return false;
+  const double q = (v - lo) / (hi - lo);
+  if (!std::isfinite(q)) return false;
+  const double p = std::trunc(unsigned(size) * q);
+  // A pixel beyond the 16-bit coordinates of the surface is dropped, not wrapped.
+  if (p < -32768.0 || p > 32767.0) return false;
+  pix = static_cast<int>(p);
+  return true;
+}
 // 2D view: (x, y) on the region of r; rows grow downward from dVarMin.
 bool Map2D(const representation& r, uint16_t widthpix, uint16_t heightpix, double x, double y,
            int& kpix, int& ypix);
 // Bifurcation view: the row of a recorded value y.
-bool MapBifuRow(const representation& r, uint16_t heightpix, double y, int& ypix);
+inline bool MapBifuRow(const representation& r, uint16_t heightpix, double y, int& ypix) {
+  return MapAxis(y, r.dVarMin, r.dVarMax, heightpix, ypix);
+}
 // 3D view: offsets from the centre through TRANSFORM (PREPAREDRAWING done), plus
 // the centre (widthpix / 2, heightpix / 2). A point that is not finite, or whose
 // pixel (centre plus offset) lies outside the 16-bit range, maps to none.

@@ -1,0 +1,128 @@
+#include "view/sweep.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/model_fixture.h"
+#include "view/drawing.h"
+#include "view/iterate.h"
+
+namespace {
+
+// A surface of pixels, taller than the views below so that rows beyond a view's
+// height show; column writes on request.
+class GridDC : public DC {
+ public:
+  GridDC(int w, int h, bool columns) : w_(w), h_(h), columns_(columns), px_(size_t(w * h), kWhite) {}
+  void SetPixel(int x, int y, COLORREF c) override {
+    if (x >= 0 && y >= 0 && x < w_ && y < h_) px_[size_t(y * w_ + x)] = c;
+  }
+  COLORREF SelectPen(COLORREF c) override { return c; }
+  void MoveTo(int, int) override {}
+  void LineTo(int, int) override {}
+  void TextOut(int, int, const char*) override {}
+  int SetROP2(int m) override { return m; }
+  void FillWhite() override { std::fill(px_.begin(), px_.end(), kWhite); }
+  bool HasColumnWrites() const override { return columns_; }
+  const std::vector<COLORREF>& pixels() const { return px_; }
+
+ private:
+  int w_, h_;
+  bool columns_;
+  std::vector<COLORREF> px_;
+};
+
+struct SweepCase {
+  const char* name;
+  std::vector<const char*> formulas;
+  uint16_t coor, width, height;
+  double varMin, varMax;
+  uint32_t uf, points;
+  unsigned threads;
+};
+
+// What a run leaves behind besides the picture.
+struct End {
+  double constant, point0, cellX;
+  uint16_t progress;
+  bool operator==(const End& o) const {
+    return std::memcmp(this, &o, sizeof(double) * 3) == 0 && progress == o.progress;
+  }
+};
+
+class SweepTest : public ModelTest, public ::testing::WithParamInterface<SweepCase> {
+ protected:
+  ViewState& Open(const SweepCase& c) {
+    if (c.formulas.size() == 1) {
+      MakeAttractor({c.formulas[0]}, {{'a', 0.0}});
+    } else {
+      MakeAttractor({c.formulas[0], c.formulas[1]}, {{'a', 0.0}});
+    }
+    ui.viewWidth = c.width;
+    ui.viewHeight = c.height;
+    const HWND h = NewView(kViewBifurcation);
+    EXPECT_NE(h, 0);
+    ViewState& v = *ui.viewState(h);
+    v.wCoor1 = c.coor;
+    v.dwUF = c.uf;
+    v.dwNumPoints = c.points;
+    representation& r = Attractor[v.wAttr].repr[v.wWin];
+    r.dConMin = 2.5;
+    r.dConMax = 4.0;
+    r.dVarMin = c.varMin;
+    r.dVarMax = c.varMax;
+    return v;
+  }
+  End Finish(const ViewState& v) {
+    const attraktor& a = Attractor[v.wAttr];
+    return End{GETVALUE(a.hVarConstList, 'a'), a.dPoint[0], GETVALUE(a.hVarConstList, 'x'),
+               v.wProgress};
+  }
+};
+
+TEST_P(SweepTest, WholeSweepOnThreadsDrawsTheTickByTickPicture) {
+  const SweepCase& c = GetParam();
+  ViewState& v = Open(c);
+  const int surfaceH = c.height + 40;
+  // One column per tick, every value set pixel by pixel.
+  GridDC ticks(c.width, surfaceH, false);
+  ASSERT_TRUE(StartRun(v, ticks));
+  int n = 0;
+  while (!DrawTick(v, ticks) && n++ < 10000) {
+  }
+  const End tickEnd = Finish(v);
+  StopRun(v);
+  // The whole sweep at once, with column writes.
+  GridDC whole(c.width, surfaceH, true);
+  ASSERT_TRUE(StartRun(v, whole));
+  DrawWholeSweep(v, whole, c.threads);
+  EXPECT_EQ(v.wProgress, c.width);
+  EXPECT_TRUE(DrawTick(v, whole));  // the tick after the last column ends the run
+  const End wholeEnd = Finish(v);
+  StopRun(v);
+  EXPECT_TRUE(wholeEnd == tickEnd);
+  EXPECT_TRUE(ticks.pixels() == whole.pixels());
+  size_t red = 0;
+  for (COLORREF p : whole.pixels()) red += p == RGB(255, 0, 0);
+  EXPECT_GE(red, size_t(c.width));  // a picture, not two empty ones
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, SweepTest,
+    ::testing::Values(
+        // Columns not a multiple of the lanes; more threads than blocks of them.
+        SweepCase{"logistic", {"x=a*x*(1-x)"}, 0, 97, 60, 0, 1, 30, 200, 16},
+        // Two coordinates, the second shown, rows above and below the window.
+        SweepCase{"henon", {"x=y+1-a/3*x^2", "y=x*0.3"}, 1, 70, 50, -0.3, 0.3, 10, 300, 3},
+        // A shown coordinate beyond the formulas keeps its start value.
+        SweepCase{"beyond", {"x=a*x*(1-x)"}, 4, 33, 40, -1, 1, 5, 20, 2},
+        // Functions called from the lanes; one thread.
+        SweepCase{"sine", {"x=a*sin(x)+cos(a*x)^3"}, 0, 40, 64, -4, 4, 20, 100, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,157 @@
+#include "view/sweep.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "formula/stepper.h"
+#include "model/extern.h"
+#include "view/drawing.h"
+#include "view/iterate.h"
+#include "view/mapping.h"
+
+namespace {
+
+constexpr COLORREF kBifuColor = RGB(255, 0, 0);
+
+// Threads that live as long as the program and take one job at a time: starting
+// threads is slow here, and a render may sweep several views.
+class Pool {
+ public:
+  static Pool& Shared() {
+    static Pool pool;
+    return pool;
+  }
+  // Runs job(worker) on n workers at once and waits for all of them.
+  void Run(unsigned n, const std::function<void(unsigned)>& job) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (threads_.size() < n) {
+      const unsigned index = unsigned(threads_.size());
+      threads_.emplace_back([this, index] { Work(index); });
+    }
+    job_ = &job;
+    active_ = n;
+    pending_ = n;
+    ++generation_;
+    wake_.notify_all();
+    done_.wait(lock, [this] { return pending_ == 0; });
+    job_ = nullptr;
+  }
+  ~Pool() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+ private:
+  void Work(unsigned index) {
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+      if (stop_) return;
+      seen = generation_;
+      if (index >= active_) continue;
+      const std::function<void(unsigned)>* job = job_;
+      lock.unlock();
+      (*job)(index);
+      lock.lock();
+      if (--pending_ == 0) done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> threads_;
+  const std::function<void(unsigned)>* job_ = nullptr;
+  uint64_t generation_ = 0;
+  unsigned active_ = 0, pending_ = 0;
+  bool stop_ = false;
+};
+
+}  // namespace
+
+void ColumnPixels::Reset(int rows) {
+  rows_ = rows < 0 ? 0 : rows;
+  mask_.assign(size_t(rows_), 0);
+  stray_.clear();
+}
+
+void ColumnPixels::Draw(DC& dc, int x, COLORREF color) const {
+  dc.SetColumnPixels(x, mask_.data(), rows_, color);
+  for (int y : stray_) dc.SetPixel(x, y, color);
+}
+
+unsigned SweepThreads(unsigned threads) {
+  if (threads) return threads;
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores ? cores : 1;
+}
+
+void DrawWholeSweep(ViewState& v, DC& dc, unsigned threads) {
+  if (v.wRun == uint16_t(kIdle) || v.wType != kViewBifurcation || v.wAttr >= kMaxAttractors ||
+      v.wWin >= kMaxViews)
+    return;
+  attraktor& a = Attractor[v.wAttr];
+  if (!a.lpVarConstList || v.wProgress >= v.widthpix) return;
+  const int first = v.wProgress, last = v.widthpix - 1;
+  const int columns = last - first;  // the pool's; the last one is a tick's
+  if (columns > 0) {
+    const StepSource source = AttractorSource(a);
+    const int laneCell =
+        v.wCon >= 'a' && v.wCon <= 'z' && v.wWin < kViewArrays ? v.wCon - 'a' : -1;
+    const representation r = a.repr[v.wWin];
+    const int dim = CoordCount(a), coor = Coord(v.wCoor1);
+    const int rows = v.heightpix;
+    const double dt = dIteration;
+    // Every column starts from start point 0; a coordinate beyond the formulas
+    // keeps what the row holds.
+    double start[kCoords];
+    for (int i = 0; i < kCoords; ++i) start[i] = i < dim ? a.dStart[i] : a.dPoint[i];
+    std::vector<ColumnPixels> pixels(static_cast<size_t>(columns));
+    std::atomic<int> next{0};
+    const unsigned blocks = unsigned((columns + kLanes - 1) / kLanes);
+    const unsigned workers = std::min(SweepThreads(threads), blocks);
+    const uint32_t uf = v.dwUF, recorded = v.dwNumPoints;
+    const uint16_t width = v.widthpix;
+    Pool::Shared().Run(workers, [&](unsigned) {
+      Stepper st;  // this thread's own step state
+      st.Load(source);
+      constexpr uint32_t kPiece = 256;
+      std::vector<double> record(size_t(kPiece) * kLanes);
+      for (;;) {
+        const int b = next.fetch_add(kLanes);
+        if (b >= columns) return;
+        const int m = std::min(kLanes, columns - b);
+        double k[kLanes], points[kCoords * kLanes];
+        for (int l = 0; l < kLanes; ++l) {
+          // Lanes past the end repeat the block's last column.
+          k[l] = BifuParameter(r, width, uint16_t(first + b + std::min(l, m - 1)));
+          for (int i = 0; i < kCoords; ++i) points[i * kLanes + l] = start[i];
+        }
+        for (int l = 0; l < m; ++l) pixels[size_t(b + l)].Reset(rows);
+        st.RunLanes(points, dt, uf, nullptr, coor, laneCell, k);
+        for (uint32_t done = 0; done < recorded; done += kPiece) {
+          const uint32_t n = std::min(kPiece, recorded - done);
+          st.RunLanes(points, dt, n, record.data(), coor, laneCell, k);
+          for (int l = 0; l < m; ++l) {
+            ColumnPixels& px = pixels[size_t(b + l)];
+            for (uint32_t j = 0; j < n; ++j) {
+              int ypix;
+              if (MapBifuRow(r, uint16_t(rows), record[size_t(j) * kLanes + l], ypix)) px.Add(ypix);
+            }
+          }
+        }
+      }
+    });
+    for (int c = 0; c < columns; ++c) pixels[size_t(c)].Draw(dc, first + c, kBifuColor);
+    v.wProgress = uint16_t(last);
+  }
+  DrawTick(v, dc);  // the last column, leaving the attractor as a tick does
+}

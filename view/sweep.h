@@ -1,0 +1,44 @@
+// Bifurcation sweeps the fast way: a column's pixels collected as a row mask and
+// written at once, and a whole sweep computed on a pool of threads and drawn on
+// the calling thread, with the picture, the view and the attractor left exactly
+// as the one-column-per-tick sweep of DrawTick leaves them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "view/dc.h"
+#include "view/viewstate.h"
+
+// The pixels of one column: rows 0..heightpix-1 as a mask, and the rare rows
+// outside the window (which the DC clips, unless its surface is taller).
+class ColumnPixels {
+ public:
+  void Reset(int rows);
+  void Add(int ypix) {
+    if (unsigned(ypix) < unsigned(rows_)) {
+      mask_[size_t(ypix)] = 1;
+    } else {
+      stray_.push_back(ypix);
+    }
+  }
+  // With one column write where the DC has them, else SetPixel row by row.
+  void Draw(DC& dc, int x, COLORREF color) const;
+
+ private:
+  int rows_ = 0;
+  std::vector<uint8_t> mask_;
+  std::vector<int> stray_;
+};
+
+// Draws what is left of the bifurcation sweep of v (columns wProgress onward) at
+// once: the columns are handed out to `threads` threads (0: one per core), each
+// with its own step state and pixels, and drawn here in order. The last column is
+// computed here, as a tick computes it, so that the swept constant, the point and
+// the variables end as after the last tick. Afterwards wProgress is widthpix: the
+// next DrawTick ends the run. Needs the view running (StartRun).
+void DrawWholeSweep(ViewState& v, DC& dc, unsigned threads = 0);
+
+// The threads a pool of `threads` (0: one per core) would use.
+unsigned SweepThreads(unsigned threads);
