@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <cstdio>
+#include <cstdlib>
 
 #include "model/extern.h"
 #include "platform/imagedc.h"
@@ -14,6 +15,7 @@
 #include "tools/cli/progress.h"
 #include "tools/cli/session.h"
 #include "view/drawing.h"
+#include "view/sweep.h"
 #include "view/viewstate.h"
 
 namespace {
@@ -93,6 +95,13 @@ RunEnd DrawRun(ViewState& v, QImage& image, bool axis, Progress& progress) {
     started = StartRun(v, dc);
   }
   RunEnd end = RunEnd::kNotStarted;
+  if (started && v.wType == kViewBifurcation) {
+    // The columns on every core (TARVOL_THREADS=N: on N threads), the picture as
+    // the ticks would draw it; the tick loop below then ends the run.
+    const char* threads = std::getenv("TARVOL_THREADS");
+    ImageDC dc(image);
+    DrawWholeSweep(v, dc, threads ? unsigned(std::strtoul(threads, nullptr, 10)) : 0);
+  }
   if (started) {
     end = RunEnd::kCut;
     const uint64_t limit = TickLimit(v);
