@@ -17,6 +17,7 @@
 #include "model/files.h"
 #include "model/lifecycle.h"
 #include "platform/handles.h"
+#include "platform/help.h"
 #include "platform/messagebox.h"
 #include "shell/dialogs.h"
 #include "shell/qtfrontend.h"
@@ -29,12 +30,8 @@
 
 namespace {
 
+constexpr const char* kHelpFile = "tarvol.hlp";
 constexpr int kHelpIndexContext = 36;
-
-// The help viewer of "tarvol.hlp": opening a context, and releasing it at the end.
-// The platform's viewer is not in the program yet.
-void ShowHelp(QWidget*, unsigned long) {}
-void QuitHelp(QWidget*) {}
 
 bool InUse(int n) { return n >= 0 && n < kMaxAttractors && Attractor[n].bUsed != kSlotFree; }
 
@@ -293,7 +290,7 @@ void FrameWindow::command(int id, int) {
       NewView(uint16_t(id - kCmdVisualize));
       break;
     case kCmdHelpIndex:
-      ShowHelp(this, kHelpIndexContext);
+      WinHelp(this, kHelpFile, HELP_CONTEXT, kHelpIndexContext);
       break;
     case kCmdInfo:
       about();
@@ -376,7 +373,7 @@ void FrameWindow::closeEvent(QCloseEvent* e) {
 void FrameWindow::shutDown() {
   if (shutDown_) return;
   shutDown_ = true;
-  QuitHelp(this);
+  WinHelp(this, kHelpFile, HELP_QUIT, 0);
   for (int i = 0; i < kMaxAttractors; ++i)
     if (InUse(i)) CloseAttractor(i);
   QCoreApplication::quit();

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "model/files.h"
+#include "platform/help.h"
 #include "shell/dialogs.h"
 #include "shell_fixture.h"
 
@@ -372,4 +373,13 @@ TEST_F(FrameTest, MissingButtonLibraryIsReportedAndTheProgramRunsOn) {
   EXPECT_EQ(messages[0].caption, "No Library");
   EXPECT_EQ(messages[0].text.rfind("Unable to load ZUZOZIZOR.DLL: 0", 0), 0u);
   EXPECT_NE(messages[0].text.find("libtrvbtn.so"), std::string::npos);
+}
+
+TEST_F(FrameTest, HelpIndexOpensTheIndexAndTheEndClosesIt) {
+  frame->command(kCmdHelpIndex);
+  ASSERT_NE(HelpViewer(), nullptr);
+  EXPECT_TRUE(HelpViewer()->isVisible());
+  EXPECT_NE(HelpViewerPage().indexOf("index"), -1) << HelpViewerPage().toStdString();
+  frame->close();
+  EXPECT_TRUE(HelpViewer() == nullptr || !HelpViewer()->isVisible());
 }
