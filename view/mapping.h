@@ -15,16 +15,18 @@
 // One axis: v on [lo, hi] over size pixels. False when there is no pixel. Inline:
 // the drawing calls it for every point.
 inline bool MapAxis(double v, double lo, double hi, uint16_t size, int& pix) {
-  pix = 0;
-  if (!std::isfinite(v)) return false;
-  const double q = (v - lo) / (hi - lo);
-  if (!std::isfinite(q)) return false;
-  const double p = std::trunc(unsigned(size) * q);
-  // A pixel beyond the 16-bit coordinates of the surface is dropped, not wrapped.
-  if (p < -32768.0 || p > 32767.0) return false;
-  pix = static_cast<int>(p);
+  // trunc(x) lies in the 16-bit range exactly when -32769 < x < 32768; a value or
+  // quotient that is not finite makes x infinite or NaN and fails the test, so no
+  // other check is needed, and the conversion of x truncates as trunc does.
+  const double x = unsigned(size) * ((v - lo) / (hi - lo));
+  if (!(x > -32769.0 && x < 32768.0)) {
+    pix = 0;
+    return false;
+  }
+  pix = static_cast<int>(x);
   return true;
 }
+
 // 2D view: (x, y) on the region of r; rows grow downward from dVarMin.
 bool Map2D(const representation& r, uint16_t widthpix, uint16_t heightpix, double x, double y,
            int& kpix, int& ypix);

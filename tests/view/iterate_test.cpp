@@ -268,8 +268,9 @@ TEST_F(IterateTest, EnginesDeliverComputesBitsAndLeaveTheListAsItWould) {
     });
   EXPECT_EQ(checked, 2000);
   // The cells hold the last orbit's point before its last step.
-  EXPECT_EQ(GETVALUE(a.hVarConstList, 'x'), cells['x' - 'a'].dValue);
-  EXPECT_EQ(GETVALUE(a.hVarConstList, 'y'), cells['y' - 'a'].dValue);
+  const double x = cells['x' - 'a'].dValue, y = cells['y' - 'a'].dValue;  // packed cells
+  EXPECT_EQ(GETVALUE(a.hVarConstList, 'x'), x);
+  EXPECT_EQ(GETVALUE(a.hVarConstList, 'y'), y);
   EXPECT_EQ(GETVALUE(a.hVarConstList, 'a'), 1.4);
 }
 
