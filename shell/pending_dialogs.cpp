@@ -5,8 +5,6 @@
 
 int AttractorDialog(QWidget*) { return 0; }
 int FormulaDialog(QWidget*) { return 0; }
-int SettingsDialog(QWidget*) { return 0; }
-int ErrorDialog(QWidget*) { return 0; }
 
 HWND CreateCommandDialog(uint16_t, int16_t) { return 0; }
 void CommandDialogToAttr(HWND, uint16_t, uint16_t, uint16_t) {}
