@@ -4,7 +4,6 @@
 #include "shell/dialogs.h"
 
 int AttractorDialog(QWidget*) { return 0; }
-int FormulaDialog(QWidget*) { return 0; }
 
 HWND CreateCommandDialog(uint16_t, int16_t) { return 0; }
 void CommandDialogToAttr(HWND, uint16_t, uint16_t, uint16_t) {}
