@@ -3,8 +3,6 @@
 // A module that lands deletes its entries here.
 #include "shell/dialogs.h"
 
-int AttractorDialog(QWidget*) { return 0; }
-
 HWND CreateCommandDialog(uint16_t, int16_t) { return 0; }
 void CommandDialogToAttr(HWND, uint16_t, uint16_t, uint16_t) {}
 void UpdateCommandDialog(HWND, uint16_t, uint16_t, uint16_t) {}
