@@ -57,6 +57,12 @@ void ViewWindow::drawStop() {
   StopRun(state_);
 }
 
+void ViewWindow::paint(const std::function<void(DC&)>& draw) {
+  DirtyDC dc(image_);
+  draw(dc);
+  if (!dc.dirty().isEmpty()) update(dc.dirty());
+}
+
 void ViewWindow::timerEvent(QTimerEvent* e) {
   if (e->timerId() != timer_.timerId()) return QWidget::timerEvent(e);
   tick();

@@ -6,10 +6,12 @@
 #include <QBasicTimer>
 #include <QImage>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "view/viewstate.h"
 
+class DC;
 class QMenu;
 class QMdiSubWindow;
 
@@ -34,6 +36,9 @@ class ViewWindow : public QWidget {
   // WM_DRAWSTOP: ends the run (the view that draws only).
   void drawStop();
   bool timerRunning() const { return timer_.isActive(); }
+  // Draws on the picture from outside a run (the justify dialogs' scale and axes)
+  // and shows what changed.
+  void paint(const std::function<void(DC&)>& draw);
 
   // WM_COMMAND from the right-button menu: IDM_CONTROL, IDM_JUSTIFY, IDM_DRAW.
   void command(int id, int code = 0);

@@ -1,0 +1,689 @@
+// The command and justify dialogs on real windows: filling, transfer, checks,
+// Draw, the justify steps and the kept positions.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstring>
+
+#include "model/fieldnumber.h"
+#include "platform/dialog.h"
+#include "shell/cmddlg.h"
+#include "shell/dialogs.h"
+#include "shell_fixture.h"
+#include "view/3d.h"
+
+namespace {
+
+// Ends every modal dialog that opens (the error dialog) and counts them.
+class ModalAnswerer {
+ public:
+  ModalAnswerer() {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        ++answered;
+        d->done(1);
+      }
+    });
+    timer_.start();
+  }
+  int answered = 0;
+
+ private:
+  QTimer timer_;
+};
+
+class CmdDlgTest : public ShellTest {
+ protected:
+  bool buttons = false;
+
+  void SetUp() override {
+    ShellTest::SetUp();
+    buttons = LoadButtonLibrary(TARVOL_BUTTON_DIR);
+    messages.clear();
+  }
+
+  static CommandDialog* Command() {
+    return qobject_cast<CommandDialog*>(hCentralDlg ? DialogFromHandle(hCentralDlg) : nullptr);
+  }
+  static JustifyDialog* Justify() {
+    return qobject_cast<JustifyDialog*>(hJustifyDlg ? DialogFromHandle(hJustifyDlg) : nullptr);
+  }
+  CommandDialog* OpenCommand(uint16_t wAttr) {
+    EXPECT_EQ(OpenCentralDlg(wAttr), 1);
+    return Command();
+  }
+  JustifyDialog* OpenJustify(uint16_t wAttr) {
+    EXPECT_EQ(OpenJustifyDlg(wAttr, uint16_t(Attractor[wAttr].wActWindow), hwndFrame), 1);
+    return Justify();
+  }
+
+  static std::vector<std::string> Entries(const Dialog* d, int id) {
+    std::vector<std::string> e;
+    for (int i = 0; i < d->listCount(id); ++i) e.push_back(d->listText(id, i));
+    return e;
+  }
+  static QLineEdit* ComboEdit(const Dialog* d, int id) {
+    auto* box = qobject_cast<QComboBox*>(d->item(id));
+    return box ? box->lineEdit() : nullptr;
+  }
+  // Types text into the edit of combo box id, one key at a time, after emptying it.
+  static void Type(const Dialog* d, int id, const char* text) {
+    QLineEdit* edit = ComboEdit(d, id);
+    ASSERT_NE(edit, nullptr);
+    edit->clear();
+    for (const char* c = text; *c; ++c) QTest::keyClick(edit, *c);
+  }
+  static void Settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+  static QRect Desktop() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+};
+
+#define REQUIRE_BUTTONS()                                                                \
+  if (!buttons) GTEST_SKIP() << "libtrvbtn.so is not built: the justify dialogs need its " \
+                                "ZuzOzizor buttons"
+
+// --- Filling -------------------------------------------------------------------------
+
+TEST_F(CmdDlgTest, The3DDialogFillsFromTheAttractorAndTheView) {
+  const uint16_t w = MakeAttractor({"x=y+1-a*x^2", "y=x*b", "z=x*y"}, {{'a', 1.4}, {'b', 0.3}});
+  attraktor& a = Attractor[w];
+  a.dStart[0] = 0.1, a.dStart[1] = 0.2, a.dStart[2] = 1.0 / 3;
+  ASSERT_NE(OpenView(kView3D), nullptr);
+  CommandDialog* d = OpenCommand(w);
+  ASSERT_NE(d, nullptr);
+
+  const std::vector<std::string> formulas = {"x=y+1-a*x^2", "y=x*b", "z=x*y"};
+  for (int id : {604, 603, 602}) EXPECT_EQ(Entries(d, id), formulas) << id;
+  EXPECT_EQ(d->itemText(604), "x=y+1-a*x^2");
+  EXPECT_EQ(d->itemText(603), "y=x*b");
+  EXPECT_EQ(d->itemText(602), "z=x*y");
+  EXPECT_EQ(d->itemText(607), "0.100000");
+  EXPECT_EQ(d->itemText(606), "0.200000");
+  EXPECT_EQ(d->itemText(605), "0.333333");
+  EXPECT_EQ(d->itemText(611), "Start #0");
+  EXPECT_EQ(Entries(d, 608), (std::vector<std::string>{"a=1.400000", "b=0.300000"}));
+  EXPECT_EQ(d->itemText(608), "a=1.400000");
+  EXPECT_EQ(d->itemText(609), "1000");
+  EXPECT_EQ(d->windowTitle().toStdString(), std::string(a.name) + ": 3D Attractor 0");
+  EXPECT_TRUE(d->isChecked(594));
+  EXPECT_TRUE(d->isChecked(593));
+  EXPECT_EQ(d->itemText(591), "Draw");
+  EXPECT_TRUE(d->isItemEnabled(591));
+}
+
+TEST_F(CmdDlgTest, The2DAndBifurcationDialogsShowTheirRegions) {
+  const uint16_t w = MakeHenon();
+  ASSERT_NE(OpenView(kView2D), nullptr);
+  CommandDialog* d = OpenCommand(w);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->itemText(602), "-0.400000");
+  EXPECT_EQ(d->itemText(603), "1.300000");
+  EXPECT_EQ(d->itemText(605), "-0.500000");
+  EXPECT_EQ(d->itemText(606), "1.200000");
+  EXPECT_EQ(d->itemText(615), "Start #0");
+  EXPECT_EQ(d->itemText(614), "Start #0");
+  EXPECT_EQ(d->itemText(600), "x=y+1-a*x^2");
+  EXPECT_EQ(d->itemText(601), "y=x*b");
+  EXPECT_EQ(d->windowTitle().toStdString(), std::string(Attractor[w].name) + ": 2D Attractor 0");
+
+  const uint16_t l = MakeLogistic();
+  ASSERT_NE(OpenView(kViewBifurcation), nullptr);
+  d = OpenCommand(l);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->layout().wType, kViewBifurcation);
+  EXPECT_EQ(d->itemText(613), "k:");
+  EXPECT_EQ(d->itemText(614), "x:");
+  EXPECT_EQ(d->itemText(602), "1.900000");
+  EXPECT_EQ(d->itemText(603), "3.000000");
+  EXPECT_EQ(d->itemText(604), "0.150000");
+  EXPECT_EQ(d->itemText(605), "1.350000");
+  EXPECT_EQ(d->itemText(608), "100");
+  EXPECT_EQ(d->itemText(609), "1000");
+  EXPECT_EQ(d->itemText(607), "0.100000");
+  EXPECT_EQ(d->itemText(606), "k=2.500000");
+  EXPECT_EQ(d->itemText(601), "x=x*(1+k*(1-x))");
+  EXPECT_EQ(d->windowTitle().toStdString(),
+            std::string(Attractor[l].name) + ": Bifurcation 0");
+}
+
+TEST_F(CmdDlgTest, TemplatesAreFoundByTheTableNames) {
+  for (int t = 0; t < 3; ++t) {
+    EXPECT_NE(FindDialogTemplate(DlgName[t]), nullptr) << DlgName[t];
+    EXPECT_NE(FindDialogTemplate(DlgJustifyName[t]), nullptr) << DlgJustifyName[t];
+  }
+  EXPECT_EQ(FindDialogTemplate("d3_cmd"), &kD3CmdTemplate);
+  EXPECT_EQ(FindDialogTemplate("Justify"), &kJustifyTemplate);
+  EXPECT_EQ(FindDialogTemplate("DLG_ROTATE"), &kRotateTemplate);
+}
+
+// --- Transfer --------------------------------------------------------------------------
+
+TEST_F(CmdDlgTest, FieldsGoBackWhenTheDialogLosesActivationOrCloses) {
+  const uint16_t w = MakeAttractor({"x=y+1-a*x^2", "y=x*b", "z=x*y", "w=z-x"},
+                                   {{'a', 1.4}, {'b', 0.3}});
+  attraktor& a = Attractor[w];
+  ViewWindow* view = OpenView(kView3D);
+  ASSERT_NE(view, nullptr);
+  CommandDialog* d = OpenCommand(w);
+  ASSERT_NE(d, nullptr);
+
+  // The second axis now shows w, edited; its start field is w's start value.
+  d->setItemText(603, "w=z-x+1");
+  d->setItemText(606, "0.75");
+  d->setItemText(609, "-5");
+  d->setChecked(595, true);
+  Type(d, 608, "b=0.5");
+  d->activated(false);
+  EXPECT_EQ(view->state().wCoor2, 3);
+  EXPECT_STREQ(a.formel[3], "w=z-x+1");
+  EXPECT_EQ(a.dStart[3], 0.75);
+  EXPECT_EQ(view->state().dwNumPoints, 4294967291u);
+  EXPECT_EQ(view->state().wMode, kModeLines);
+  EXPECT_EQ(GETVALUE(a.hVarConstList, 'b'), 0.5);
+
+  // A formula naming no formula, an unreadable count, an upper-case constant and
+  // an entry that names no letter.
+  char before[kMaxFormulas][kFormulaField];
+  std::memcpy(before, a.formel, sizeof before);
+  d->setItemText(604, "q=x");
+  d->setItemText(609, "many");
+  d->listReset(608);
+  d->listAdd(608, "A=2");
+  d->listAdd(608, "%=3");
+  d->command(kCmdCloseButton, BN_CLICKED);
+  EXPECT_EQ(hCentralDlg, 0);
+  EXPECT_EQ(view->state().wCoor1, 0);
+  EXPECT_EQ(std::memcmp(before, a.formel, sizeof before), 0);
+  EXPECT_EQ(view->state().dwNumPoints, 4294967291u);
+  EXPECT_EQ(GETVALUE(a.hVarConstList, 'a'), 2.0);
+}
+
+TEST_F(CmdDlgTest, BifurcationTransferKeepsCountsThatWouldFreezeAColumn) {
+  const uint16_t w = MakeLogistic();
+  ViewWindow* view = OpenView(kViewBifurcation);
+  ASSERT_NE(view, nullptr);
+  CommandDialog* d = OpenCommand(w);
+  ASSERT_NE(d, nullptr);
+  d->setItemText(608, "-1");
+  d->setItemText(609, "-5");
+  d->setItemText(602, "2.5");
+  d->setItemText(605, "abc");
+  d->activated(false);
+  EXPECT_EQ(view->state().dwUF, 100u);
+  EXPECT_EQ(view->state().dwNumPoints, 1000u);
+  EXPECT_EQ(Attractor[w].repr[0].dConMin, 2.5);
+  EXPECT_EQ(Attractor[w].repr[0].dVarMax, 1.35);
+  EXPECT_EQ(view->state().wCon, 'k');
+}
+
+// --- Editing ----------------------------------------------------------------------------
+
+TEST_F(CmdDlgTest, ConstantsEntryFollowsEveryKeystroke) {
+  const uint16_t w = MakeHenon();
+  ASSERT_NE(OpenView(kView2D), nullptr);
+  CommandDialog* d = OpenCommand(w);
+  ASSERT_NE(d, nullptr);
+  QLineEdit* edit = ComboEdit(d, 609);
+  ASSERT_NE(edit, nullptr);
+  edit->clear();
+  const struct {
+    char key;
+    const char* second;
+  } steps[] = {
+      {'b', "b=0.300000"},
+      {'=', "b=0.300000"},
+      {'0', "b=0.000000000000000"},
+      {'.', "b=0.000000000000000"},
+      {'2', "b=0.200000000000000"},
+      {'5', "b=0.250000000000000"},
+  };
+  std::string typed;
+  for (const auto& s : steps) {
+    QTest::keyClick(edit, s.key);
+    typed += s.key;
+    EXPECT_EQ(Entries(d, 609), (std::vector<std::string>{"a=1.400000", s.second})) << typed;
+    EXPECT_EQ(edit->text().toStdString(), typed);
+  }
+  Type(d, 609, "q=1");
+  Type(d, 609, "a=");
+  EXPECT_EQ(Entries(d, 609), (std::vector<std::string>{"a=1.400000", "b=0.250000000000000"}));
+  Type(d, 609, "a=2");
+  EXPECT_EQ(Entries(d, 609),
+            (std::vector<std::string>{"a=2.000000000000000", "b=0.250000000000000"}));
+}
+
+TEST_F(CmdDlgTest, BifurcationFormulaEntryFollowsTheEdit) {
+  const uint16_t w = MakeAttractor({"x=x*(1+k*(1-x))", "y'=x+a*y"}, {{'k', 2.5}, {'a', 1}});
+  ASSERT_NE(OpenView(kViewBifurcation), nullptr);
+  CommandDialog* d = OpenCommand(w);
+  ASSERT_NE(d, nullptr);
+  const struct {
+    const char* typed;
+    std::vector<std::string> entries;
+  } cases[] = {
+      {"x=", {"x=x*(1+k*(1-x))", "y'=x+a*y"}},
+      {"x=k*x*(1-x)", {"x=k*x*(1-x)", "y'=x+a*y"}},
+      {"x=k*x *2", {"x=k*x", "y'=x+a*y"}},
+      {"y'=x-y", {"x=k*x", "y'=x-y"}},
+      {"z=1", {"x=k*x", "y'=x-y"}},
+  };
+  for (const auto& c : cases) {
+    Type(d, 601, c.typed);
+    EXPECT_EQ(Entries(d, 601), c.entries) << c.typed;
+  }
+  // The formula itself changes with the transfer, from the edit's text.
+  Type(d, 601, "x=k*x*(1-x)");
+  d->activated(false);
+  EXPECT_STREQ(Attractor[w].formel[0], "x=k*x*(1-x)");
+}
+
+TEST_F(CmdDlgTest, ScrollBarStepsThroughTheStartPointsWithinTheirRange) {
+  const uint16_t w = MakeHenon();
+  attraktor& a = Attractor[w];
+  a.wNumStart = 2;
+  for (int s = 0; s <= 2; ++s) a.dStart[s * kCoords] = s + 0.5, a.dStart[s * kCoords + 1] = -s;
+  ASSERT_NE(OpenView(kView2D), nullptr);
+  CommandDialog* d = OpenCommand(w);
+  ASSERT_NE(d, nullptr);
+
+  const struct {
+    int action;
+    uint16_t start;
+  } steps[] = {{SB_LINEUP, 1}, {SB_LINEUP, 2}, {SB_LINEUP, 2},     {SB_LINEDOWN, 1},
+               {SB_LINEDOWN, 0}, {SB_LINEDOWN, 0}, {SB_LINEUP, 1}};
+  for (const auto& s : steps) {
+    d->scroll(kCmdScrollBar, s.action);
+    EXPECT_EQ(a.wActStart, s.start);
+    EXPECT_EQ(d->itemText(615), "Start #" + std::to_string(s.start));
+    EXPECT_EQ(d->itemText(614), "Start #" + std::to_string(s.start));
+    EXPECT_EQ(d->itemText(604), FormatFieldNumber(s.start + 0.5));
+  }
+  // Leaving a start point stores its fields; an unreadable one keeps its value.
+  d->setItemText(604, "0.9");
+  d->setItemText(607, "abc");
+  d->scroll(kCmdScrollBar, SB_LINEUP);
+  EXPECT_EQ(a.dStart[1 * kCoords], 0.9);
+  EXPECT_EQ(a.dStart[1 * kCoords + 1], -1);
+
+  // The real scroll bar: its upper arrow moves to the next start point.
+  auto* bar = qobject_cast<QScrollBar*>(d->item(kCmdScrollBar));
+  ASSERT_NE(bar, nullptr);
+  d->scroll(kCmdScrollBar, SB_LINEDOWN);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, 2));
+  EXPECT_EQ(a.wActStart, 2);
+}
+
+// --- Checks and Draw ------------------------------------------------------------------
+
+TEST_F(CmdDlgTest, DrawNeedsEnoughFormulas) {
+  const struct {
+    bool henon;
+    uint16_t wType;
+    const char* text;
+  } cases[] = {
+      {true, kView3D, "Define at least three formulas before starting the computation."},
+      {false, kView2D, "Define at least two formulas before starting the computation."},
+  };
+  for (const auto& c : cases) {
+    const uint16_t w = c.henon ? MakeHenon() : MakeLogistic();
+    ViewWindow* view = OpenView(c.wType);
+    ASSERT_NE(view, nullptr);
+    CommandDialog* d = OpenCommand(w);
+    ASSERT_NE(d, nullptr);
+    messages.clear();
+    d->command(kCmdDrawButton, BN_CLICKED);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, c.text);
+    EXPECT_EQ(messages[0].caption, "Error");
+    EXPECT_EQ(messages[0].flags, unsigned(MB_ICONINFORMATION));
+    EXPECT_FALSE(view->timerRunning());
+  }
+}
+
+TEST_F(CmdDlgTest, DrawWithBadFieldsListsThemAndStartsNothing) {
+  const uint16_t w = MakeAttractor({"x=y+1-a*x^2", "y=x*b", "z=x*y"}, {{'a', 1.4}, {'b', 0.3}});
+  ViewWindow* view = OpenView(kView3D);
+  ASSERT_NE(view, nullptr);
+  CommandDialog* d = OpenCommand(w);
+  ASSERT_NE(d, nullptr);
+  d->setItemText(609, "0");
+  d->setItemText(605, "abc");
+  d->setItemText(607, "2.5");
+  ModalAnswerer answer;
+  d->command(kCmdDrawButton, BN_CLICKED);
+  EXPECT_STREQ(error_dlg_text, "Error(s) in:\n-> Points!\n-> Starting point!\n");
+  EXPECT_FALSE(view->timerRunning());
+  // The fields that read are stored all the same.
+  EXPECT_EQ(Attractor[w].dStart[0], 2.5);
+  EXPECT_EQ(Command(), d);
+}
+
+TEST_F(CmdDlgTest, DrawStartsTheViewAndTheButtonsSayStopUntilItEnds) {
+  const uint16_t w = MakeHenon();
+  ViewWindow* view = OpenView(kView2D);
+  ASSERT_NE(view, nullptr);
+  CommandDialog* d = OpenCommand(w);
+  ASSERT_NE(d, nullptr);
+  JustifyDialog* j = buttons ? OpenJustify(w) : nullptr;
+  d->setItemText(600, "x=y+1-a*x*x");
+  d->setItemText(610, "200");
+  d->command(kCmdDrawButton, BN_CLICKED);
+
+  // The dialog closed and a fresh one shows what was stored.
+  EXPECT_TRUE(view->timerRunning());
+  CommandDialog* fresh = Command();
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_NE(fresh, d);
+  EXPECT_EQ(fresh->itemText(kCmdDrawButton), "STOP");
+  EXPECT_EQ(fresh->itemText(600), "x=y+1-a*x*x");
+  EXPECT_STREQ(Attractor[w].formel[0], "x=y+1-a*x*x");
+  if (j) {
+    EXPECT_EQ(j->itemText(kJustifyDrawButton), "STOP");
+  }
+
+  // Another view of the attractor may not start meanwhile.
+  ViewWindow* other = OpenView(kView2D);
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(Command(), nullptr);
+  EXPECT_FALSE(Command()->isItemEnabled(kCmdDrawButton));
+  frame->client()->setActiveSubWindow(view->subWindow());
+  Settle();
+  ASSERT_NE(Command(), nullptr);
+  EXPECT_TRUE(Command()->isItemEnabled(kCmdDrawButton));
+  EXPECT_EQ(Command()->itemText(kCmdDrawButton), "STOP");
+
+  ASSERT_TRUE(RunToEnd(view));
+  EXPECT_GT(Inked(view->image()), 0);
+  EXPECT_EQ(Command()->itemText(kCmdDrawButton), "Draw");
+  if (Justify()) {
+    EXPECT_EQ(Justify()->itemText(kJustifyDrawButton), "Draw");
+  }
+}
+
+TEST_F(CmdDlgTest, DrawAgainStopsTheRun) {
+  const uint16_t w = MakeHenon();
+  ViewWindow* view = OpenView(kView2D);
+  ASSERT_NE(view, nullptr);
+  OpenCommand(w)->setItemText(610, "100000000");
+  Command()->command(kCmdDrawButton, BN_CLICKED);
+  ASSERT_TRUE(view->timerRunning());
+  Command()->command(kCmdDrawButton, BN_CLICKED);
+  EXPECT_FALSE(view->timerRunning());
+  EXPECT_EQ(Attractor[w].bStatus, kIdle);
+  EXPECT_EQ(Command()->itemText(kCmdDrawButton), "Draw");
+}
+
+// --- Reopening and positions --------------------------------------------------------------
+
+TEST_F(CmdDlgTest, DialogsFollowTheActivatedView) {
+  const uint16_t w = MakeAttractor({"x=y+1-a*x^2", "y=x*b", "z=x*y"}, {{'a', 1.4}, {'b', 0.3}});
+  ViewWindow* flat = OpenView(kView2D);
+  ViewWindow* solid = OpenView(kView3D);
+  ASSERT_TRUE(flat && solid);
+  ASSERT_NE(OpenCommand(w), nullptr);
+  EXPECT_EQ(Command()->layout().wType, kView3D);
+  if (buttons) {
+    ASSERT_NE(OpenJustify(w), nullptr);
+  }
+
+  frame->client()->setActiveSubWindow(flat->subWindow());
+  Settle();
+  ASSERT_NE(Command(), nullptr);
+  EXPECT_EQ(Command()->layout().wType, kView2D);
+  EXPECT_EQ(Command()->viewSlot(), flat->state().wWin);
+  EXPECT_EQ(Command()->windowTitle().toStdString(), std::string(Attractor[w].name) + ": 2D Attractor 0");
+  if (buttons) {
+    ASSERT_NE(Justify(), nullptr);
+    EXPECT_EQ(Justify()->viewSlot(), flat->state().wWin);
+    EXPECT_NE(Justify()->item(25), nullptr);
+    EXPECT_EQ(Justify()->item(11), nullptr);  // the "Justify" template, not "DLG_ROTATE"
+  }
+}
+
+TEST_F(CmdDlgTest, PositionsAreKeptPerKindAcrossReopening) {
+  const uint16_t w = MakeHenon();
+  ASSERT_NE(OpenView(kView2D), nullptr);
+  const QRect desk = Desktop();
+  CommandDialog* d = OpenCommand(w);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->frameRect().topLeft(), QPoint(desk.left() + 168, desk.bottom() + 1 - 167));
+  d->moveFrameTo(QPoint(desk.left() + 40, desk.top() + 30));
+  Settle();
+  const QRect moved = d->frameRect();
+  d->command(kCmdCloseButton, BN_CLICKED);
+  EXPECT_NE(rcd2.width, 0);
+  d = OpenCommand(w);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->frameRect(), moved);
+
+  // A bifurcation dialog keeps a place of its own.
+  const uint16_t l = MakeLogistic();
+  ASSERT_NE(OpenView(kViewBifurcation), nullptr);
+  d = OpenCommand(l);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->frameRect().topLeft(), QPoint(desk.left() + 168, desk.bottom() + 1 - 167));
+}
+
+TEST_F(CmdDlgTest, The3DDialogsOpenAtTheirFirstPlaces) {
+  REQUIRE_BUTTONS();
+  const uint16_t w = MakeAttractor({"x=y+1-a*x^2", "y=x*b", "z=x*y"}, {{'a', 1.4}, {'b', 0.3}});
+  ASSERT_NE(OpenView(kView3D), nullptr);
+  const QRect desk = Desktop();
+  CommandDialog* d = OpenCommand(w);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->frameRect().topLeft(), QPoint(desk.left() + 208, desk.bottom() + 1 - 165));
+  JustifyDialog* j = OpenJustify(w);
+  ASSERT_NE(j, nullptr);
+  EXPECT_EQ(j->frameRect().topLeft(), QPoint(desk.left(), desk.bottom() + 1 - 200));
+  j->moveFrameTo(QPoint(desk.left() + 300, desk.top() + 20));
+  Settle();
+  const QRect moved = j->frameRect();
+  j->sysClose();
+  EXPECT_EQ(hJustifyDlg, 0);
+  j = OpenJustify(w);
+  ASSERT_NE(j, nullptr);
+  EXPECT_EQ(j->frameRect(), moved);
+}
+
+// --- Justify steps ----------------------------------------------------------------------
+
+TEST_F(CmdDlgTest, JustifyStepsMoveThe3DContextAndRedrawTheAxes) {
+  REQUIRE_BUTTONS();
+  const uint16_t w = MakeAttractor({"x=y+1-a*x^2", "y=x*b", "z=x*y"}, {{'a', 1.4}, {'b', 0.3}});
+  ViewWindow* view = OpenView(kView3D);
+  ASSERT_NE(view, nullptr);
+  JustifyDialog* j = OpenJustify(w);
+  ASSERT_NE(j, nullptr);
+  dRotationAngle = 40;
+  dZooming3D = 1.25;
+  const double angle = 3.1415926 / 40;
+  const struct {
+    int id;
+    void (*expect)(LPTHREE, double);
+  } steps[] = {
+      {11, [](LPTHREE t, double a) { ROTATION(t, 'x', a); }},
+      {15, [](LPTHREE t, double a) { ROTATION(t, 'x', -a); }},
+      {12, [](LPTHREE t, double a) { ROTATION(t, 'y', a); }},
+      {13, [](LPTHREE t, double a) { ROTATION(t, 'y', -a); }},
+      {14, [](LPTHREE t, double a) { ROTATION(t, 'z', a); }},
+      {16, [](LPTHREE t, double a) { ROTATION(t, 'z', -a); }},
+      {20, [](LPTHREE t, double) { TRANSLATION(t, 2, 0, 0); }},
+      {21, [](LPTHREE t, double) { TRANSLATION(t, 0, 2, 0); }},
+      {22, [](LPTHREE t, double) { TRANSLATION(t, -2, 0, 0); }},
+      {23, [](LPTHREE t, double) { TRANSLATION(t, 0, -2, 0); }},
+      {25, [](LPTHREE t, double) { ZOOM(t, 1.25); }},
+      {26, [](LPTHREE t, double) { ZOOM(t, 1 / 1.25); }},
+  };
+  LPTHREE t = Attractor[w].repr[view->state().wWin].lpThree;
+  ASSERT_NE(t, nullptr);
+  for (const auto& s : steps) {
+    three expected = *t;
+    s.expect(&expected, angle);
+    j->command(s.id, 'Z');
+    EXPECT_EQ(std::memcmp(expected.Matrix, t->Matrix, sizeof expected.Matrix), 0) << s.id;
+    EXPECT_EQ(expected.x, t->x);
+    EXPECT_EQ(expected.zoom, t->zoom);
+    EXPECT_EQ(expected.transy, t->transy);
+    EXPECT_GT(Inked(view->image()), 0) << "axes after " << s.id;
+  }
+}
+
+TEST_F(CmdDlgTest, JustifyStepsMoveThe2DRegionBySettings) {
+  REQUIRE_BUTTONS();
+  const uint16_t w = MakeHenon();
+  ViewWindow* view = OpenView(kView2D);
+  ASSERT_NE(view, nullptr);
+  CommandDialog* d = OpenCommand(w);
+  JustifyDialog* j = OpenJustify(w);
+  ASSERT_TRUE(d && j);
+  EXPECT_FALSE(j->isChecked(kCmdAxisBox));
+  dTransFactor = 0.25;
+  dZooming2D = 1.25;
+  representation& r = Attractor[w].repr[view->state().wWin];
+  struct Region {
+    double conMin, conMax, varMin, varMax;
+  };
+  const struct {
+    int id;
+    Region after;
+  } steps[] = {
+      {20, {-0.65, 1.05, -0.5, 1.2}},  {22, {-0.4, 1.3, -0.5, 1.2}},
+      {21, {-0.4, 1.3, -0.75, 0.95}},  {23, {-0.4, 1.3, -0.5, 1.2}},
+      {25, {0.45 - 0.68, 0.45 + 0.68, 0.35 - 0.68, 0.35 + 0.68}},
+      {26, {-0.4, 1.3, -0.5, 1.2}},
+  };
+  for (const auto& s : steps) {
+    j->command(s.id, 'Z');
+    EXPECT_NEAR(r.dConMin, s.after.conMin, 1e-12) << s.id;
+    EXPECT_NEAR(r.dConMax, s.after.conMax, 1e-12) << s.id;
+    EXPECT_NEAR(r.dVarMin, s.after.varMin, 1e-12) << s.id;
+    EXPECT_NEAR(r.dVarMax, s.after.varMax, 1e-12) << s.id;
+    // The command dialog shows the region after each step.
+    EXPECT_EQ(d->itemText(602), FormatFieldNumber(r.dConMin)) << s.id;
+    EXPECT_EQ(d->itemText(606), FormatFieldNumber(r.dVarMax)) << s.id;
+  }
+  // Without the Axis box the steps draw nothing; with it each one draws the scale.
+  EXPECT_EQ(Inked(view->image()), 0);
+  QTest::mouseClick(j->item(kCmdAxisBox), Qt::LeftButton);
+  EXPECT_EQ(bScale2D, 1);
+  EXPECT_GT(Inked(view->image()), 0);
+  // The fit button fits the region to the attractor.
+  j->command(24, 'Z');
+  EXPECT_LT(r.dConMin, -1.0);
+  EXPECT_GT(r.dConMax, 1.0);
+}
+
+TEST_F(CmdDlgTest, AHeldButtonRepeatsItsStep) {
+  REQUIRE_BUTTONS();
+  const uint16_t w = MakeAttractor({"x=y+1-a*x^2", "y=x*b", "z=x*y"}, {{'a', 1.4}, {'b', 0.3}});
+  ViewWindow* view = OpenView(kView3D);
+  ASSERT_NE(view, nullptr);
+  JustifyDialog* j = OpenJustify(w);
+  ASSERT_NE(j, nullptr);
+  QWidget* button = j->item(11);
+  ASSERT_NE(button, nullptr);
+  LPTHREE t = Attractor[w].repr[view->state().wWin].lpThree;
+  const double angle = 3.1415926 / dRotationAngle;
+  const double x0 = t->x;
+  const QPoint centre = button->rect().center();
+  QTest::mousePress(button, Qt::LeftButton, {}, centre);
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 400) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
+  const double steps = (t->x - x0) / angle;
+  EXPECT_GE(steps, 3.0);
+  EXPECT_NEAR(steps, std::round(steps), 1e-6);
+}
+
+TEST_F(CmdDlgTest, AxisBoxesCopyEachOther) {
+  REQUIRE_BUTTONS();
+  const uint16_t w = MakeAttractor({"x=y+1-a*x^2", "y=x*b", "z=x*y"}, {{'a', 1.4}, {'b', 0.3}});
+  ASSERT_NE(OpenView(kView3D), nullptr);
+  CommandDialog* d = OpenCommand(w);
+  JustifyDialog* j = OpenJustify(w);
+  ASSERT_TRUE(d && j);
+  EXPECT_TRUE(j->isChecked(kCmdAxisBox));
+  QTest::mouseClick(d->item(kCmdAxisBox), Qt::LeftButton);
+  EXPECT_FALSE(d->isChecked(kCmdAxisBox));
+  EXPECT_FALSE(j->isChecked(kCmdAxisBox));
+  QTest::mouseClick(j->item(kCmdAxisBox), Qt::LeftButton);
+  EXPECT_TRUE(d->isChecked(kCmdAxisBox));
+  QTest::mouseClick(j->item(kCmdAxisBox), Qt::LeftButton);
+  // Each dialog opens with the other's state.
+  d->command(kCmdCloseButton, BN_CLICKED);
+  d = OpenCommand(w);
+  ASSERT_NE(d, nullptr);
+  EXPECT_FALSE(d->isChecked(kCmdAxisBox));
+  j->sysClose();
+  j = OpenJustify(w);
+  ASSERT_NE(j, nullptr);
+  EXPECT_FALSE(j->isChecked(kCmdAxisBox));
+}
+
+TEST_F(CmdDlgTest, BifurcationFitSweepsTheVerticalRange) {
+  const uint16_t w = MakeLogistic();
+  ViewWindow* view = OpenView(kViewBifurcation);
+  ASSERT_NE(view, nullptr);
+  representation& r = Attractor[w].repr[view->state().wWin];
+  const double points[2] = {Attractor[w].dPoint[0], Attractor[w].dPoint[1]};
+  FitBifurcation(w, view->state().wWin);
+
+  // The same sweep by hand: 100 columns, UF 100, then 100 recorded steps.
+  double lo = INFINITY, hi = -INFINITY;
+  for (int c = 0; c < 100; ++c) {
+    const double k = ((3.0 - 1.9) / 100) * c + 1.9;
+    double x = 0.1;
+    for (int s = 0; s < 200; ++s) {
+      x = x * (1 + k * (1 - x));
+      if (s >= 100) lo = std::min(lo, x), hi = std::max(hi, x);
+    }
+  }
+  EXPECT_DOUBLE_EQ(r.dVarMin, lo);
+  EXPECT_DOUBLE_EQ(r.dVarMax, hi);
+  EXPECT_EQ(r.dConMin, 1.9);
+  EXPECT_EQ(r.dConMax, 3.0);
+  EXPECT_EQ(GETVALUE(Attractor[w].hVarConstList, 'k'), 2.5);
+  EXPECT_EQ(Attractor[w].dPoint[0], points[0]);
+  EXPECT_EQ(Attractor[w].dPoint[1], points[1]);
+
+  // Nothing finite to fit: the region stays.
+  const uint16_t e = MakeAttractor({"x=k/0"}, {{'k', 2}});
+  ViewWindow* other = OpenView(kViewBifurcation);
+  ASSERT_NE(other, nullptr);
+  FitBifurcation(e, other->state().wWin);
+  EXPECT_EQ(Attractor[e].repr[other->state().wWin].dVarMin, 0.15);
+  EXPECT_EQ(Attractor[e].repr[other->state().wWin].dVarMax, 1.35);
+}
+
+}  // namespace
+
+namespace {
+
+// The sphere behind the 3D rotation buttons: the committed picture is the one its
+// generator draws, and the program's resources hold it as the picture control finds it.
+TEST(SphereBitmap, IsWhatItsGeneratorDrawsAndTheProgramHasIt) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString out = dir.filePath("1101.png");
+  QProcess make;
+  make.start(TARVOL_MAKESPHERE, {out});
+  ASSERT_TRUE(make.waitForFinished(30000));
+  ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+  const QImage drawn(out), committed(TARVOL_SPHERE);
+  EXPECT_EQ(drawn, committed);
+  EXPECT_EQ(committed.size(), QSize(115, 136));
+  EXPECT_LE(committed.colorCount(), 16);
+
+  delete NewD3JustifyDialog(nullptr);  // puts the program's pictures in place
+  EXPECT_EQ(QImage(":/bitmaps/1101.png"), committed);
+}
+
+}  // namespace
