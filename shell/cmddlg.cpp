@@ -11,6 +11,7 @@
 #include "model/frontend.h"
 #include "model/lifecycle.h"
 #include "platform/handles.h"
+#include "platform/help.h"
 #include "platform/messagebox.h"
 #include "shell/dialogs.h"
 #include "shell/resources.h"
@@ -50,10 +51,6 @@ uint16_t Coor(const ViewState& v, int axis) {
 Dialog* OpenDialog(HWND h) { return h ? DialogFromHandle(h) : nullptr; }
 
 // The screen area a first-time dialog is placed in: the desktop less its panels.
-// The help viewer for a dialog's Help button. The platform's viewer is not in the
-// program yet.
-void ShowHelp(QWidget*, unsigned /*context*/) {}
-
 QRect Desktop(const QWidget* w) {
   const QScreen* s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
   return s ? s->availableGeometry() : QRect(0, 0, 640, 480);
@@ -274,7 +271,7 @@ void CommandDialog::command(int id, int code) {
   } else if (id == l.justifyId) {
     OpenJustifyDlg(wAttr_, wWin_, hwndFrame);
   } else if (id == kCmdHelpButton) {
-    ShowHelp(this, l.helpContext);
+    WinHelp(this, "tarvol.hlp", HELP_CONTEXT, l.helpContext);
   } else if (id == kCmdAxisBox && l.axisBox) {
     if (Dialog* j = OpenDialog(hJustifyDlg)) j->setChecked(kCmdAxisBox, isChecked(kCmdAxisBox));
   } else {

@@ -12,6 +12,7 @@
 
 #include "model/fieldnumber.h"
 #include "platform/dialog.h"
+#include "platform/help.h"
 #include "shell/cmddlg.h"
 #include "shell/dialogs.h"
 #include "shell_fixture.h"
@@ -151,6 +152,23 @@ TEST_F(CmdDlgTest, The2DAndBifurcationDialogsShowTheirRegions) {
   EXPECT_EQ(d->itemText(601), "x=x*(1+k*(1-x))");
   EXPECT_EQ(d->windowTitle().toStdString(),
             std::string(Attractor[l].name) + ": Bifurcation 0");
+}
+
+TEST_F(CmdDlgTest, HelpButtonsOpenTheirPages) {
+  const uint16_t w = MakeAttractor({"x=x*(1+k*(1-x))", "y=x*k", "z=x*y"}, {{'k', 2.5}});
+  const struct {
+    uint16_t wType;
+    const char* page;
+  } cases[] = {{kViewBifurcation, "bifurcation.html"}, {kView2D, "view2d.html"}, {kView3D, "view3d.html"}};
+  for (const auto& c : cases) {
+    ASSERT_NE(OpenView(c.wType), nullptr);
+    CommandDialog* d = OpenCommand(w);
+    ASSERT_NE(d, nullptr);
+    d->command(kCmdHelpButton, BN_CLICKED);
+    EXPECT_NE(HelpViewerPage().toStdString().find(c.page), std::string::npos)
+        << HelpViewerPage().toStdString();
+  }
+  WinHelp(nullptr, "tarvol.hlp", HELP_QUIT, 0);
 }
 
 TEST_F(CmdDlgTest, TemplatesAreFoundByTheTableNames) {
