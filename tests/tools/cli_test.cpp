@@ -10,6 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <signal.h>
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +20,8 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "support/spz_builder.h"
@@ -79,11 +84,14 @@ class CliTest : public ::testing::Test {
     return p;
   }
 
-  Result Run(const std::vector<std::string>& args) const {
+  Result Run(const std::vector<std::string>& args) const { return RunShell("", args, ""); }
+  // The tool in a shell line: before it (a pipe "cat f |"), after it ("<f").
+  Result RunShell(const std::string& before, const std::vector<std::string>& args,
+                  const std::string& after) const {
     const std::string errPath = Path("stderr.txt");
-    std::string cmd = "cd " + Quote(dir_) + " && " + Quote(TARVOL_CLI);
+    std::string cmd = "cd " + Quote(dir_) + " && " + before + Quote(TARVOL_CLI);
     for (const std::string& a : args) cmd += " " + Quote(a);
-    cmd += " 2>" + Quote(errPath);
+    cmd += " " + after + " 2>" + Quote(errPath);
     Result r;
     FILE* p = popen(cmd.c_str(), "r");
     if (p == nullptr) return r;
@@ -195,6 +203,8 @@ QImage HenonPicture(const HenonCase& c) {
     }
   return image;
 }
+
+void PrintTo(const HenonCase& c, std::ostream* os) { *os << c.name; }
 
 class CliHenonRender : public CliTest, public ::testing::WithParamInterface<HenonCase> {};
 
@@ -530,6 +540,10 @@ struct MakeError {
   const char* message;  // a part of stderr
 };
 
+void PrintTo(const MakeError& c, std::ostream* os) {
+  for (const std::string& a : c.args) *os << a << " ";
+}
+
 class CliMakeErrors : public CliTest, public ::testing::WithParamInterface<MakeError> {};
 
 TEST_P(CliMakeErrors, RefusesAndWritesNothing) {
@@ -572,7 +586,48 @@ INSTANTIATE_TEST_SUITE_P(
         MakeError{ManyFormulas(11), 2, "at most 10"},
         MakeError{{"--formula", "x=a*x", "--view", "4d"}, 2, "bad view type"},
         MakeError{{"--formula", "x=a*x", "--bogus"}, 2, "unknown option"},
-        MakeError{{"--const", "a=1"}, 2, "--formula"}));
+        MakeError{{"--const", "a=1"}, 2, "--formula"},
+        // What no view can draw.
+        MakeError{{"--formula", "x=a*x", "--formula", "x=y"}, 2, "two formulas for x"},
+        MakeError{{"--formula", "x=a*x", "--const", "a=nan"}, 2, "bad --const 'a=nan'"},
+        MakeError{{"--formula", "x=a*x", "--const", "a=inf"}, 2, "bad --const"},
+        MakeError{{"--formula", "x=a*x", "--const", "a=1e400"}, 2, "bad --const"},
+        MakeError{{"--formula", "x=a*x", "--const", "a=0x10"}, 2, "bad --const"},
+        MakeError{{"--formula", "x=a*x", "--start", "nan"}, 2, "bad --start"},
+        MakeError{{"--formula", "x=a*x", "--start", "-1e400"}, 2, "bad --start"},
+        MakeError{{"--formula", "x=a*x", "--view", "2d", "--view", "2d", "--view", "2d",
+                   "--view", "2d", "--view", "2d", "--view", "2d"},
+                  2,
+                  "at most 5 views"},
+        MakeError{{"--formula", "x=a*x", "--view", "2d", "--points", "0"}, 2, "bad --points '0'"},
+        MakeError{{"--formula", "x=a*x", "--view", "3d", "--points", "4294967296"}, 2, "--points"},
+        MakeError{{"--formula", "x=a*x", "--view", "bifurcation", "--points", "-1"}, 2, "--points"},
+        MakeError{{"--formula", "x=a*x", "--view", "2d", "--uf", "5"}, 2, "--uf does not apply"},
+        MakeError{{"--formula", "x=a*x", "--view", "2d", "--mode", "cube"}, 2, "bad --mode 'cube'"},
+        MakeError{{"--formula", "x=a*x", "--view", "bifurcation", "--mode", "lines"},
+                  2,
+                  "--mode does not apply"},
+        MakeError{{"--formula", "x=a*y", "--formula", "y=x", "--view", "2d", "--coor", "0,2"},
+                  2,
+                  "bad --coor '0,2'"},
+        MakeError{{"--formula", "x=a*y", "--formula", "y=x", "--view", "2d", "--coor", "1"},
+                  2,
+                  "2d view has 2 axes"},
+        MakeError{{"--formula", "x=a*x", "--view", "bifurcation", "--con", "x"},
+                  2,
+                  "--con x: not a constant"},
+        MakeError{{"--formula", "x=a*x", "--view", "2d", "--con", "a"}, 2, "--con does not apply"},
+        MakeError{{"--formula", "x=a*x", "--view", "2d", "--region", "1,1,0,1"}, 2, "is empty"},
+        MakeError{{"--formula", "x=a*x", "--view", "2d", "--region", "0,1,0"}, 2, "bad --region"},
+        MakeError{{"--formula", "x=a*x", "--view", "3d", "--region", "0,1,0,1"},
+                  2,
+                  "--region does not apply to a 3d view"},
+        MakeError{{"--formula", "x=a*x", "--points", "5", "--view", "2d"},
+                  2,
+                  "--points must follow"},
+        MakeError{{"--formula", "x=a*x", "--view", "2d", "--points", "5", "--points", "6"},
+                  2,
+                  "--points given twice for one view"}));
 
 TEST_F(CliTest, MakeNeedsAnOutputFile) {
   const Result r = Run({"make", "--formula", "x=a*x"});
@@ -658,6 +713,8 @@ spz::Bytes WithMagic(const char* magic) {
   return spz::BuildSpz(s);
 }
 
+void PrintTo(const BadRun& c, std::ostream* os) { *os << c.name; }
+
 class CliBadRuns : public CliTest, public ::testing::WithParamInterface<BadRun> {};
 
 TEST_P(CliBadRuns, ExitWithAMessage) {
@@ -724,6 +781,369 @@ TEST_F(CliTest, HelpForEveryCommand) {
   EXPECT_EQ(r.code, 0);
   for (const char* command : {"render", "info", "points", "make", "check"})
     EXPECT_NE(r.out.find(command), std::string::npos);
+}
+
+// --- output that never destroys anything -----------------------------------------------------
+
+bool IsSymlink(const std::string& path) {
+  std::error_code ec;
+  return fs::is_symlink(fs::symlink_status(path, ec));
+}
+
+// The first bytes each format starts with.
+struct FormatCase {
+  const char* out;  // --out
+  std::vector<const char*> files;
+  std::string magic;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.out; }
+
+class CliRenderFormats : public CliTest, public ::testing::WithParamInterface<FormatCase> {};
+
+// One view: exactly --out. Several: "-N" before the extension of the file name.
+// The format follows the extension, PNG when Qt writes no such format.
+TEST_P(CliRenderFormats, NameAndFormatFollowOut) {
+  const FormatCase& c = GetParam();
+  spz::Content one = HenonFile({"", 594, {{0, 0}}, -1.5, 1.5, -0.5, 0.5, 10, 10, 100});
+  spz::Content two = one;
+  two.views.push_back(two.views[0]);
+  fs::create_directory(Path("dir.d"));
+  const std::string file = Write("in.spz", spz::BuildSpz(c.files.size() > 1 ? two : one));
+  const Result r = Run({"render", file, "--size", "40x30", "--out", c.out});
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const char* f : c.files) {
+    SCOPED_TRACE(f);
+    const spz::Bytes b = spz::ReadBytes(Path(f));
+    ASSERT_GE(b.size(), c.magic.size());
+    EXPECT_EQ(std::string(b.begin(), b.begin() + long(c.magic.size())), c.magic);
+    EXPECT_EQ(QImage(QString::fromStdString(Path(f))).size(), QSize(40, 30));
+  }
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(dir_))
+    if (e.is_regular_file() && e.path().filename() != "in.spz" &&
+        e.path().filename() != "stderr.txt")
+      names.push_back(fs::relative(e.path(), dir_).string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, std::vector<std::string>(c.files.begin(), c.files.end()));
+}
+
+const std::string kPng = "\x89PNG";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliRenderFormats,
+    ::testing::Values(FormatCase{"a.png", {"a.png"}, kPng},
+                      FormatCase{"a.JPG", {"a.JPG"}, "\xFF\xD8\xFF"},
+                      FormatCase{"a.jpeg", {"a.jpeg"}, "\xFF\xD8\xFF"},
+                      FormatCase{"a.bmp", {"a.bmp"}, "BM"},
+                      FormatCase{"a.ppm", {"a.ppm"}, "P6"},
+                      FormatCase{"a.spz", {"a.spz"}, kPng},
+                      FormatCase{"noext", {"noext"}, kPng},
+                      FormatCase{"pic.jpg", {"pic-0.jpg", "pic-1.jpg"}, "\xFF\xD8\xFF"},
+                      FormatCase{"pic", {"pic-0", "pic-1"}, kPng},
+                      FormatCase{"dir.d/pic", {"dir.d/pic-0", "dir.d/pic-1"}, kPng}));
+
+TEST_F(CliTest, RenderNeverWritesOverItsInput) {
+  const spz::Bytes bytes = Henon2D();
+  const std::string good = Write("good.spz", bytes);
+  fs::create_symlink("good.spz", Path("link.png"));
+  struct Case {
+    const char* what;
+    std::string before;
+    std::vector<std::string> args;
+    std::string after;
+  } cases[] = {
+      {"the same name", "", {"render", "good.spz", "--view", "0", "--out", "good.spz"}, ""},
+      {"another name for it", "", {"render", "./good.spz", "--out", Path("good.spz")}, ""},
+      {"a link to it", "", {"render", "good.spz", "--out", "link.png"}, ""},
+      {"standard input from it", "", {"render", "-", "--out", "good.spz"}, "<good.spz"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Result r = RunShell(c.before, c.args, c.after);
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find("is the input file"), std::string::npos) << r.err;
+    EXPECT_TRUE(spz::ReadBytes(good) == bytes);
+    EXPECT_TRUE(IsSymlink(Path("link.png")));
+  }
+}
+
+TEST_F(CliTest, RenderFollowsLinksAndWritesDevicesDirectly) {
+  const std::string good = Write("good.spz", Henon2D());
+  // A link: the file it names gets the picture, the link stays.
+  fs::create_directory(Path("real"));
+  ASSERT_TRUE(spz::WriteBytes(Path("real/pic.png"), {'o', 'l', 'd'}));
+  fs::create_symlink("real/pic.png", Path("pic.png"));
+  Result r = Run({"render", good, "--size", "20x10", "--out", "pic.png"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(IsSymlink(Path("pic.png")));
+  EXPECT_EQ(QImage(QString::fromStdString(Path("real/pic.png"))).size(), QSize(20, 10));
+  EXPECT_EQ(fs::directory_iterator(Path("real")) == fs::directory_iterator(), false);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Path("real")), fs::directory_iterator()), 1);
+
+  // A device stays a device.
+  r = Run({"render", good, "--out", "/dev/null"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+  // "-": one PNG on standard output; several views need --view.
+  r = Run({"render", good, "--size", "20x10", "--out", "-"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  QImage fromStdout;
+  ASSERT_TRUE(fromStdout.loadFromData(QByteArray::fromStdString(r.out), "PNG"));
+  EXPECT_EQ(fromStdout.size(), QSize(20, 10));
+  spz::Content two = HenonFile({"", 594, {{0, 0}}, -1.5, 1.5, -0.5, 0.5, 10, 10, 10});
+  two.views.push_back(two.views[0]);
+  r = Run({"render", Write("two.spz", spz::BuildSpz(two)), "--out", "-"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_NE(r.err.find("--view"), std::string::npos) << r.err;
+}
+
+// A file is read whole before it is parsed: a pipe and /dev/stdin work for every
+// command, and give what the file itself gives.
+TEST_F(CliTest, InputFromAPipe) {
+  Write("good.spz", Henon2D());
+  Write("f.for", spz::BuildFor({"x=a", "y'=b*x"}));
+  const std::vector<std::vector<std::string>> commands = {
+      {"info", "@"}, {"points", "@"}, {"render", "@", "--out", "out.png"}};
+  for (const char* file : {"good.spz", "f.for"}) {
+    for (const auto& command : commands) {
+      if (std::string(file) == "f.for" && command[0] != "info") continue;
+      auto with = [&](const std::string& name) {
+        std::vector<std::string> a = command;
+        for (std::string& w : a)
+          if (w == "@") w = name;
+        return a;
+      };
+      SCOPED_TRACE(std::string(file) + " " + command[0]);
+      const Result direct = Run(with(file));
+      ASSERT_EQ(direct.code, 0) << direct.err;
+      const spz::Bytes picture = command[0] == "render" ? spz::ReadBytes(Path("out.png")) : spz::Bytes();
+      for (const auto& [before, name, after] :
+           {std::tuple<std::string, std::string, std::string>{"cat " + std::string(file) + " | ", "-", ""},
+            {"", "/dev/stdin", std::string("<") + file}}) {
+        fs::remove(Path("out.png"));
+        const Result piped = RunShell(before, with(name), after);
+        ASSERT_EQ(piped.code, 0) << piped.err;
+        EXPECT_EQ(piped.out, direct.out);
+        if (command[0] == "render") {
+          EXPECT_TRUE(spz::ReadBytes(Path("out.png")) == picture);
+        }
+      }
+    }
+  }
+  // Standard input has no name to derive a picture's name from.
+  const Result r = RunShell("cat good.spz | ", {"render", "-"}, "");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("--out"), std::string::npos) << r.err;
+}
+
+// The messages name the file and the reason, with the model's own texts inside.
+TEST_F(CliTest, MessagesNameTheFileAndTheReason) {
+  Write("bad.spz", spz::Bytes{'h', 'e', 'l', 'l', 'o', '\n'});
+  Write("good.for", spz::BuildFor({"x=a"}));
+  Write("old.spz", WithMagic("TRVSPZ"));
+  fs::create_directory(Path("folder.spz"));
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string err;
+  } cases[] = {
+      {{"info", "henon.spz"}, 1, "tarvol-cli: henon.spz: cannot read: No such file or directory\n"},
+      {{"render", "folder.spz"}, 1, "tarvol-cli: folder.spz: cannot read: Is a directory\n"},
+      {{"points", "bad.spz"},
+       1,
+       "tarvol-cli: bad.spz: Not a specification file! This program only speaks 'Tarvol'!\n"},
+      {{"info", "old.spz"}, 1, "tarvol-cli: old.spz: Old TRV format not yet supported!\n"},
+      {{"info", "-"},
+       1,
+       "tarvol-cli: standard input: Not a specification file! This program only speaks "
+       "'Tarvol'!\n"},
+      // The formula loader's greeting is the program's, not the tool's.
+      {{"info", "good.for"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const Result r = RunShell("", c.args, "</dev/null");
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// --- info: numbers ---------------------------------------------------------------------------
+
+TEST_F(CliTest, InfoNumbersReadBackAsTheSameDoubles) {
+  const double third = 1.0 / 3.0;
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", third);
+  const std::string file = Path("n.spz");
+  const Result r = Run({"make", "--formula", "x=a*x+b*y+c", "--formula", "y=x", "--const", "a=0.1",
+                        "--const", "b=1e-300", "--const", std::string("c=") + text, "--start",
+                        "5e-324,-0.1", "--out", file});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const QJsonObject o = Info(file);
+  EXPECT_EQ(o["constants"]["a"].toDouble(), 0.1);
+  EXPECT_EQ(o["constants"]["b"].toDouble(), 1e-300);
+  EXPECT_EQ(o["constants"]["c"].toDouble(), third);
+  EXPECT_EQ(Numbers(o["starts"][0]), (std::vector<double>{5e-324, -0.1}));
+}
+
+// --- make: the views as the command dialogs set them -----------------------------------------
+
+TEST_F(CliTest, MakeSetsEachViewAsItsCommandDialogWould) {
+  const std::string file = Path("v.spz");
+  const Result r = Run({"make", "--formula", "x=y+1-a*x^2", "--formula", "y=x*b", "--formula",
+                        "z=x", "--const", "a=1.4", "--const", "b=0.3",
+                        "--view", "bifurcation", "--points", "0", "--uf", "4294967295", "--con",
+                        "b", "--coor", "1", "--region", "0.1,0.2,-1e-3,2",
+                        "--view", "2d", "--mode", "polygons", "--coor", "2,0", "--region=3,-3,1,-1",
+                        "--view", "3d", "--mode", "CUBE", "--coor", "2,1,0", "--points", "9",
+                        "--view", "3d", "--out", file});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const QJsonObject o = Info(file);
+  EXPECT_EQ(o["actWindow"].toInt(), 3);
+  const QJsonArray views = o["views"].toArray();
+  ASSERT_EQ(views.size(), 4);
+  const QJsonObject bifu = views[0].toObject(), d2 = views[1].toObject(),
+                    d3 = views[2].toObject(), plain = views[3].toObject();
+  EXPECT_EQ(bifu["points"].toInt(), 0);
+  EXPECT_EQ(bifu["uf"].toDouble(), 4294967295.0);
+  EXPECT_EQ(bifu["con"].toString(), "b");
+  EXPECT_EQ(Numbers(bifu["coor"]), (std::vector<double>{1, 0, 0}));
+  EXPECT_EQ(bifu["region"]["conMin"].toDouble(), 0.1);
+  EXPECT_EQ(bifu["region"]["conMax"].toDouble(), 0.2);
+  EXPECT_EQ(bifu["region"]["varMin"].toDouble(), -1e-3);
+  EXPECT_EQ(bifu["region"]["varMax"].toDouble(), 2);
+  EXPECT_EQ(d2["mode"].toInt(), 596);
+  EXPECT_EQ(Numbers(d2["coor"]), (std::vector<double>{2, 0, 0}));
+  EXPECT_EQ(d2["region"]["conMin"].toDouble(), 3);  // reversed ranges mirror, as in the dialog
+  EXPECT_EQ(d2["region"]["varMax"].toDouble(), -1);
+  EXPECT_EQ(d3["mode"].toInt(), 597);
+  EXPECT_EQ(d3["points"].toInt(), 9);
+  EXPECT_EQ(Numbers(d3["coor"]), (std::vector<double>{2, 1, 0}));
+  // A view without options keeps the defaults of a new view.
+  EXPECT_EQ(plain["mode"].toInt(), 594);
+  EXPECT_EQ(plain["points"].toInt(), 1000);
+  EXPECT_EQ(Numbers(plain["coor"]), (std::vector<double>{0, 1, 2}));
+}
+
+// --- render --fit and --step -----------------------------------------------------------------
+
+// The Henon orbit from (0, 0) in a region that holds none of it: --fit puts the
+// region on the first 1000 points, as the 2D justify dialog's fit button does.
+TEST_F(CliTest, RenderFitFitsTheRegionToTheFirstThousandPoints) {
+  const std::string file =
+      Write("far.spz", spz::BuildSpz(HenonFile({"", 594, {{0, 0}}, 10, 11, 10, 11, 200, 150, 3000})));
+  const Result r = Run({"render", file, "--size", "200x150", "--fit", "--out", "fit.png"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  double x = 0, y = 0, xlo = INFINITY, xhi = -INFINITY, ylo = INFINITY, yhi = -INFINITY;
+  for (int k = 0; k < 1000; ++k) {
+    const double nx = y + 1 - 1.4 * Square(x), ny = x * 0.3;
+    x = nx;
+    y = ny;
+    xlo = std::min(xlo, x), xhi = std::max(xhi, x), ylo = std::min(ylo, y), yhi = std::max(yhi, y);
+  }
+  ExpectSameImage(QImage(QString::fromStdString(Path("fit.png"))),
+                  HenonPicture({"", 594, {{0, 0}}, xlo, xhi, ylo, yhi, 200, 150, 3000}));
+}
+
+// A bifurcation view whose range holds nothing: --fit takes the vertical range
+// from a quick sweep, so the diagram reaches from the top rows to the bottom ones.
+TEST_F(CliTest, RenderFitOfABifurcationViewSpansItsRows) {
+  spz::Content s = LogisticFile(100, 200);
+  s.views[0].dVarMin = 5;
+  s.views[0].dVarMax = 6;
+  const std::string file = Write("far.spz", spz::BuildSpz(s));
+  Result r = Run({"render", file, "--size", "160x120", "--out", "plain.png"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  r = Run({"render", file, "--size", "160x120", "--fit", "--out", "fit.png"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto redRows = [](const QImage& image) {
+    int top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if ((image.pixel(x, y) & 0xFFFFFF) == 0xFF0000) top = std::min(top, y), bottom = std::max(bottom, y);
+    return std::make_pair(top, bottom);
+  };
+  EXPECT_EQ(redRows(QImage(QString::fromStdString(Path("plain.png")))).second, -1);
+  const auto [top, bottom] = redRows(QImage(QString::fromStdString(Path("fit.png"))));
+  EXPECT_LE(top, 2);
+  EXPECT_GE(bottom, 117);
+}
+
+// --step is the settings' integration step: one Euler step of x'=-y, y'=x from (1, 0).
+TEST_F(CliTest, StepSetsTheIntegrationStepOfAFlow) {
+  const std::string file = Path("flow.spz");
+  ASSERT_EQ(Run({"make", "--formula", "x'=-y", "--formula", "y'=x", "--start", "1,0", "--view",
+                 "2d", "--out", file})
+                .code,
+            0);
+  for (const auto& [step, y] : {std::pair<const char*, double>{nullptr, 0.1}, {"0.5", 0.5}, {"-2", -2}}) {
+    std::vector<std::string> args = {"points", file};
+    if (step) args.insert(args.end(), {"--step", step});
+    const Result r = Run(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto rows = Csv(r.out);
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(std::strtod(rows[1][2].c_str(), nullptr), 1.0);
+    EXPECT_EQ(std::strtod(rows[1][3].c_str(), nullptr), y);
+  }
+  for (const char* bad : {"nan", "x", "1e999"}) {
+    const Result r = Run({"render", file, "--step", bad});
+    EXPECT_EQ(r.code, 2) << bad;
+    EXPECT_NE(r.err.find("bad step"), std::string::npos) << r.err;
+  }
+}
+
+// --- Ctrl+C ----------------------------------------------------------------------------------
+
+// A run of four billion points, interrupted: exit 130 and no picture, not even
+// part of one.
+TEST_F(CliTest, CtrlCStopsARenderAndWritesNothing) {
+  const std::string file =
+      Write("long.spz", spz::BuildSpz(HenonFile({"", 594, {{0, 0}}, -1.5, 1.5, -0.5, 0.5, 10, 10,
+                                                 4000000000u})));
+  const std::string err = Path("err.txt");
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (FILE* f = std::freopen(err.c_str(), "w", stderr); f == nullptr) _exit(99);
+    execl(TARVOL_CLI, TARVOL_CLI, "render", file.c_str(), "--out", Path("long.png").c_str(),
+          static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  // Long enough for the tool to be in its run; the run itself takes hours.
+  usleep(700 * 1000);
+  kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_NE(ReadText(err).find("interrupted"), std::string::npos) << ReadText(err);
+  EXPECT_FALSE(fs::exists(Path("long.png")));
+  for (const auto& e : fs::directory_iterator(dir_))
+    EXPECT_EQ(e.path().filename().string().rfind(".long.png", 0), std::string::npos) << e.path();
+}
+
+// --- help ------------------------------------------------------------------------------------
+
+// What a user cannot guess: the functions, the limits, the defaults.
+TEST_F(CliTest, HelpOfMakeAndCheckListsTheLanguageAndTheLimits) {
+  for (const char* command : {"make", "check"}) {
+    const Result r = Run({command, "--help"});
+    ASSERT_EQ(r.code, 0);
+    for (const char* needle :
+         {"sin cos tan cot ln log exp", "pow(a,b)", "10 formulas", "127 characters",
+          "8 start points", "5 views", "19 bytes", "constants and start values are 0",
+          "1000 points", "UF 100", "-0.4 to 1.3 by -0.5 to 1.2"})
+      EXPECT_NE(r.out.find(needle), std::string::npos) << command << ": " << needle;
+  }
+  Result r = Run({"render", "--help"});
+  EXPECT_NE(r.out.find("png, jpg, bmp or ppm"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("--fit"), std::string::npos) << r.out;
+  r = Run({"points", "--help"});
+  EXPECT_NE(r.out.find("swept constant's value"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 #include "tools/cli/session.h"
 
@@ -124,7 +125,7 @@ bool ParseCount(const std::string& s, uint64_t min, uint64_t max, uint64_t& out)
 }
 
 bool ParseDecimal(const std::string& s, double& out) {
-  // The form first: from_chars alone would take "inf", "nan" and hexadecimal.
+  // The form first: strtod alone would take "inf", "nan" and hexadecimal.
   size_t i = 0;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
   size_t digits = 0;
@@ -142,16 +143,11 @@ bool ParseDecimal(const std::string& s, double& out) {
     if (exponent == 0) return false;
   }
   if (i != s.size()) return false;
-  const char* begin = s.data() + (s[0] == '+' ? 1 : 0);
-  const auto [end, ec] = std::from_chars(begin, s.data() + s.size(), out);
-  // A result too small for a double is 0 or a subnormal, and still the number meant;
-  // one too large has no value.
-  if (ec == std::errc::result_out_of_range) {
-    if (!std::isfinite(out) || std::fabs(out) > 1) return false;
-  } else if (ec != std::errc()) {
-    return false;
-  }
-  return end == s.data() + s.size() && std::isfinite(out);
+  // Numbers are read the C way (main sets LC_NUMERIC). Beyond the doubles strtod
+  // gives an infinity, which has no value here; below them 0 or a subnormal, which
+  // is still the number meant.
+  out = std::strtod(s.c_str(), nullptr);
+  return std::isfinite(out);
 }
 
 bool ParseDecimals(const std::string& s, std::vector<double>& out) {
