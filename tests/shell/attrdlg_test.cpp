@@ -82,7 +82,8 @@ TEST_F(AttractorDialogTest, TheAttractorsFormulasAreSortedAndGiveTheCoordinateOr
   EXPECT_EQ(GETCONSTANT(a.hVarConstList, 2), 0);
   ASSERT_NE(a.hNodeBuffer[0], nullptr);
   ASSERT_NE(a.hNodeBuffer[1], nullptr);
-  EXPECT_NE(NodeCells(a.hNodeBuffer[0])[0].wRight, 0);
+  const uint16_t root = NodeCells(a.hNodeBuffer[0])[0].wRight;  // packed: read by value
+  EXPECT_NE(root, 0);
 }
 
 TEST_F(AttractorDialogTest, MapsAndFlowsDoNotMix) {
@@ -280,7 +281,8 @@ TEST_F(AttractorDialogTest, RepeatedOksNeverRunOutOfNumberCells) {
   for (int i = 0; i < 60; ++i) DriveModal(open, [&](Dialog& d) { Click(d, IDOK); });
   const attraktor& a = Attractor[w];
   ASSERT_NE(a.hNodeBuffer[0], nullptr);
-  EXPECT_NE(NodeCells(a.hNodeBuffer[0])[0].wRight, 0);
+  const uint16_t root = NodeCells(a.hNodeBuffer[0])[0].wRight;  // packed: read by value
+  EXPECT_NE(root, 0);
 }
 
 TEST_F(AttractorDialogTest, OkWithoutFormulasIsRefusedAndChangesNothing) {
