@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -214,6 +216,12 @@ struct EvalCase {
   std::map<char, double> values;
   double expected;
 };
+
+// Test names show the formula and its values.
+void PrintTo(const EvalCase& c, std::ostream* os) {
+  *os << c.formula;
+  for (const auto& [letter, v] : c.values) *os << " " << letter << "=" << v;
+}
 
 const double kInf = HUGE_VAL;
 const double kNaN = std::nan("");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -10,6 +12,10 @@ namespace {
 struct SortCase {
   std::vector<std::string> in, out;
 };
+
+void PrintTo(const SortCase& c, std::ostream* os) {
+  for (const std::string& f : c.in) *os << f << " ";
+}
 
 class FormulaSortTest : public ::testing::TestWithParam<SortCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
@@ -18,6 +20,8 @@ struct HelpPage {
   const char* page;
   const char* heading;  // words the page's title must hold
 };
+
+void PrintTo(const HelpPage& p, std::ostream* os) { *os << "context " << p.context; }
 
 // The context each dialog's Help button asks for, and the page it must show.
 constexpr HelpPage kPages[] = {

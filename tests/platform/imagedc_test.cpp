@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
@@ -61,6 +63,10 @@ TEST(ImageDCTest, SetPixelWritesTheColourAndClipsOutside) {
 struct LineCase {
   int x0, y0, x1, y1;
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << "(" << c.x0 << "," << c.y0 << ") to (" << c.x1 << "," << c.y1 << ")";
+}
 
 class ImageDCLineTest : public ::testing::TestWithParam<LineCase> {};
 

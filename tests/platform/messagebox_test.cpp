@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
@@ -34,6 +36,8 @@ struct BoxCase {
   QMessageBox::StandardButton press;  // NoButton: Escape
   int result;
 };
+
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
 
 class RealMessageBox : public ::testing::TestWithParam<BoxCase> {};
 
@@ -117,6 +121,8 @@ struct FileCase {
   QFileDialog::FileMode mode;
   bool confirmOverwrite;
 };
+
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
 class RealFileDialog : public ::testing::TestWithParam<FileCase> {};
 

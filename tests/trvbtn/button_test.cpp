@@ -2,6 +2,8 @@
 // repeat while held, the margin, Space, the style codes and the disabled look.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QKeyEvent>
 #include <QLibrary>
 #include <QLineEdit>
@@ -47,6 +49,10 @@ struct PictureCase {
   int id, height, depth;
   int normal, pressed, focused;  // library picture numbers expected
 };
+
+void PrintTo(const PictureCase& c, std::ostream* os) {
+  *os << "id " << c.id << ", " << c.height << " pixels high, " << c.depth << " bits";
+}
 
 class PictureChoice : public ::testing::TestWithParam<PictureCase> {};
 

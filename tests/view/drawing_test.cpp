@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -182,6 +184,11 @@ TEST_F(DrawingTest, BifurcationSweepDrawsEveryValueInPureRed) {
 struct AxesCase {
   bool justify, justifyChecked, central, centralChecked, axes;
 };
+
+void PrintTo(const AxesCase& c, std::ostream* os) {
+  *os << "justify " << (c.justify ? c.justifyChecked ? "checked" : "unchecked" : "closed")
+      << ", command " << (c.central ? c.centralChecked ? "checked" : "unchecked" : "closed");
+}
 
 class AxesTest : public DrawingTest, public ::testing::WithParamInterface<AxesCase> {};
 
@@ -442,6 +449,8 @@ struct ZoomCase {
   uint16_t x0, y0, x1, y1;
   bool zooms;
 };
+
+void PrintTo(const ZoomCase& c, std::ostream* os) { *os << c.what; }
 
 class ZoomTest : public DrawingTest, public ::testing::WithParamInterface<ZoomCase> {};
 

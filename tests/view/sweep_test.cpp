@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -45,6 +47,8 @@ struct SweepCase {
   uint32_t uf, points;
   unsigned threads;
 };
+
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.name; }
 
 // What a run leaves behind besides the picture.
 struct End {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -44,6 +46,8 @@ struct Defaults {
   double conMin, conMax, varMin, varMax;
   uint16_t coor1, coor2, coor3;
 };
+
+void PrintTo(const Defaults& d, std::ostream* os) { *os << "view type " << d.type; }
 
 class ViewDefaultsTest : public ViewStateTest, public ::testing::WithParamInterface<Defaults> {};
 
