@@ -513,9 +513,11 @@ Dialog::Dialog(const DialogTemplate& t, QWidget* owner) : QDialog(owner), d_(new
     QWidget* w = c.widget;
     int need = 0;
     const QFontMetrics wfm(w->font());
+    const QRect g0 = w->geometry();
     switch (c.kind) {
       case Kind::Static:
-        if (!c.label->wordWrap() || !c.label->text().contains(QLatin1Char(' ')))
+        // A label one line high must not wrap its second line out of sight.
+        if (!c.label->wordWrap() || g0.height() < 2 * wfm.height())
           need = TextWidth(w, c.label->text()) + 1;
         break;
       case Kind::CheckBox:
@@ -585,6 +587,9 @@ Dialog::Dialog(const DialogTemplate& t, QWidget* owner) : QDialog(owner), d_(new
 }
 
 Dialog::~Dialog() {
+  // The controls die after this part of the dialog; nothing they send on the way
+  // may reach a procedure that no longer exists.
+  for (QObject* o : findChildren<QObject*>()) QObject::disconnect(o, nullptr, this, nullptr);
   if (!d_->released && WindowFromHandle(handle_) == this) ReleaseHandle(handle_);
   delete d_;
 }

@@ -22,6 +22,17 @@ BeepHook& beepHook() {
   return hook;
 }
 
+// Texts come as UTF-8 (the program's own, file paths) or as the bytes of a model
+// field (Latin-1); each is shown as what it is.
+QString Text(const char* s) {
+  if (!s) return {};
+  const QByteArray bytes(s);
+  const QString utf8 = QString::fromUtf8(bytes);
+  if (utf8.contains(QChar::ReplacementCharacter) && !bytes.contains("\xef\xbf\xbd"))
+    return QString::fromLatin1(bytes);
+  return utf8;
+}
+
 // "*.spz" -> "spz"; empty when the pattern names no single extension.
 QString SuffixOf(const char* pattern) {
   const QString p = QString::fromUtf8(pattern ? pattern : "");
@@ -33,11 +44,10 @@ QString SuffixOf(const char* pattern) {
 std::string RunFileDialog(QWidget* owner, const FileDialog& dialog, bool saving) {
   if (fileHook()) return fileHook()(dialog, saving);
 
-  QFileDialog box(owner, QString::fromUtf8(dialog.title ? dialog.title : ""));
+  QFileDialog box(owner, Text(dialog.title));
   const QString pattern = QString::fromUtf8(dialog.pattern ? dialog.pattern : "*");
   QStringList filters;
-  filters << QStringLiteral("%1 (%2)").arg(
-      QString::fromUtf8(dialog.filterName ? dialog.filterName : ""), pattern);
+  filters << QStringLiteral("%1 (%2)").arg(Text(dialog.filterName), pattern);
   if (pattern != QLatin1String("*")) filters << QStringLiteral("All files (*)");
   box.setNameFilters(filters);
 
@@ -64,10 +74,10 @@ int MessageBox(QWidget* owner, const char* text, const char* caption, unsigned f
 
   const bool okCancel = (flags & 0xf) == MB_OKCANCEL;
   QMessageBox box(owner);
-  box.setWindowTitle(QString::fromUtf8(caption ? caption : ""));
+  box.setWindowTitle(Text(caption));
   // Formulas such as "x<y" are shown as typed, never taken for markup.
   box.setTextFormat(Qt::PlainText);
-  box.setText(QString::fromUtf8(text ? text : ""));
+  box.setText(Text(text));
   box.setIcon((flags & MB_ICONINFORMATION) ? QMessageBox::Information : QMessageBox::NoIcon);
   if (okCancel) {
     box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);

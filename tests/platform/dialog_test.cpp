@@ -169,9 +169,11 @@ TEST(DialogTemplate, TextsAreNotCutWhereTheFontIsWiderThanTheLayout) {
                    40,
                    {{-1, "Static", "A label much longer than its box", 2, 2, 10, 8, 0xC},
                     {5, "BorCheck", "A check box with a long text", 2, 12, 10, 10, 0},
-                    {6, "Button", "Rather long caption", 2, 24, 10, 14, 0}}};
+                    {6, "Button", "Rather long caption", 2, 24, 10, 14, 0},
+                    {7, "Static", "Display Region", 2, 40, 10, 8, SS_LEFT}}};
   Recorder d(t, nullptr);
-  for (QWidget* w : {static_cast<QWidget*>(d.findChild<QLabel*>()), d.item(5), d.item(6)}) {
+  for (QWidget* w : {static_cast<QWidget*>(d.findChild<QLabel*>()), d.item(5), d.item(6),
+                     d.item(7)}) {
     ASSERT_NE(w, nullptr);
     const QString text = w->property("text").toString();
     EXPECT_GE(w->width(), QFontMetrics(w->font()).horizontalAdvance(text)) << text.toStdString();

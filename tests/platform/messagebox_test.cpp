@@ -79,6 +79,18 @@ INSTANTIATE_TEST_SUITE_P(
                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton, IDCANCEL}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(RealMessageBoxText, ShowsUtf8AndTheBytesOfAModelFieldAlike) {
+  for (const char* text : {"Can\xc2\xb4t create new window!", "Can\xb4t create new window!"}) {
+    QString shown;
+    WhenModalOpens([&](QWidget* w) {
+      shown = qobject_cast<QMessageBox*>(w)->text();
+      qobject_cast<QMessageBox*>(w)->accept();
+    });
+    MessageBox(nullptr, text, "ERROR", MB_OK);
+    EXPECT_EQ(shown, QString::fromUtf8("Can\u00b4t create new window!"));
+  }
+}
+
 TEST(MessageBoxHook, AnswersInsteadOfAWindowUntilCleared) {
   std::string seen;
   unsigned seenFlags = 0;
