@@ -145,22 +145,30 @@ bool BifuTick(ViewState& v, DC& dc, attraktor& a) {
   if (v.wProgress >= v.widthpix) return true;
   const uint16_t kpix = v.wProgress;
   const representation& r = a.repr[v.wWin];
+  // A long column goes on where the last tick left it, unless the view was resized
+  // or restarted meanwhile.
+  const uint32_t key = PackPoint(kpix, v.widthpix);
+  if (v.dwColumnKey != key) v.qwColumnStep = 0;
+  const uint64_t total = uint64_t(v.dwUF) + v.dwNumPoints;
+  const uint64_t from = v.qwColumnStep, to = std::min(total, from + kBifuStepsPerTick);
   if (dc.HasColumnWrites()) {
     // A column has only heightpix rows: collect them, write each once.
     static ColumnPixels pixels;
     pixels.Reset(v.heightpix);
-    BifuColumn(v.wAttr, v, kpix, [&](uint32_t, double y) {
+    BifuColumnSteps(v.wAttr, v, kpix, from, to, [&](uint32_t, double y) {
       int ypix;
       if (MapBifuRow(r, v.heightpix, y, ypix)) pixels.Add(ypix);
     });
     pixels.Draw(dc, kpix, kBifuColor);
   } else {
-    BifuColumn(v.wAttr, v, kpix, [&](uint32_t, double y) {
+    BifuColumnSteps(v.wAttr, v, kpix, from, to, [&](uint32_t, double y) {
       int ypix;
       if (MapBifuRow(r, v.heightpix, y, ypix)) dc.SetPixel(kpix, ypix, kBifuColor);
     });
   }
-  v.wProgress = uint16_t(kpix + 1);
+  v.dwColumnKey = key;
+  v.qwColumnStep = to < total ? to : 0;
+  if (to == total) v.wProgress = uint16_t(kpix + 1);
   return false;
 }
 

@@ -81,29 +81,52 @@ bool RunTick(uint16_t wAttr, ViewState& v, Deliver&& deliver) {
   return v.dwActPoint >= v.dwNumPoints;
 }
 
-// One column of a bifurcation sweep: sets the swept constant to the column's
-// parameter, restarts from start point 0, discards dwUF steps and calls
-// deliver(k, y) with coordinate wCoor1 after each of the next dwNumPoints steps.
-// A wCon that is not a letter sets no constant.
+// Steps of a bifurcation column computed in one tick at most: a column of more
+// (dwUF + dwNumPoints come from the user or a file, up to 2^33) goes on over the
+// following ticks, so the window never waits for it.
+inline constexpr uint64_t kBifuStepsPerTick = 20000;
+
+// Steps [from, to) of bifurcation column kpix, of its dwUF + dwNumPoints: step 0
+// sets the swept constant to the column's parameter and restarts from start point
+// 0; the first dwUF steps are discarded, after each later one deliver(k, y) gets
+// coordinate wCoor1 as recorded value k. A wCon that is not a letter sets no
+// constant. Between two pieces the column lives in the attractor's dPoint.
 template <class Deliver>
-void BifuColumn(uint16_t wAttr, const ViewState& v, uint16_t kpix, Deliver&& deliver) {
+void BifuColumnSteps(uint16_t wAttr, const ViewState& v, uint16_t kpix, uint64_t from,
+                     uint64_t to, Deliver&& deliver) {
   attraktor& a = Attractor[wAttr];
-  if (a.lpVarConstList && v.wCon >= 'a' && v.wCon <= 'z' && v.wWin < kViewArrays)
-    a.lpVarConstList[v.wCon - 'a'].dValue = BifuParameter(a.repr[v.wWin], v.widthpix, kpix);
-  for (int i = 0; i < CoordCount(a); ++i) a.dPoint[i] = a.dStart[i];
+  if (from == 0) {
+    if (a.lpVarConstList && v.wCon >= 'a' && v.wCon <= 'z' && v.wWin < kViewArrays)
+      a.lpVarConstList[v.wCon - 'a'].dValue = BifuParameter(a.repr[v.wWin], v.widthpix, kpix);
+    for (int i = 0; i < CoordCount(a); ++i) a.dPoint[i] = a.dStart[i];
+  }
   Stepper& st = EngineStepper(wAttr);
   const double dt = dIteration;
-  st.Run(a.dPoint, dt, v.dwUF);
+  const uint64_t uf = v.dwUF;
+  if (from < uf && from < to) {
+    const uint64_t transient = (to < uf ? to : uf) - from;
+    st.Run(a.dPoint, dt, transient);
+    from += transient;
+  }
   const int coor = Coord(v.wCoor1);
   // The recorded values in pieces, so that no column needs more than a piece's room.
-  constexpr uint32_t kPiece = 1024;
+  constexpr uint64_t kPiece = 1024;
   double values[kPiece];
-  for (uint32_t k = 0; k < v.dwNumPoints; k += kPiece) {
-    const uint32_t m = v.dwNumPoints - k < kPiece ? v.dwNumPoints - k : kPiece;
+  while (from < to) {
+    const uint32_t m = uint32_t(to - from < kPiece ? to - from : kPiece);
     st.Run(a.dPoint, dt, m, values, coor);
-    for (uint32_t j = 0; j < m; ++j) deliver(k + j, values[j]);
+    for (uint32_t j = 0; j < m; ++j) deliver(uint32_t(from - uf + j), values[j]);
+    from += m;
   }
   if (a.lpVarConstList) st.StoreVariables(a.lpVarConstList);
+}
+
+// One whole column of a bifurcation sweep: sets the swept constant to the column's
+// parameter, restarts from start point 0, discards dwUF steps and calls
+// deliver(k, y) with coordinate wCoor1 after each of the next dwNumPoints steps.
+template <class Deliver>
+void BifuColumn(uint16_t wAttr, const ViewState& v, uint16_t kpix, Deliver&& deliver) {
+  BifuColumnSteps(wAttr, v, kpix, 0, uint64_t(v.dwUF) + v.dwNumPoints, deliver);
 }
 
 // The scaling pre-run: ResetOrbits, then `steps` steps of every orbit, delivered as

@@ -153,5 +153,7 @@ void DrawWholeSweep(ViewState& v, DC& dc, unsigned threads) {
     for (int c = 0; c < columns; ++c) pixels[size_t(c)].Draw(dc, first + c, kBifuColor);
     v.wProgress = uint16_t(last);
   }
-  DrawTick(v, dc);  // the last column, leaving the attractor as a tick does
+  // The last column, leaving the attractor as a tick does (a long column takes
+  // several ticks).
+  while (v.wProgress < v.widthpix && v.wRun != uint16_t(kIdle)) DrawTick(v, dc);
 }

@@ -140,6 +140,7 @@ bool StartRun(ViewState& v, DC& dc) {
   if (a.bStatus != kIdle) return false;
   LockAttractor(v.wAttr);
   v.wProgress = 0;
+  v.qwColumnStep = 0;
   v.dwActPoint = 0;
   a.bStatus = int16_t(v.hwnd);
   v.wRun = v.hwnd;

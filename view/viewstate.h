@@ -29,6 +29,10 @@ struct ViewState {
   uint32_t dwLT;         // drag start corner, x low 16 bits, y high 16 bits
   uint32_t dwRB;         // moving corner
   HWND hwnd;             // the view's own window handle
+  // A bifurcation column longer than one tick: the steps done so far (0: none
+  // begun), and the column and width they belong to (x low, width high).
+  uint64_t qwColumnStep;
+  uint32_t dwColumnKey;
 };
 
 // Private messages of a view window.

@@ -181,6 +181,47 @@ TEST_F(DrawingTest, BifurcationSweepDrawsEveryValueInPureRed) {
   EXPECT_EQ(v.wProgress, 8);
 }
 
+// A column of more steps than one tick takes goes on over the following ticks and
+// draws what the whole column draws; a resize meanwhile starts the sweep afresh.
+TEST_F(DrawingTest, LongBifurcationColumnsGoOnOverSeveralTicks) {
+  const uint16_t w = Make({"x=x+1+0*a"}, {{'a', 0}});
+  ui.viewWidth = 2;
+  ui.viewHeight = 64;
+  const HWND h = NewView(kViewBifurcation);
+  ASSERT_NE(h, 0);
+  ViewState& v = *ui.viewState(h);
+  v.dwUF = uint32_t(kBifuStepsPerTick) - 4;  // four recorded values fit in the first tick
+  v.dwNumPoints = 10;
+  representation& r = Attractor[w].repr[0];
+  r.dVarMin = v.dwUF;
+  r.dVarMax = r.dVarMin + 64;
+  // Recorded value k of every column: start 0.1 plus one per step.
+  const auto values = [&](int column, uint32_t from, uint32_t to) {
+    Tick t;
+    for (uint32_t k = from; k < to; ++k) {
+      int row;
+      EXPECT_TRUE(MapBifuRow(r, 64, 0.1 + v.dwUF + k + 1, row));
+      t.push_back(Pixel(column, row, RGB(255, 0, 0)));
+    }
+    return t;
+  };
+  const std::vector<Tick> ticks = Run(v);
+  EXPECT_EQ(ticks, (std::vector<Tick>{values(0, 0, 4), values(0, 4, 10), values(1, 0, 4),
+                                      values(1, 4, 10), {}}));
+
+  RecordingDC dc;
+  ASSERT_TRUE(StartRun(v, dc));
+  for (int t = 0; t < 3; ++t) DrawTick(v, dc);  // column 0, and the first piece of 1
+  ASSERT_EQ(v.wProgress, 1);
+  v.widthpix = 3;  // what the window does when it is resized
+  v.wProgress = 0;
+  RecordingDC after;
+  DrawTick(v, after);
+  EXPECT_EQ(after.calls, values(0, 0, 4));
+  EXPECT_EQ(v.wProgress, 0);
+  StopRun(v);
+}
+
 struct AxesCase {
   bool justify, justifyChecked, central, centralChecked, axes;
 };
