@@ -30,18 +30,12 @@ uint16_t Save(uint16_t wAttr, const std::string& path) {
   return SAVEFILE(fuzzfiles::kClient, kFileSpecification, wAttr, name, 0);
 }
 
-// A bifurcation column runs dwUF + dwNumPoints steps in one tick; the harness draws
-// only views whose tick stays small.
-bool SmallTick(const ViewState& v) {
-  return v.wType != kViewBifurcation || uint64_t(v.dwUF) + v.dwNumPoints <= 20000;
-}
-
 void DrawSome(uint16_t wAttr) {
   NullDC dc;
   for (int s = 0; s < kMaxViews; ++s) {
     ViewState* v = SlotView(wAttr, uint16_t(s));
-    if (v == nullptr || !SmallTick(*v) || !StartRun(*v, dc)) continue;
-    for (int tick = 0; tick < 4 && !DrawTick(*v, dc); ++tick) {
+    if (v == nullptr || !StartRun(*v, dc)) continue;
+    for (int tick = 0; tick < 3 && !DrawTick(*v, dc); ++tick) {
     }
     StopRun(*v);
   }
