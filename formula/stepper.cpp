@@ -130,18 +130,30 @@ namespace {
 
 constexpr uint64_t kLaneChunk = 256;
 
+// Two lanes in one SSE2 register: each element takes exactly the scalar
+// operation, written out because the compiler leaves the lane loops scalar.
+using Pair = double __attribute__((vector_size(16)));
+static_assert(kLanes % 2 == 0);
+inline Pair Get(const double* p) {
+  Pair v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void Put(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
+
 // One instruction over every lane; the loops are what the compiler vectorizes.
 void RunLaneProgram(const compiled::Program& p, double* R) {
   for (const Instr& in : p.Code()) {
+    // A temporary is written once: the destination never overlaps an operand.
     const double* a = R + size_t(in.a) * kLanes;
     const double* b = R + size_t(in.b) * kLanes;
-    double* d = R + size_t(in.dst) * kLanes;
+    double* __restrict d = R + size_t(in.dst) * kLanes;
     switch (in.op) {
-      case Op::kAdd: for (int l = 0; l < kLanes; ++l) d[l] = a[l] + b[l]; break;
-      case Op::kSub: for (int l = 0; l < kLanes; ++l) d[l] = a[l] - b[l]; break;
-      case Op::kMul: for (int l = 0; l < kLanes; ++l) d[l] = a[l] * b[l]; break;
-      case Op::kDiv: for (int l = 0; l < kLanes; ++l) d[l] = a[l] / b[l]; break;
-      case Op::kNeg: for (int l = 0; l < kLanes; ++l) d[l] = -a[l]; break;
+      case Op::kAdd: for (int l = 0; l < kLanes; l += 2) Put(d + l, Get(a + l) + Get(b + l)); break;
+      case Op::kSub: for (int l = 0; l < kLanes; l += 2) Put(d + l, Get(a + l) - Get(b + l)); break;
+      case Op::kMul: for (int l = 0; l < kLanes; l += 2) Put(d + l, Get(a + l) * Get(b + l)); break;
+      case Op::kDiv: for (int l = 0; l < kLanes; l += 2) Put(d + l, Get(a + l) / Get(b + l)); break;
+      case Op::kNeg: for (int l = 0; l < kLanes; l += 2) Put(d + l, -Get(a + l)); break;
       case Op::kSquare: {
         bool safe[kLanes];
         bool all = true;
@@ -223,11 +235,12 @@ void Stepper::RunLanes(double* points, double dt, uint64_t steps, double* record
       RunLaneProgram(program_, R);
       for (int i = 0; i < count_; ++i) {
         const double* v = R + size_t(program_.Result(i)) * kLanes;
-        double* p = points + i * kLanes;
+        double* __restrict p = points + i * kLanes;
         if (flow_) {
-          for (int l = 0; l < kLanes; ++l) p[l] = p[l] + dt * v[l];
+          const Pair step = {dt, dt};
+          for (int l = 0; l < kLanes; l += 2) Put(p + l, Get(p + l) + step * Get(v + l));
         } else {
-          for (int l = 0; l < kLanes; ++l) p[l] = v[l];
+          std::memcpy(p, v, sizeof(double) * kLanes);
         }
       }
       if (record) std::memcpy(record + k * kLanes, points + coord * kLanes, sizeof(double) * kLanes);

@@ -12,19 +12,25 @@
 #include "model/wglobal.h"
 #include "view/viewstate.h"
 
-// One axis: v on [lo, hi] over size pixels. False when there is no pixel. Inline:
-// the drawing calls it for every point.
-inline bool MapAxis(double v, double lo, double hi, uint16_t size, int& pix) {
-  // trunc(x) lies in the 16-bit range exactly when -32769 < x < 32768; a value or
-  // quotient that is not finite makes x infinite or NaN and fails the test, so no
-  // other check is needed, and the conversion of x truncates as trunc does.
-  const double x = unsigned(size) * ((v - lo) / (hi - lo));
+// One axis in two halves, so that loops over many values can take the first for
+// all of them at once: the position x = size * ((v - lo) / (hi - lo)), then its
+// pixel trunc(x). trunc(x) lies in the 16-bit range exactly when -32769 < x < 32768;
+// a value or quotient that is not finite makes x infinite or NaN and fails the
+// test, so no other check is needed, and the conversion truncates as trunc does.
+inline double AxisPosition(double v, double lo, double span, uint16_t size) {
+  return unsigned(size) * ((v - lo) / span);
+}
+inline bool AxisPixel(double x, int& pix) {
   if (!(x > -32769.0 && x < 32768.0)) {
     pix = 0;
     return false;
   }
   pix = static_cast<int>(x);
   return true;
+}
+// One axis: v on [lo, hi] over size pixels. False when there is no pixel.
+inline bool MapAxis(double v, double lo, double hi, uint16_t size, int& pix) {
+  return AxisPixel(AxisPosition(v, lo, hi - lo, size), pix);
 }
 
 // 2D view: (x, y) on the region of r; rows grow downward from dVarMin.

@@ -75,6 +75,24 @@ class Pool {
   bool stop_ = false;
 };
 
+// The rows of the n recorded steps of a block of lanes, record[k * kLanes + l],
+// into the pixels of lanes l < m: the positions of all lanes at once (a loop the
+// compiler vectorizes), then the pixels one by one. Out of line, so that its
+// counters stay in registers.
+__attribute__((noinline)) void MapLanes(ColumnPixels* pixels, int m, const double* record,
+                                        uint32_t n, const representation& r, uint16_t rows) {
+  const double lo = r.dVarMin, span = r.dVarMax - r.dVarMin;
+  for (uint32_t k = 0; k < n; ++k) {
+    const double* v = record + size_t(k) * kLanes;
+    double x[kLanes];
+    for (int l = 0; l < kLanes; ++l) x[l] = AxisPosition(v[l], lo, span, rows);
+    for (int l = 0; l < m; ++l) {
+      int ypix;
+      if (AxisPixel(x[l], ypix)) pixels[l].Add(ypix);
+    }
+  }
+}
+
 }  // namespace
 
 void ColumnPixels::Reset(int rows) {
@@ -140,13 +158,7 @@ void DrawWholeSweep(ViewState& v, DC& dc, unsigned threads) {
         for (uint32_t done = 0; done < recorded; done += kPiece) {
           const uint32_t n = std::min(kPiece, recorded - done);
           st.RunLanes(points, dt, n, record.data(), coor, laneCell, k);
-          for (int l = 0; l < m; ++l) {
-            ColumnPixels& px = pixels[size_t(b + l)];
-            for (uint32_t j = 0; j < n; ++j) {
-              int ypix;
-              if (MapBifuRow(r, uint16_t(rows), record[size_t(j) * kLanes + l], ypix)) px.Add(ypix);
-            }
-          }
+          MapLanes(&pixels[size_t(b)], m, record.data(), n, r, uint16_t(rows));
         }
       }
     });

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/wglobal.h"
 #include "view/dc.h"
 #include "view/viewstate.h"
 
