@@ -4,6 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include <QKeyEvent>
+#include <QLineEdit>
+
 #include "formula/formel.h"
 #include "model/extern.h"
 #include "model/files.h"
@@ -51,6 +54,7 @@ class FormulaDlg : public Dialog {
   using Dialog::Dialog;
 
   void initDialog(intptr_t) override {
+    if (QLineEdit* edit = itemEdit(kList)) edit->installEventFilter(this);
     focusItem(kInsert);
     for (int i = 0; i < AnzFormel; ++i) listAdd(kList, AlleFormeln[i]);
     if (AnzFormel > 0) listSelect(kList, 0);
@@ -68,6 +72,20 @@ class FormulaDlg : public Dialog {
       case IDCANCEL: end(0); break;
       case IDHELP: WinHelp(this, "tarvol.hlp", HELP_CONTEXT, kHelpContext); break;
     }
+  }
+
+ protected:
+  // Return in the edit field inserts what was typed there rather than closing the
+  // dialog over it; everywhere else it is OK.
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress && watched == itemEdit(kList)) {
+      const int key = static_cast<QKeyEvent*>(e)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        Insert();
+        return true;
+      }
+    }
+    return Dialog::eventFilter(watched, e);
   }
 
  private:

@@ -65,6 +65,22 @@ TEST_F(FormulaDialogTest, InsertAppendsTheFormulaWithoutBlanksOnce) {
   EXPECT_EQ(messages[0].flags, unsigned(MB_OK | MB_ICONINFORMATION));
 }
 
+TEST_F(FormulaDialogTest, ReturnInTheEditFieldInserts) {
+  bool open = false;
+  const int result = DriveModal([this] { return FormulaDialog(owner()); }, [&](Dialog& d) {
+    Type(d, kList, "y = y*y");
+    QTest::keyClick(EditOf(d, kList), Qt::Key_Return);
+    open = d.isVisible();
+    d.focusItem(kDelete);
+    d.listSelect(kList, -1);
+    QTest::keyClick(d.item(kDelete), Qt::Key_Escape);
+  });
+  EXPECT_TRUE(open);
+  EXPECT_EQ(result, 0);
+  ASSERT_EQ(AnzFormel, 7);
+  EXPECT_STREQ(AlleFormeln[6], "y=y*y");
+}
+
 TEST_F(FormulaDialogTest, InsertRefusesWhatDoesNotParse) {
   const std::string tooLong = "x=" + std::string(126, '1');  // 128 characters
   for (const std::string& text : {std::string("x=ab"), std::string("x=a+"), std::string("X=a"),
