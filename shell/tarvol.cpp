@@ -175,15 +175,15 @@ ViewWindow* FrameWindow::createView(const char* title, uint16_t wType, uint16_t 
   view->setWindowTitle(text);
   sub->setWindowTitle(text);
   sub->show();
-  // The document window holds the client area asked for, placed in cascade below
-  // the ones before it.
+  // The document window holds the client area asked for. It goes in cascade below
+  // the ones before it, one title bar further each, starting over at the top where
+  // the next would leave the area.
   sub->resize(sub->size() + (size - view->size()));
-  const int step = sub->height() - view->height();
-  const int others = int(client_->subWindowList().size()) - 1;
-  const QPoint room(std::max(0, area.width() - sub->width()),
-                    std::max(0, area.height() - sub->height()));
-  const int cascade = step > 0 ? others % std::max(1, std::min(room.x(), room.y()) / step + 1) : 0;
-  sub->move(cascade * step, cascade * step);
+  const int step = std::max(1, sub->height() - view->height());
+  const int fits =
+      1 + std::max(0, std::min(area.width() - sub->width(), area.height() - sub->height())) / step;
+  const int place = (int(client_->subWindowList().size()) - 1) % fits;
+  sub->move(place * step, place * step);
   client_->setActiveSubWindow(sub);
   viewActivated(sub);
   return view;

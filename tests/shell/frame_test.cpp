@@ -137,6 +137,14 @@ TEST_F(FrameTest, FiveViewsPerAttractorAndTheFreedSlotIsTakenAgain) {
     ASSERT_NE(views.back(), nullptr) << i;
   }
   EXPECT_EQ(views[2]->subWindow()->windowTitle().toStdString(), "Attractor: 0: 2D Attractor 2");
+  // New windows go in cascade, each fully inside the document area.
+  const QRect area = frame->client()->viewport()->rect();
+  for (size_t i = 0; i < views.size(); ++i) {
+    EXPECT_TRUE(area.contains(views[i]->subWindow()->geometry())) << i;
+    if (i > 0) {
+      EXPECT_NE(views[i]->subWindow()->pos(), views[i - 1]->subWindow()->pos()) << i;
+    }
+  }
   EXPECT_EQ(OpenView(kView3D), nullptr);
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{
                                 "ERROR: Maximum number of open windows for this attractor reached!"});
