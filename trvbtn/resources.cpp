@@ -9,7 +9,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "trvbtn/trvbtn.h"
 
@@ -66,6 +70,7 @@ QLineEdit* EditOf(const BITBTNSTYLEDLG* d, int id) { return qobject_cast<QLineEd
 BITBTNSTYLEDLG::BITBTNSTYLEDLG(QWidget* owner) : QDialog(owner) {
   setWindowTitle(QStringLiteral("Bit Button Style"));
   setFont(QFont(QStringLiteral("Helvetica"), 8));
+  std::vector<std::pair<QWidget*, const Item*>> placed;
   for (const Item& it : kStyleDialog) {
     const QString text = QString::fromLatin1(it.text);
     QWidget* w = nullptr;
@@ -101,17 +106,27 @@ BITBTNSTYLEDLG::BITBTNSTYLEDLG(QWidget* owner) : QDialog(owner) {
       }
     }
     if (it.id != -1) w->setObjectName(QString::number(it.id));
-    const QPoint a = du(it.x, it.y), b = du(it.x + it.cx, it.y + it.cy);
+    placed.push_back({w, &it});
+  }
+  // Dialog units from the font's average character, widened where this font's
+  // texts (and the style's check marks) would not fit the old metrics.
+  const QFontMetrics fm(font());
+  const QString sample = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  unitX_ = (fm.horizontalAdvance(sample) / 26 + 1) / 2 / 4.0;
+  unitY_ = fm.height() / 8.0;
+  for (const auto& [w, it] : placed)
+    if (it->kind != Edit && it->kind != Frame && it->kind != VBar && !QString(it->text).isEmpty())
+      unitX_ = std::max(unitX_, w->sizeHint().width() / double(it->cx));
+  for (const auto& [w, it] : placed) {
+    const QPoint a = du(it->x, it->y), b = du(it->x + it->cx, it->y + it->cy);
     w->setGeometry(QRect(a, b - QPoint(1, 1)));
   }
-  setFixedSize(QSize(du(kWidth, kHeight).x(), du(kWidth, kHeight).y()));
+  const QPoint size = du(kWidth, kHeight);
+  setFixedSize(size.x(), size.y());
 }
 
 QPoint BITBTNSTYLEDLG::du(int x, int y) const {
-  const QFontMetrics fm(font());
-  const QString sample = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-  const int w = (fm.horizontalAdvance(sample) / 26 + 1) / 2;
-  return QPoint(x * w / 4, y * fm.height() / 8);
+  return QPoint(int(std::lround(x * unitX_)), int(std::lround(y * unitY_)));
 }
 
 QWidget* BITBTNSTYLEDLG::item(int id) const {

@@ -286,5 +286,6 @@ class TRVBTN_EXPORT BITBTNSTYLEDLG : public QDialog {
 
  private:
   QPoint du(int x, int y) const;  // dialog units to pixels
+  double unitX_ = 1.5, unitY_ = 1.625;  // pixels per dialog unit
   PARAMREC* param_ = nullptr;
 };
