@@ -1,6 +1,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include "platform/dialog.h"
 #include "platform/handles.h"
 #include "shell_fixture.h"
 
@@ -265,4 +266,44 @@ TEST_F(ViewTest, ResizingKeepsThePictureAndRestartsASweep) {
   EXPECT_EQ(view->image().copy(before.rect()), before);
   ASSERT_TRUE(RunToEnd(view));
   EXPECT_EQ(view->state().wProgress, view->width());
+}
+
+TEST_F(ViewTest, PopupOpensAndClosesTheDialogsAndDrawTakesTheirFields) {
+  const bool buttons = LoadButtonLibrary(TARVOL_BUTTON_DIR);
+  MakeHenon();
+  ViewWindow* view = OpenView(kView2D);
+  ASSERT_NE(view, nullptr);
+
+  view->command(IDM_CONTROL);
+  ASSERT_NE(hCentralDlg, 0);
+  Dialog* control = DialogFromHandle(hCentralDlg);
+  ASSERT_NE(control, nullptr);
+  EXPECT_EQ(control->windowTitle().toStdString(), "Attractor: 0: 2D Attractor 0");
+  EXPECT_EQ(Popup(view)[0], "60 Close Control");
+
+  // Draw from the popup takes the dialog's fields as they stand, unchecked.
+  control->setItemText(610, "77");
+  view->command(IDM_DRAW);
+  EXPECT_EQ(view->state().dwNumPoints, 77u);
+  EXPECT_TRUE(view->timerRunning());
+  EXPECT_EQ(control->itemText(591), "STOP");
+  ASSERT_TRUE(RunToEnd(view));
+  EXPECT_EQ(control->itemText(591), "Draw");
+
+  if (buttons) {
+    view->command(IDM_JUSTIFY);
+    EXPECT_NE(hJustifyDlg, 0);
+    EXPECT_EQ(Popup(view)[1], "61 Close Justify");
+    view->command(IDM_JUSTIFY);
+    EXPECT_EQ(hJustifyDlg, 0);
+  }
+  view->command(IDM_CONTROL);
+  EXPECT_EQ(hCentralDlg, 0);
+
+  // Closing a view closes the open command dialog with it.
+  view->command(IDM_CONTROL);
+  ASSERT_NE(hCentralDlg, 0);
+  view->subWindow()->close();
+  EXPECT_EQ(hCentralDlg, 0);
+  EXPECT_TRUE(messages.empty());
 }
