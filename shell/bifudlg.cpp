@@ -104,11 +104,11 @@ class BifuCommandDialog : public CommandDialog {
   void updateExtras(const attraktor& a, const ViewState& v) override {
     if (IsLetter(v.wCon)) {
       const char c = char(v.wCon);
-      setItemText(layout().constantsId,
+      showText(layout().constantsId,
                   std::string(1, c) + "=" + FormatFieldNumber(GETVALUE(a.hVarConstList, c)));
-      setItemText(kConstantLetter, std::string(1, c) + ":");
+      showText(kConstantLetter, std::string(1, c) + ":");
     }
-    setItemText(kFormulaLetter, std::string(1, AxisLetter(a, v.wCoor1)) + ":");
+    showText(kFormulaLetter, std::string(1, AxisLetter(a, v.wCoor1)) + ":");
   }
 
   // Typing in the formula box keeps the list entry of that formula in step.

@@ -1,6 +1,7 @@
 #include "shell/cmddlg.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QShowEvent>
 #include <QScreen>
 
@@ -85,25 +86,34 @@ void ViewDialog::showEvent(QShowEvent* e) {
   if (!placed_) place();
 }
 
+// A kept position is that of the frame as the client area gives it: the client's
+// origin less 5 pixels across and 24 down, the borders of the window frame these
+// positions were made for. Keeping it by the client, which every window manager
+// places where it is asked, makes a reopened dialog stand exactly where the last
+// one stood, whatever frame the window manager draws.
+constexpr QPoint kFrameBorder(5, 24);
+
 void ViewDialog::place() {
-  // The size stays the template's: a kept size could only add the window
-  // manager's frame once more at every reopening.
+  QPoint frame;
   if (memory_.width == 0) {
     const QRect d = Desktop(this);
-    moveFrameTo(QPoint(d.left() + firstLeft_, d.top() + d.height() - firstAboveBottom_));
+    frame = QPoint(d.left() + firstLeft_, d.top() + d.height() - firstAboveBottom_);
   } else {
-    moveFrameTo(QPoint(memory_.left, memory_.top));
+    frame = QPoint(memory_.left, memory_.top);
   }
+  // The frame as far as it is known yet (nothing, before the window manager has
+  // framed the window).
+  const QPoint known = clientOrigin() - frameRect().topLeft();
+  moveFrameTo(frame + kFrameBorder - known);
   placed_ = true;
 }
 
 void ViewDialog::moved() {
   // Moves before the dialog has its place are not the user's.
   if (!placed_) return;
-  // The whole frame is kept, so that a reopened dialog stands exactly where this one
-  // was, whatever the window manager's borders.
-  const QRect r = frameRect();
-  memory_ = RECT16{int16_t(r.left()), int16_t(r.top()), int16_t(r.width()), int16_t(r.height())};
+  const QPoint p = clientOrigin() - kFrameBorder;
+  const QSize size = frameRect().size();
+  memory_ = RECT16{int16_t(p.x()), int16_t(p.y()), int16_t(size.width()), int16_t(size.height())};
 }
 
 // --- CommandDialog ----------------------------------------------------------------
@@ -144,25 +154,28 @@ void CommandDialog::update() {
     listReset(l.formulaId[k]);
     for (int i = 0; i < kMaxFormulas && a.formel[i][0]; ++i)
       listAdd(l.formulaId[k], FormulaText(a, uint16_t(i)));
-    setItemText(l.formulaId[k], FormulaText(a, Coor(v, k)));
+    showText(l.formulaId[k], FormulaText(a, Coor(v, k)));
   }
-  setItemText(l.pointsId, std::to_string(int32_t(v.dwNumPoints)));
-  if (l.ufId) setItemText(l.ufId, std::to_string(int32_t(v.dwUF)));
+  showText(l.pointsId, std::to_string(int32_t(v.dwNumPoints)));
+  if (l.ufId) showText(l.ufId, std::to_string(int32_t(v.dwUF)));
   if (l.regionId[0]) {
     const representation& r = a.repr[v.wWin < kViewArrays ? v.wWin : 0];
     const double region[4] = {r.dConMin, r.dConMax, r.dVarMin, r.dVarMax};
-    for (int j = 0; j < 4; ++j) setItemText(l.regionId[j], FormatFieldNumber(region[j]));
+    for (int j = 0; j < 4; ++j) showText(l.regionId[j], FormatFieldNumber(region[j]));
   }
   showStarts(a, v);
 
   listReset(l.constantsId);
+  std::string first;
   for (int n = 0;; ++n) {
     const char c = GETCONSTANT(a.hVarConstList, n);
     if (!c) break;
     const std::string entry = c + ("=" + FormatFieldNumber(GETVALUE(a.hVarConstList, c)));
     listAdd(l.constantsId, entry);
-    if (n == 0) setItemText(l.constantsId, entry);
+    if (n == 0) first = entry;
   }
+  // Without constants the edit keeps its text.
+  if (!first.empty()) showText(l.constantsId, first);
   updateExtras(a, v);
 
   char caption[kNameField + 40];
@@ -174,13 +187,19 @@ void CommandDialog::update() {
     setChecked(v.wMode, true);
 }
 
+void CommandDialog::showText(int id, const std::string& text) {
+  setItemText(id, text);
+  // A field shows its beginning, as a text set into it always did.
+  if (QLineEdit* e = itemEdit(id)) e->setCursorPosition(0);
+}
+
 void CommandDialog::showStarts(const attraktor& a, const ViewState& v) {
   for (int k = 0; k < layout_.axes; ++k) {
     const double* cell = StartCell(a, a.wActStart, Coor(v, k));
-    setItemText(layout_.startId[k], cell ? FormatFieldNumber(*cell) : std::string());
+    showText(layout_.startId[k], cell ? FormatFieldNumber(*cell) : std::string());
   }
   for (int id : layout_.startLabelId)
-    if (id) setItemText(id, "Start #" + std::to_string(a.wActStart));
+    if (id) showText(id, "Start #" + std::to_string(a.wActStart));
 }
 
 void CommandDialog::storeStarts(attraktor& a, const ViewState& v) {

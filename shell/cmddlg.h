@@ -121,6 +121,8 @@ class CommandDialog : public ViewDialog {
   virtual void updateExtras(const attraktor&, const ViewState&) {}
   virtual bool commandExtra(int /*id*/, int /*code*/) { return false; }
 
+  // Sets the text of field id, showing its beginning.
+  void showText(int id, const std::string& text);
   // Replaces the first entry of list id that begins with prefix by entry, in place
   // (the edit text stays as typed). False when no entry begins with prefix.
   bool replaceEntry(int id, const std::string& prefix, const std::string& entry);

@@ -10,6 +10,8 @@
 namespace {
 
 constexpr uint32_t kLabel = SS_LEFT;
+// A label kept on one line: it grows to its text rather than wrapping it.
+constexpr uint32_t kLineLabel = 0xC;  // SS_LEFTNOWORDWRAP
 constexpr uint32_t kEdit = WS_TABSTOP;
 constexpr uint32_t kCombo = CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP;
 constexpr uint32_t kButton = BS_PUSHBUTTON | WS_TABSTOP;
@@ -17,6 +19,8 @@ constexpr uint32_t kPicture = BS_PUSHBUTTON | WS_TABSTOP;
 
 }  // namespace
 
+// The start rows give "Start #n" two units more than the old system font needed,
+// taken from the edits beside them.
 const DialogTemplate kD2CmdTemplate = {
     "D2_CMD", "2D-Attractor", 13, 126, 366, 69,
     {
@@ -28,8 +32,8 @@ const DialogTemplate kD2CmdTemplate = {
         {-1, "Static", "Right:", 7, 41, 26, 8, kLabel},
         {603, "Edit", "D2_RIGHT", 34, 39, 70, 12, kEdit},
         {110, "BorShade", "", 3, 52, 104, 2, BSS_HDIP},
-        {615, "Static", "Start #1", 7, 56, 26, 8, kLabel},
-        {604, "Edit", "D2_START1", 34, 54, 70, 12, kEdit},
+        {615, "Static", "Start #1", 7, 56, 28, 8, kLineLabel},
+        {604, "Edit", "D2_START1", 36, 54, 68, 12, kEdit},
         {-1, "Static", "Vertical", 109, 2, 40, 8, kLabel},
         {109, "BorShade", "", 109, 10, 103, 58, BSS_FRAME},
         {601, "ComboBox", "D2_F2", 111, 12, 98, 54, kCombo | WS_GROUP},
@@ -38,8 +42,8 @@ const DialogTemplate kD2CmdTemplate = {
         {-1, "Static", "Bottom:", 112, 41, 26, 8, kLabel},
         {606, "Edit", "D2_BOTTOM", 139, 39, 70, 12, kEdit},
         {110, "BorShade", "", 108, 52, 104, 2, BSS_HDIP},
-        {614, "Static", "Start #1", 112, 56, 25, 8, kLabel},
-        {607, "Edit", "D2_START2", 139, 54, 70, 12, kEdit},
+        {614, "Static", "Start #1", 112, 56, 28, 8, kLineLabel},
+        {607, "Edit", "D2_START2", 141, 54, 68, 12, kEdit},
         {105, "BorShade", "", 215, 2, 2, 67, BSS_VDIP},
         {-1, "Static", "Constants", 219, 2, 55, 8, kLabel},
         {609, "ComboBox", "D2_CONSTANTS", 219, 12, 55, 54, kCombo | WS_GROUP},

@@ -1,6 +1,12 @@
 // The 3D command dialog ("D3_Cmd") and the 3D justify dialog ("DLG_ROTATE"), which
 // turns, shifts and zooms the view's 3D context.
+#include <QLabel>
+#include <QPixmap>
+#include <algorithm>
+#include <cmath>
+
 #include "model/extern.h"
+#include "shell/bitmaps/sphere.h"
 #include "shell/cmddlg.h"
 #include "shell/resources.h"
 #include "view/3d.h"
@@ -109,6 +115,8 @@ const CommandLayout kD3Layout = {
     "%s: 3D Attractor %d",
 };
 
+// The picture control showing bitmap 1101.
+constexpr int kBackground = 101;
 // The step of the shift buttons, in the context's units.
 constexpr double kShift = 2.0;
 // A rotation step is kHalfTurn / dRotationAngle radians.
@@ -118,6 +126,11 @@ class RotateJustifyDialog : public JustifyDialog {
  public:
   explicit RotateJustifyDialog(QWidget* owner)
       : JustifyDialog(kView3D, kRotateTemplate, owner, rcd3j, 200) {}
+
+  void initDialog(intptr_t param) override {
+    JustifyDialog::initDialog(param);
+    fitSphere();
+  }
 
  protected:
   bool axisAtStart() const override {
@@ -168,6 +181,34 @@ class RotateJustifyDialog : public JustifyDialog {
   }
 
  private:
+  // The buttons lie where the dialog font puts them; the sphere follows them, its
+  // centre under the middle of the four arrows, its rim just beyond them.
+  void fitSphere() {
+    auto* background = qobject_cast<QLabel*>(item(kBackground));
+    const QWidget* arrows[4] = {item(15), item(11), item(12), item(13)};
+    const QPixmap picture(QStringLiteral(":/bitmaps/1101.png"));
+    if (!background || picture.isNull()) return;
+    QPointF centre;
+    for (const QWidget* a : arrows) {
+      if (!a) return;
+      centre += QRectF(a->geometry()).center() / 4;
+    }
+    double reach = 0;
+    for (const QWidget* a : arrows) {
+      const QRectF r = a->geometry();
+      reach = std::max({reach, r.right() - centre.x(), centre.x() - r.left(),
+                        r.bottom() - centre.y(), centre.y() - r.top()});
+    }
+    const double f = (reach + 3) / sphere::kR;
+    const QPixmap scaled =
+        picture.scaled(QSize(int(std::lround(sphere::kWidth * f)), int(std::lround(sphere::kHeight * f))),
+                       Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    background->setPixmap(scaled);
+    background->setGeometry(QRect(QPoint(int(std::lround(centre.x() - sphere::kCx * f)),
+                                         int(std::lround(centre.y() - sphere::kCy * f))),
+                                  scaled.size()));
+  }
+
   // The view's 3D context; null when the slot holds no 3D view.
   LPTHREE context() const {
     const attraktor* a = attractor();

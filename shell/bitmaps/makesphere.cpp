@@ -9,12 +9,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "shell/bitmaps/sphere.h"
+
 namespace {
 
-constexpr int kWidth = 115, kHeight = 136;
-// The sphere's centre and radius: the rotation buttons form a cross about the
-// centre, the two turning buttons stand just outside the rim.
-constexpr double kCx = 44.5, kCy = 56.5, kR = 41.0;
+using sphere::kCx, sphere::kCy, sphere::kR, sphere::kWidth, sphere::kHeight;
 
 // The 16 colours: 0 transparent, 1..9 greys from black to white, then the blues.
 enum { kClear = 0, kGrey0 = 1, kGreys = 9, kBlue = 10, kBackBlue = 11, kRim = 12 };

@@ -2,6 +2,7 @@
 // Draw, the justify steps and the kept positions.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
@@ -84,6 +85,12 @@ class CmdDlgTest : public ShellTest {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   }
   static QRect Desktop() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+  // Where a dialog first placed at frame position (left, top) has its client area:
+  // the frame is taken as 5 pixels across and 24 down.
+  static QPoint FirstClient(int left, int aboveBottom) {
+    const QRect d = Desktop();
+    return QPoint(d.left() + left + 5, d.top() + d.height() - aboveBottom + 24);
+  }
 };
 
 #define REQUIRE_BUTTONS()                                                                \
@@ -471,12 +478,15 @@ TEST_F(CmdDlgTest, PositionsAreKeptPerKindAcrossReopening) {
   const QRect desk = Desktop();
   CommandDialog* d = OpenCommand(w);
   ASSERT_NE(d, nullptr);
-  EXPECT_EQ(d->frameRect().topLeft(), QPoint(desk.left() + 168, desk.bottom() + 1 - 167));
+  EXPECT_EQ(d->clientOrigin(), FirstClient(168, 167));
   d->moveFrameTo(QPoint(desk.left() + 40, desk.top() + 30));
   Settle();
   const QRect moved = d->frameRect();
+  const QPoint client = d->clientOrigin();
   d->command(kCmdCloseButton, BN_CLICKED);
-  EXPECT_NE(rcd2.width, 0);
+  EXPECT_EQ(rcd2.left, client.x() - 5);
+  EXPECT_EQ(rcd2.top, client.y() - 24);
+  EXPECT_EQ(rcd2.width, moved.width());
   d = OpenCommand(w);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->frameRect(), moved);
@@ -486,7 +496,7 @@ TEST_F(CmdDlgTest, PositionsAreKeptPerKindAcrossReopening) {
   ASSERT_NE(OpenView(kViewBifurcation), nullptr);
   d = OpenCommand(l);
   ASSERT_NE(d, nullptr);
-  EXPECT_EQ(d->frameRect().topLeft(), QPoint(desk.left() + 168, desk.bottom() + 1 - 167));
+  EXPECT_EQ(d->clientOrigin(), FirstClient(168, 167));
 }
 
 TEST_F(CmdDlgTest, The3DDialogsOpenAtTheirFirstPlaces) {
@@ -496,10 +506,22 @@ TEST_F(CmdDlgTest, The3DDialogsOpenAtTheirFirstPlaces) {
   const QRect desk = Desktop();
   CommandDialog* d = OpenCommand(w);
   ASSERT_NE(d, nullptr);
-  EXPECT_EQ(d->frameRect().topLeft(), QPoint(desk.left() + 208, desk.bottom() + 1 - 165));
+  EXPECT_EQ(d->clientOrigin(), FirstClient(208, 165));
   JustifyDialog* j = OpenJustify(w);
   ASSERT_NE(j, nullptr);
-  EXPECT_EQ(j->frameRect().topLeft(), QPoint(desk.left(), desk.bottom() + 1 - 200));
+  EXPECT_EQ(j->clientOrigin(), FirstClient(0, 200));
+
+  // The sphere lies under the rotation buttons, its rim beyond them.
+  auto* sphere = qobject_cast<QLabel*>(j->item(101));
+  ASSERT_NE(sphere, nullptr);
+  const QRect bg = sphere->geometry();
+  const double f = bg.width() / 115.0;
+  const QPointF centre(bg.left() + 44.5 * f, bg.top() + 56.5 * f);
+  const QPointF cross = (QRectF(j->item(12)->geometry()).center() +
+                         QRectF(j->item(13)->geometry()).center()) / 2;
+  EXPECT_NEAR(centre.x(), cross.x(), 1.5);
+  EXPECT_NEAR(centre.y(), cross.y(), 1.5);
+  EXPECT_GT(41 * f, cross.x() - j->item(12)->geometry().left());
   j->moveFrameTo(QPoint(desk.left() + 300, desk.top() + 20));
   Settle();
   const QRect moved = j->frameRect();
