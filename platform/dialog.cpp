@@ -122,6 +122,7 @@ struct Dialog::Impl {
     QComboBox* combo = nullptr;
     QButtonGroup* group = nullptr;
     bool sorted = false;
+    QRect dlu;  // the template's place, in dialog units
   };
 
   std::vector<Control> controls;  // template order
@@ -183,6 +184,29 @@ QStringList Items(const QComboBox* combo) {
   return items;
 }
 
+// A program's text shows from its beginning, as the old edit control showed it.
+void ShowText(QLineEdit* edit, const QString& text) {
+  edit->setText(text);
+  edit->setCursorPosition(0);
+}
+
+// What the user sees of a combo box's edit while the program changes its list:
+// the text, and where they are typing in it.
+struct KeptEdit {
+  explicit KeptEdit(QComboBox* combo)
+      : combo(combo->isEditable() ? combo : nullptr),
+        text(combo->currentText()),
+        cursor(combo->isEditable() ? combo->lineEdit()->cursorPosition() : 0) {}
+  ~KeptEdit() {
+    if (!combo || combo->currentText() == text) return;
+    combo->setEditText(text);
+    combo->lineEdit()->setCursorPosition(cursor);
+  }
+  QComboBox* combo;
+  QString text;
+  int cursor;
+};
+
 int Selected(const QListWidget* list) {
   const QListWidgetItem* item = list->currentItem();
   return item && item->isSelected() ? list->currentRow() : -1;
@@ -197,11 +221,31 @@ Dialog::Dialog(const DialogTemplate& t, QWidget* owner) : QDialog(owner), d_(new
   setWindowTitle(ToQt(t.caption));
 
   // Dialog units from the dialog's real font: the average width of the letters
-  // and the line height, as the old dialog manager measured its font.
+  // and the line height, as the old dialog manager measured its font (widened
+  // below where the template's labels need it).
   const QFontMetrics fm(font());
   const int letters =
       fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   d_->units = QSize(std::max(1, (letters + 26) / 52), std::max(1, fm.height()));
+
+  // A control at its template place in the current units.
+  const auto place = [this](const Impl::Control& ctl) {
+    QWidget* w = ctl.widget;
+    const QRect rect(toPixels(ctl.dlu.x(), ctl.dlu.y()),
+                     QSize(toPixels(ctl.dlu.width(), 0).x(), toPixels(0, ctl.dlu.height()).y()));
+    if (ctl.kind == Kind::Custom && w->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed &&
+        w->sizePolicy().verticalPolicy() == QSizePolicy::Fixed)
+      w->setGeometry(QRect(rect.topLeft(), w->sizeHint()));
+    else if (ctl.kind == Kind::ComboDrop)
+      // The template's height is that of the dropped list; the box is one line.
+      w->setGeometry(rect.x(), rect.y(), rect.width(), w->sizeHint().height());
+    else
+      w->setGeometry(rect);
+    if (ctl.kind == Kind::ComboDrop && rect.height() > w->height()) {
+      const int line = std::max(1, QFontMetrics(w->font()).height() + 2);
+      ctl.combo->setMaxVisibleItems(std::max(5, (rect.height() - w->height()) / line));
+    }
+  };
 
   ok_ = true;
   QButtonGroup* radios = nullptr;  // the radio group being filled
@@ -209,7 +253,11 @@ Dialog::Dialog(const DialogTemplate& t, QWidget* owner) : QDialog(owner), d_(new
     const std::string cls = c.className ? c.className : "";
     const QString text = ToQt(c.text);
     const QRect rect(toPixels(c.x, c.y), QSize(toPixels(c.cx, c.cy).x(), toPixels(c.cx, c.cy).y()));
-    Impl::Control ctl{c.id, Kind::Custom, c.style, nullptr};
+    Impl::Control ctl{};
+    ctl.id = c.id;
+    ctl.kind = Kind::Custom;
+    ctl.style = c.style;
+    ctl.dlu = QRect(c.x, c.y, c.cx, c.cy);
     const uint32_t type = c.style & 0xf;
 
     const auto pushButton = [&](const QString& caption) {
@@ -343,7 +391,7 @@ Dialog::Dialog(const DialogTemplate& t, QWidget* owner) : QDialog(owner), d_(new
       ctl.sorted = c.style & CBS_SORT;
       if ((c.style & 0x3) == CBS_SIMPLE) {
         auto* s = new SimpleCombo(this);
-        s->edit->setText(text);
+        ShowText(s->edit, text);
         ctl.kind = Kind::ComboSimple;
         ctl.widget = s;
         ctl.edit = s->edit;
@@ -355,6 +403,7 @@ Dialog::Dialog(const DialogTemplate& t, QWidget* owner) : QDialog(owner), d_(new
           box->setInsertPolicy(QComboBox::NoInsert);  // Enter must not add the text
           box->setCompleter(nullptr);                 // nor complete it as it is typed
           box->setEditText(text);
+          box->lineEdit()->setCursorPosition(0);
           ctl.edit = box->lineEdit();
         }
         ctl.kind = Kind::ComboDrop;
@@ -390,18 +439,7 @@ Dialog::Dialog(const DialogTemplate& t, QWidget* owner) : QDialog(owner), d_(new
     }
 
     QWidget* w = ctl.widget;
-    if (ctl.kind == Kind::Custom && w->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed &&
-        w->sizePolicy().verticalPolicy() == QSizePolicy::Fixed)
-      w->setGeometry(QRect(rect.topLeft(), w->sizeHint()));
-    else if (ctl.kind == Kind::ComboDrop)
-      // The template's height is that of the dropped list; the box is one line.
-      w->setGeometry(rect.x(), rect.y(), rect.width(), w->sizeHint().height());
-    else
-      w->setGeometry(rect);
-    if (ctl.kind == Kind::ComboDrop && rect.height() > w->height()) {
-      const int line = std::max(1, QFontMetrics(w->font()).height() + 2);
-      ctl.combo->setMaxVisibleItems(std::max(5, (rect.height() - w->height()) / line));
-    }
+    place(ctl);
     if (c.style & WS_DISABLED) w->setEnabled(false);
     if (ctl.kind == Kind::Shade || ctl.kind == Kind::Picture) {
       // Drawing only: behind the controls it surrounds, and never in the mouse's way.
@@ -454,7 +492,7 @@ Dialog::Dialog(const DialogTemplate& t, QWidget* owner) : QDialog(owner), d_(new
         connect(list, &QListWidget::itemSelectionChanged, this, [this, id, edit, list] {
           if (d_->quiet) return;
           const int row = Selected(list);
-          if (row >= 0) edit->setText(list->item(row)->text());
+          if (row >= 0) ShowText(edit, list->item(row)->text());
           command(id, CBN_SELCHANGE);
         });
         break;
@@ -507,33 +545,50 @@ Dialog::Dialog(const DialogTemplate& t, QWidget* owner) : QDialog(owner), d_(new
   }
 
   // Texts must not be cut where the desktop's font is wider than the one the
-  // template was laid out for: a control grows to its text, the dialog to its controls.
-  QSize client(toPixels(t.cx, t.cy).x(), toPixels(t.cx, t.cy).y());
-  for (const Impl::Control& c : d_->controls) {
+  // template was laid out for. The width a control's text needs:
+  const auto needed = [this](const Impl::Control& c) {
     QWidget* w = c.widget;
-    int need = 0;
     const QFontMetrics wfm(w->font());
-    const QRect g0 = w->geometry();
     switch (c.kind) {
       case Kind::Static:
         // A label one line high must not wrap its second line out of sight.
-        if (!c.label->wordWrap() || g0.height() < 2 * wfm.height())
-          need = TextWidth(w, c.label->text()) + 1;
-        break;
+        if (!c.label->wordWrap() || w->height() < 2 * wfm.height())
+          return TextWidth(w, c.label->text()) + 1;
+        return 0;
       case Kind::CheckBox:
       case Kind::Radio:
-        need = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) +
+        return style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) +
                style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w) +
                TextWidth(w, c.button->text()) + 4;
-        break;
       case Kind::PushButton:
-        if (!c.button->text().isEmpty())
-          need = TextWidth(w, c.button->text()) + wfm.averageCharWidth() +
-                 (c.button->icon().isNull() ? 0 : c.button->iconSize().width() + 4);
-        break;
+        if (c.button->text().isEmpty()) return 0;
+        return TextWidth(w, c.button->text()) + 2 * wfm.averageCharWidth() +
+               (c.button->icon().isNull() ? 0 : c.button->iconSize().width() + 4);
       default:
-        break;
+        return 0;
     }
+  };
+  // First the whole layout widens, by up to a quarter, until its labels fit: a
+  // font whose digits and signs are wider than its letters' average needs it, and
+  // the controls keep their places relative to each other.
+  const int fontWidth = d_->units.width();
+  int width = fontWidth;
+  for (const Impl::Control& c : d_->controls)
+    if ((c.kind == Kind::Static || c.kind == Kind::CheckBox || c.kind == Kind::Radio) &&
+        c.dlu.width() > 0)
+      width = std::max(width, (needed(c) * 4 + c.dlu.width() - 1) / c.dlu.width());
+  width = std::min(width, fontWidth + std::max(1, fontWidth / 4));
+  if (width != fontWidth) {
+    d_->units.setWidth(width);
+    for (const Impl::Control& c : d_->controls) place(c);
+  }
+  // Then a control whose text still does not fit grows to it, and the dialog to
+  // its controls.
+  QSize client(toPixels(t.cx, t.cy).x(), toPixels(t.cx, t.cy).y());
+  for (const Impl::Control& c : d_->controls) {
+    QWidget* w = c.widget;
+    const QFontMetrics wfm(w->font());
+    const int need = needed(c);
     QRect g = w->geometry();
     if (need > g.width()) {
       const int grow = need - g.width();
@@ -661,7 +716,7 @@ void Dialog::setItemText(int id, const std::string& text) {
   if (!c) return;
   const QString t = ToQt(text);
   if (c->edit) {
-    c->edit->setText(t);
+    ShowText(c->edit, t);
   } else if (c->kind == Kind::ComboDrop) {
     // A list without an edit shows the item of that text, if it has one.
     c->combo->setCurrentIndex(c->combo->findText(t, Qt::MatchFixedString));
@@ -776,10 +831,9 @@ int Dialog::listInsert(int id, int index, const std::string& text) {
     c->list->insertItem(index, ToQt(text));
   } else {
     const int selected = c->combo->currentIndex();
-    const QString edit = c->combo->currentText();
+    const KeptEdit kept(c->combo);
     c->combo->insertItem(index, ToQt(text));
     c->combo->setCurrentIndex(selected < 0 ? -1 : selected + (index <= selected ? 1 : 0));
-    if (c->combo->isEditable()) c->combo->setEditText(edit);
   }
   return index;
 }
@@ -797,11 +851,10 @@ void Dialog::listDelete(int id, int index) {
     if (selected >= 0 && selected != index) c->list->setCurrentRow(selected - (index < selected));
   } else {
     const int selected = c->combo->currentIndex();
-    const QString edit = c->combo->currentText();
+    const KeptEdit kept(c->combo);
     c->combo->removeItem(index);
     c->combo->setCurrentIndex(selected < 0 || selected == index ? -1
                                                                 : selected - (index < selected));
-    if (c->combo->isEditable()) c->combo->setEditText(edit);
   }
 }
 
@@ -844,9 +897,8 @@ void Dialog::listReset(int id) {
   if (c->list) {
     c->list->clear();
   } else if (c->combo) {
-    const QString edit = c->combo->currentText();
+    const KeptEdit kept(c->combo);
     c->combo->clear();
-    if (c->combo->isEditable()) c->combo->setEditText(edit);
   }
 }
 
@@ -873,9 +925,10 @@ void Dialog::listSelect(int id, int index) {
       c->list->scrollToItem(c->list->item(index));
     }
     // A combo box shows the selected item in its edit field.
-    if (c->edit) c->edit->setText(index < 0 ? QString() : c->list->item(index)->text());
+    if (c->edit) ShowText(c->edit, index < 0 ? QString() : c->list->item(index)->text());
   } else if (c->combo) {
     c->combo->setCurrentIndex(index < 0 ? -1 : index);
+    if (c->edit) c->edit->setCursorPosition(0);
   }
 }
 

@@ -133,10 +133,6 @@ TEST(DialogTemplate, BuildsEveryClassByIdAtItsPlaceInDialogUnits) {
   EXPECT_EQ(As<QFrame>(d, 111)->frameShape(), QFrame::VLine);
   EXPECT_EQ(d.item(4711), nullptr);
 
-  // Units come from the dialog's own font: the letters' average width, the line height.
-  const QFontMetrics fm(d.font());
-  const int letters = fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-  EXPECT_EQ(d.baseUnits(), QSize((letters + 26) / 52, fm.height()));
   const QSize u = d.baseUnits();
   EXPECT_EQ(d.toPixels(40, 18),
             QPoint(qRound(40 * u.width() / 4.0), qRound(18 * u.height() / 8.0)));
@@ -145,6 +141,38 @@ TEST(DialogTemplate, BuildsEveryClassByIdAtItsPlaceInDialogUnits) {
   EXPECT_EQ(d.size(), QSize(d.toPixels(200, 150).x(), d.toPixels(200, 150).y()));
   EXPECT_EQ(d.item(105)->height(), d.item(105)->sizeHint().height())
       << "a drop-down combo box is one line high; the template's height is the list's";
+}
+
+// The font's letters' average width and its line height.
+QSize FontUnits(const QFont& font) {
+  const QFontMetrics fm(font);
+  const int letters =
+      fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  return QSize((letters + 26) / 52, fm.height());
+}
+
+TEST(DialogTemplate, UnitsComeFromTheFontAndWidenUntilTheLabelsFit) {
+  DialogTemplate roomy{"Roomy", "Roomy", 0, 0, 120, 40,
+                       {{-1, "Static", "Left:", 2, 2, 40, 8, SS_LEFT},
+                        {602, "Edit", "", 44, 2, 60, 12, 0}}};
+  Recorder a(roomy, nullptr);
+  EXPECT_EQ(a.baseUnits(), FontUnits(a.font())) << "labels that fit keep the font's units";
+
+  // A label box about a tenth too narrow for its text in the font's units.
+  const QSize font = FontUnits(a.font());
+  const int textWidth = QFontMetrics(a.font()).horizontalAdvance("Start #0");
+  const int cx = textWidth * 4 * 10 / (font.width() * 11);
+  DialogTemplate tight{"Tight", "Tight", 0, 0, cx + 80, 40,
+                       {{615, "Static", "Start #0", 2, 2, cx, 8, SS_LEFT},
+                        {604, "Edit", "", 2 + cx, 2, 70, 12, 0}}};
+  Recorder b(tight, nullptr);
+  EXPECT_GT(b.baseUnits().width(), font.width()) << "the whole layout widens";
+  EXPECT_LE(b.baseUnits().width(), font.width() * 5 / 4 + 1) << "by a quarter at most";
+  EXPECT_EQ(b.baseUnits().height(), font.height());
+  EXPECT_GE(b.item(615)->width(), textWidth) << "the label is not cut";
+  EXPECT_LE(b.item(615)->geometry().right(), b.item(604)->geometry().left())
+      << "nor covered by its neighbour";
+  EXPECT_EQ(b.item(604)->pos(), b.toPixels(2 + cx, 2));
 }
 
 TEST(DialogTemplate, ALargerDesktopFontMakesALargerDialog) {
@@ -401,6 +429,41 @@ TEST(DialogLists, ComboEditTextIsTheProgramsNotTheLists) {
   EXPECT_EQ(d.itemText(106), "");
 }
 
+// A procedure that, as the command dialogs do, replaces the list entry that the
+// typed text names at every keystroke.
+class ConstantsEditor : public Recorder {
+ public:
+  using Recorder::Recorder;
+  void command(int id, int code) override {
+    Recorder::command(id, code);
+    if (id != 105 || code != CBN_EDITCHANGE) return;
+    const std::string text = itemText(105);
+    const int found = listFindPrefix(105, -1, text.substr(0, 2));
+    if (found < 0 || text.size() < 3) return;
+    listInsert(105, found, text + "!");
+    listDelete(105, found + 1);
+  }
+};
+
+TEST(DialogLists, TheUsersTypingSurvivesTheProgramsListChanges) {
+  ConstantsEditor d(Sample(), nullptr);
+  d.show();
+  for (const char* s : {"a=1.400000", "b=0.300000"}) d.listAdd(105, s);
+  d.setItemText(105, "a=1.400000");
+  QLineEdit* edit = d.itemEdit(105);
+  edit->selectAll();
+  QTest::keyClicks(edit, "b=0.25");
+  EXPECT_EQ(d.itemText(105), "b=0.25");
+  EXPECT_EQ(edit->cursorPosition(), 6);
+  EXPECT_EQ(d.listText(105, 1), "b=0.25!");
+  QTest::keyClick(edit, Qt::Key_Left);
+  QTest::keyClicks(edit, "1");
+  EXPECT_EQ(d.itemText(105), "b=0.215") << "typing goes on where the cursor is";
+  EXPECT_EQ(edit->cursorPosition(), 6);
+  EXPECT_EQ(d.listText(105, 1), "b=0.215!");
+  EXPECT_EQ(d.listCount(105), 2);
+}
+
 // --- Notifications -------------------------------------------------------------------
 
 TEST(DialogNotifications, EditsReportEveryChangeCombosOnlyTheUsersEdits) {
@@ -420,6 +483,8 @@ TEST(DialogNotifications, EditsReportEveryChangeCombosOnlyTheUsersEdits) {
   d.listSelect(103, 0);
   EXPECT_TRUE(d.commands.empty()) << "the program's own changes of lists and combos";
 
+  EXPECT_EQ(d.itemEdit(105)->cursorPosition(), 0) << "a program's text shows from its start";
+  for (int id : {105, 104, 101}) QTest::keyClick(d.itemEdit(id), Qt::Key_End);
   QTest::keyClicks(d.itemEdit(105), "y");
   QTest::keyClicks(d.itemEdit(104), "2");
   QTest::keyClicks(d.itemEdit(101), "d");
