@@ -375,12 +375,20 @@ TEST_F(FrameTest, CommandDialogNeedsAnOpenActiveView) {
   EXPECT_EQ(hCentralDlg, 0);
 }
 
+// A library once loaded stays loaded for the process (its control class lives in
+// it), so the missing case runs in a process of its own.
 TEST_F(FrameTest, MissingButtonLibraryIsReportedAndTheProgramRunsOn) {
-  EXPECT_FALSE(LoadButtonLibrary("/nonexistent"));
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].caption, "No Library");
-  EXPECT_EQ(messages[0].text.rfind("Unable to load ZUZOZIZOR.DLL: 0", 0), 0u);
-  EXPECT_NE(messages[0].text.find("libtrvbtn.so"), std::string::npos);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const bool loaded = LoadButtonLibrary("/nonexistent");
+        const bool told = messages.size() == 1 && messages[0].caption == "No Library" &&
+                          messages[0].text.rfind("Unable to load ZUZOZIZOR.DLL: 0", 0) == 0 &&
+                          messages[0].text.find("libtrvbtn.so") != std::string::npos;
+        std::fprintf(stderr, "%s\n", messages.empty() ? "" : messages[0].text.c_str());
+        std::exit(!loaded && told ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "Unable to load");
 }
 
 TEST_F(FrameTest, HelpIndexOpensTheIndexAndTheEndClosesIt) {
