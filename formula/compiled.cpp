@@ -150,6 +150,15 @@ bool Program::Compile(const node* const* trees, int count, const value* list) {
     in.b = resolve(in.b);
   }
   for (int i = 0; i < count_; ++i) results_[i] = resolve(roots[i]);
+  // Which operands are the previous instruction's result: the handler per
+  // instruction is 4 * op + (a is it) + 2 * (b is it).
+  modes_.resize(code_.size());
+  for (size_t k = 0; k < code_.size(); ++k) {
+    const bool a = k > 0 && code_[k].a == code_[k - 1].dst;
+    const bool b = k > 0 && code_[k].b == code_[k - 1].dst;
+    modes_[k] = uint8_t(4 * int(code_[k].op) + (a ? 1 : 0) + (b ? 2 : 0));
+  }
+  lastDst_ = code_.empty() ? uint16_t(0xFFFF) : code_.back().dst;
   registers_ = temps_ + int(code_.size());
   std::sort(cellsRead_.begin(), cellsRead_.end());
   cellsRead_.erase(std::unique(cellsRead_.begin(), cellsRead_.end()), cellsRead_.end());
@@ -174,6 +183,104 @@ void Program::Run(double* r) const {
       default: v = Apply(in.op, a, b, in.n); break;
     }
     r[in.dst] = v;
+  }
+}
+
+void Program::Steps(double* r, double* point, const int* bind, bool flow, double dt,
+                    uint64_t steps, double* record, int coord) const {
+  // Everything a step needs in locals: the loop below is the whole portable path.
+  struct Binding { int cell, coordinate; };
+  Binding binds[kMaxFormulas];
+  int nb = 0;
+  for (int i = 0; i < count_; ++i)
+    if (bind[i] >= 0) binds[nb++] = Binding{bind[i], i};
+  const Instr* const begin = code_.data();
+  const Instr* const end = begin + code_.size();
+  const int n = count_;
+  double next[kMaxFormulas];
+  for (uint64_t k = 0; k < steps; ++k) {
+    for (int j = 0; j < nb; ++j) r[binds[j].cell] = point[binds[j].coordinate];
+#if defined(__GNUC__)
+    // Threaded dispatch: each operation jumps to the next one's handler itself,
+    // which the processor predicts far better than one shared switch. The value
+    // just computed stays in acc: an operand that is the previous result is read
+    // from there, not back from memory (handlers _a* and _*a).
+    const double* const rr = r;
+    double acc = 0;
+    if (begin != end) {
+#define TARVOL_HANDLERS(name) &&name##_rr, &&name##_ar, &&name##_ra, &&name##_aa
+      static void* const kHandlers[] = {
+          TARVOL_HANDLERS(add),  TARVOL_HANDLERS(sub),  TARVOL_HANDLERS(mul),
+          TARVOL_HANDLERS(div),  TARVOL_HANDLERS(neg),  TARVOL_HANDLERS(call),
+          TARVOL_HANDLERS(call), TARVOL_HANDLERS(call), TARVOL_HANDLERS(call),
+          TARVOL_HANDLERS(call), TARVOL_HANDLERS(call), TARVOL_HANDLERS(call),
+          TARVOL_HANDLERS(call), TARVOL_HANDLERS(square), TARVOL_HANDLERS(call)};
+#undef TARVOL_HANDLERS
+      static_assert(sizeof kHandlers / sizeof kHandlers[0] == 4 * (size_t(Op::kPowInt) + 1));
+      const Instr* in = begin;
+      const uint8_t* mode = modes_.data();
+#define TARVOL_NEXT                 \
+  r[in->dst] = acc;                 \
+  ++mode;                           \
+  if (++in == end) goto finished;   \
+  goto* kHandlers[*mode]
+#define TARVOL_OP(name, expr)                                  \
+  name##_rr : {                                                \
+    const double a = rr[in->a], b = rr[in->b];                 \
+    acc = (expr);                                              \
+    TARVOL_NEXT;                                               \
+  }                                                            \
+  name##_ar : {                                                \
+    const double a = acc, b = rr[in->b];                       \
+    acc = (expr);                                              \
+    TARVOL_NEXT;                                               \
+  }                                                            \
+  name##_ra : {                                                \
+    const double a = rr[in->a], b = acc;                       \
+    acc = (expr);                                              \
+    TARVOL_NEXT;                                               \
+  }                                                            \
+  name##_aa : {                                                \
+    const double a = acc, b = acc;                             \
+    acc = (expr);                                              \
+    TARVOL_NEXT;                                               \
+  }
+      goto* kHandlers[*mode];
+      TARVOL_OP(add, a + b)
+      TARVOL_OP(sub, a - b)
+      TARVOL_OP(mul, a * b)
+      TARVOL_OP(div, a / b)
+      TARVOL_OP(neg, ((void)b, -a))
+      TARVOL_OP(square, ((void)b, CompiledSquare(a)))
+      TARVOL_OP(call, Apply(in->op, a, b, in->n))
+#undef TARVOL_OP
+#undef TARVOL_NEXT
+    finished:;
+    }
+    for (int i = 0; i < n; ++i) next[i] = results_[i] == lastDst_ ? acc : r[results_[i]];
+#else
+    for (const Instr* in = begin; in != end; ++in) {
+      const double a = r[in->a], b = r[in->b];
+      double v;
+      switch (in->op) {
+        case Op::kAdd: v = a + b; break;
+        case Op::kSub: v = a - b; break;
+        case Op::kMul: v = a * b; break;
+        case Op::kDiv: v = a / b; break;
+        case Op::kNeg: v = -a; break;
+        case Op::kSquare: v = CompiledSquare(a); break;
+        default: v = Apply(in->op, a, b, in->n); break;
+      }
+      r[in->dst] = v;
+    }
+    for (int i = 0; i < n; ++i) next[i] = r[results_[i]];
+#endif
+    if (flow) {
+      for (int i = 0; i < n; ++i) point[i] = point[i] + dt * next[i];
+    } else {
+      for (int i = 0; i < n; ++i) point[i] = next[i];
+    }
+    if (record) record[k] = point[coord];
   }
 }
 

@@ -68,6 +68,12 @@ class Program {
   void InitRegisters(double* regs) const;
   // Evaluates every formula on regs (cells 0..127 filled by the caller).
   void Run(double* regs) const;
+  // `steps` whole steps of point on regs: cell bind[i] (when not -1) := point[i]
+  // for every formula, Run, then point[i] := the value of formula i, or for a flow
+  // point[i] + dt * that value. record, when not null: record[k] = point[coord]
+  // after step k.
+  void Steps(double* regs, double* point, const int* bind, bool flow, double dt,
+             uint64_t steps, double* record, int coord) const;
 
   // Whether trees and list still hold the nodes and numbers the program was
   // compiled from (letters' values may differ).
@@ -85,6 +91,8 @@ class Program {
   int count_ = 0;
   uint16_t results_[kMaxFormulas] = {};
   std::vector<Instr> code_;
+  std::vector<uint8_t> modes_;  // the portable loop's handler per instruction
+  uint16_t lastDst_ = 0xFFFF;   // the last instruction's register (none: 0xFFFF)
   std::vector<double> constants_;
   std::vector<uint16_t> cellsRead_;
   int registers_ = kListCells;

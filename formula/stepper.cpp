@@ -94,18 +94,6 @@ void Stepper::StepReference(double* point, double dt) {
   }
 }
 
-void Stepper::StepCompiled(double* point, double dt) {
-  double* r = regs_.data();
-  for (int i = 0; i < count_; ++i)
-    if (bind_[i] >= 0) r[bind_[i]] = point[i];
-  program_.Run(r);
-  if (flow_) {
-    for (int i = 0; i < count_; ++i) point[i] = point[i] + dt * r[program_.Result(i)];
-  } else {
-    for (int i = 0; i < count_; ++i) point[i] = r[program_.Result(i)];
-  }
-}
-
 void Stepper::Step(double* point, double dt) { Run(point, dt, 1); }
 
 void Stepper::Run(double* point, double dt, uint64_t steps, double* record, int coord) {
@@ -116,12 +104,12 @@ void Stepper::Run(double* point, double dt, uint64_t steps, double* record, int 
     // before the last step, which the caller's StoreVariables may want.
     return;
   }
+  if (path_ == StepPath::kCompiled) {
+    program_.Steps(regs_.data(), point, bind_, flow_, dt, steps, record, coord);
+    return;
+  }
   for (uint64_t k = 0; k < steps; ++k) {
-    if (path_ == StepPath::kCompiled) {
-      StepCompiled(point, dt);
-    } else {
-      StepReference(point, dt);
-    }
+    StepReference(point, dt);
     if (record) record[k] = point[coord];
   }
 }

@@ -71,7 +71,6 @@ class Stepper {
 
  private:
   void StepReference(double* point, double dt);
-  void StepCompiled(double* point, double dt);
 
   StepPath path_ = StepPath::kReference;
   int count_ = 0;
