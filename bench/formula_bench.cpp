@@ -220,10 +220,34 @@ void RosslerNative(double* p) {
 
 }  // namespace
 
+// --native-sweep=C,UF,N: seconds of the native logistic sweep of C columns, each
+// UF transient and N recorded steps, k from 1.8 to 3.0 (the tarvol-cli render
+// workload of scripts/bench).
+int NativeSweep(const char* spec) {
+  int c = 0, uf = 0, n = 0;
+  if (std::sscanf(spec, "%d,%d,%d", &c, &uf, &n) != 3 || c <= 0 || uf < 0 || n <= 0) return 2;
+  std::vector<double> record(static_cast<size_t>(n));
+  const double seconds = Seconds(
+      [&] {
+        for (int col = 0; col < c; ++col) {
+          const double k = ((3.0 - 1.8) / c) * col + 1.8;
+          double x = 0.1;
+          for (int i = 0; i < uf; ++i) x = x * (1 + k * (1 - x));
+          for (int i = 0; i < n; ++i) record[size_t(i)] = x = x * (1 + k * (1 - x));
+          gSink = record[size_t(n) - 1];
+        }
+      },
+      3);
+  std::printf("%.4f\n", seconds);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   int repeats = 5;
-  for (int i = 1; i < argc; ++i)
+  for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--repeats=", 10) == 0) repeats = std::max(1, std::atoi(argv[i] + 10));
+    if (std::strncmp(argv[i], "--native-sweep=", 15) == 0) return NativeSweep(argv[i] + 15);
+  }
   std::printf("JIT: %s\n", JitAvailable() ? "on" : "off (TARVOL_NO_JIT=1 or not built)");
   SweepWorkload(repeats);
   const System henon({"x=y+1-a*x^2", "y=x*b"}, {{'a', 1.4}, {'b', 0.3}});

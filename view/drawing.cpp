@@ -110,7 +110,7 @@ bool OrbitTick(ViewState& v, DC& dc, attraktor& a, int ox, int oy, Map&& map) {
 // view's context. Overwrites dPoint, so it runs before the run resets the orbits.
 void DrawCube(const ViewState& v, DC& dc, LPTHREE t) {
   const int c[3] = {Coord(v.wCoor1), Coord(v.wCoor2), Coord(v.wCoor3)};
-  double lo[3], hi[3];
+  double lo[3] = {}, hi[3] = {};
   bool any = false;
   ScalingPreRun(v.wAttr, std::min(v.dwNumPoints, kPreRunSteps),
                 [&](uint32_t, uint16_t, const double* p) {
