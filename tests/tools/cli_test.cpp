@@ -1126,6 +1126,44 @@ TEST_F(CliTest, CtrlCStopsARenderAndWritesNothing) {
     EXPECT_EQ(e.path().filename().string().rfind(".long.png", 0), std::string::npos) << e.path();
 }
 
+// On a terminal a long run shows its progress, and Ctrl+C typed there stops it:
+// the run goes on a pseudo-terminal of script(1), and ^C is typed into it.
+TEST_F(CliTest, ATerminalSeesTheProgressAndItsCtrlC) {
+  if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "no script(1)";
+  const std::string file =
+      Write("long.spz", spz::BuildSpz(HenonFile({"", 594, {{0, 0}}, -1.5, 1.5, -0.5, 0.5, 10, 10,
+                                                 4000000000u})));
+  const std::string typed = Path("typed.txt");
+  const std::string command = Quote(TARVOL_CLI) + " render " + Quote(file) + " --out " +
+                              Quote(Path("long.png"));
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(input[0], STDIN_FILENO);
+    close(input[1]);
+    if (std::freopen(typed.c_str(), "w", stdout) == nullptr) _exit(99);
+    execl("/usr/bin/script", "script", "-qec", command.c_str(), "/dev/null",
+          static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  close(input[0]);
+  // The bar comes after a second of running; the run itself takes hours.
+  usleep(2500 * 1000);
+  ASSERT_EQ(write(input[1], "\x03", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  close(input[1]);
+  const std::string screen = ReadText(typed);
+  EXPECT_NE(screen.find("view 0 ["), std::string::npos) << screen;
+  EXPECT_NE(screen.find("%"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("interrupted"), std::string::npos) << screen;
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_FALSE(fs::exists(Path("long.png")));
+}
+
 // --- help ------------------------------------------------------------------------------------
 
 // What a user cannot guess: the functions, the limits, the defaults.
