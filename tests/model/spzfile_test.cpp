@@ -765,6 +765,45 @@ TEST_F(SpzFileTest, FixturesLoadAndSaveBackUnchanged) {
   }
 }
 
+int ViewSlotsOf(uint16_t wAttr) {
+  int n = 0;
+  for (uint16_t s = 0; s < kMaxViews; ++s) n += SlotView(wAttr, s) != nullptr;
+  return n;
+}
+
+// Bytes read by the caller (from a pipe) load as the file itself does, named as
+// the caller says; more bytes than the format holds change nothing; refused ones
+// give the same message and leave no slot behind.
+TEST_F(SpzFileTest, BytesReadByTheCallerLoadAsTheFileDoes) {
+  const std::string path = std::string(TARVOL_FIXTURES) + "/henon.spz";
+  const spz::Bytes file = spz::ReadBytes(path);
+  ASSERT_EQ(LoadSpecificationData("piped.spz", file), 1);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_STREQ(Attractor[0].FileName, "piped.spz");
+  ASSERT_EQ(Save(0, dir.File("back.spz")), 1);
+  EXPECT_EQ(spz::ReadBytes(dir.File("back.spz")), file);
+  CloseAttractor(0);
+
+  // Five 3D views fill the format; bytes after them mean nothing.
+  spz::Content full = spz::HenonSpec();
+  full.views.resize(5);
+  for (auto& v : full.views) v.wType = 2;
+  spz::Bytes longest = spz::BuildSpz(full);
+  ASSERT_EQ(longest.size(), size_t(kSpzLongestBytes));
+  longest.resize(longest.size() + 100, 0xAB);
+  ASSERT_EQ(LoadSpecificationData("five.spz", longest), 1);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(ViewSlotsOf(0), 5);
+  EXPECT_STREQ(Attractor[0].FileName, "five.spz");
+  CloseAttractor(0);
+
+  ASSERT_EQ(LoadSpecificationData("-", spz::BuildFor({"x=a"})), 0);
+  EXPECT_EQ(MessageTexts(),
+            std::vector<std::string>{"Not a specification file!\n This program only speaks "
+                                     "'Tarvol'!/Information"});
+  for (const auto& a : Attractor) EXPECT_EQ(a.bUsed, kSlotFree);
+}
+
 // Cut at every length, a file loads exactly where a record ends and is refused,
 // leaving the table as it was, everywhere else.
 TEST_F(SpzFileTest, EveryTruncationLoadsOnlyAtRecordEnds) {
