@@ -1167,8 +1167,8 @@ TEST_F(CliTest, ATerminalSeesTheProgressAndItsCtrlC) {
 // --- help ------------------------------------------------------------------------------------
 
 // What a user cannot guess: the functions, the limits, the defaults.
-TEST_F(CliTest, HelpOfMakeAndCheckListsTheLanguageAndTheLimits) {
-  for (const char* command : {"make", "check"}) {
+TEST_F(CliTest, HelpOfEveryCommandListsTheLanguageAndTheLimits) {
+  for (const char* command : {"render", "info", "points", "make", "check"}) {
     const Result r = Run({command, "--help"});
     ASSERT_EQ(r.code, 0);
     for (const char* needle :

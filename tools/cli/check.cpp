@@ -18,8 +18,7 @@ CommandSpec Spec() {
           "    x=a**b\n"
           "        ^\n"
           "\n") +
-      kFormulaHelp +
-      "\nExit status: 0 every formula parses, 1 some formula does not, 2 bad usage.\n";
+      "Exit status: 0 every formula parses, 1 some formula does not, 2 bad usage.\n";
   return {"check",
           "FORMULA ...",
           "Checks the syntax of formulas as the program's dialogs do.",

@@ -51,8 +51,7 @@ CommandSpec Spec() {
           "XMIN,XMAX is the swept constant's range). A reversed range mirrors the\n"
           "picture.\n"
           "\n") +
-      kFormulaHelp +
-      "\nExit status: 0 written; 1 an invalid formula, mixed maps and flows, a letter\n"
+      "Exit status: 0 written; 1 an invalid formula, mixed maps and flows, a letter\n"
       "that is not a constant (--const), a view the attractor cannot have, or a failed\n"
       "write; 2 bad usage, also more than 10 formulas, 8 start points or 5 views, two\n"
       "formulas for one variable, a number that is not a finite decimal (nan, 1e400,\n"

@@ -40,9 +40,11 @@ std::string CommandLine::helpText() const {
   // Qt's help begins with its own usage line; ours names the command.
   const QString qt = parser_.helpText();
   const qsizetype firstBreak = qt.indexOf(QLatin1Char('\n'));
-  std::string text = std::string("Usage: tarvol-cli ") + spec_.name + " " + spec_.synopsis + "\n";
+  std::string text = std::string("Usage: tarvol-cli ") + spec_.name + " " + spec_.synopsis + "\n\n";
   text += Bytes(firstBreak < 0 ? QString() : qt.mid(firstBreak + 1));
   if (spec_.epilogue && *spec_.epilogue) text += std::string("\n") + spec_.epilogue;
+  // What no command's options tell: the language, the limits, the defaults.
+  text += std::string("\n") + kFormulaHelp;
   return text;
 }
 
@@ -224,7 +226,8 @@ const char kFormulaHelp[] =
     "  and upper-case letters are errors.\n"
     "Limits: 10 formulas, 127 characters each (without blanks), 8 start points,\n"
     "  5 views, names of at most 19 bytes.\n"
-    "Unset constants and start values are 0. Flows take Euler steps of 0.1.\n"
+    "Unset constants and start values are 0. Flows take Euler steps of 0.1 (--step\n"
+    "  of render and points).\n"
     "New views: 1000 points, mode points.\n"
     "  bifurcation: sweeps the first constant from 1.9 to 3.0 across the window,\n"
     "    plots formula 0 from 0.15 to 1.35, UF 100 (steps not drawn per column);\n"

@@ -18,7 +18,7 @@ struct CommandSpec {
   const char* name;         // "render"
   const char* synopsis;     // what follows "tarvol-cli render" in the usage line
   const char* description;  // before the options
-  const char* epilogue;     // after them: rules, limits, exit statuses
+  const char* epilogue;     // after them: rules and exit statuses (kFormulaHelp follows)
   std::vector<QCommandLineOption> options;
   std::vector<std::string> repeatable;  // the options that may come more than once
   int minArgs;
@@ -80,5 +80,5 @@ std::vector<QCommandLineOption> RunOptionList();
 // Reads them; kExitOk or kExitUsage after the message.
 int ReadRunOptions(const CommandLine& line, RunOptions& out);
 
-// The formula language, the limits and the defaults, for the help of make and check.
+// The formula language, the limits and the defaults, at the end of every --help.
 extern const char kFormulaHelp[];

@@ -38,7 +38,8 @@ void Report(Progress& progress, const ViewState& v, uint64_t ticks, uint64_t lim
 
 const CommandSpec kSpec = {
     "render",
-    "FILE.spz|- [--view N] [--size WxH] [--axis] [--fit] [--step H] [--out FILE|-]",
+    "FILE.spz|- [--view N] [--size WxH] [--axis] [--fit] [--step H]\n"
+    "                         [--out FILE|-]",
     "Runs views of the attractor to their end, exactly as an uninterrupted run in a\n"
     "window of the given size draws them, and writes each picture as 8-bit RGB.",
     "The picture's format follows the extension of --out: png, jpg, bmp or ppm (PNG\n"
