@@ -1,14 +1,40 @@
 #include "model/atomicfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
+
+constexpr char kTemporaryPrefix[] = ".tarvol-save-";
+BeforeRenameHook beforeRename = nullptr;
+
+// Temporary files that a save killed between writing and renaming left in folder.
+// A save in progress holds a lock on its temporary file until it is renamed, so one
+// whose lock can be taken belongs to no live save. Only our own files are touched.
+void RemoveStaleTemporaries(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* e = ::readdir(dir)) {
+    if (std::strncmp(e->d_name, kTemporaryPrefix, sizeof kTemporaryPrefix - 1) != 0) continue;
+    const std::string path = folder + "/" + e->d_name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlink(path.c_str());
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
 
 bool WriteAll(int fd, const uint8_t* p, size_t n) {
   while (n > 0) {
@@ -127,9 +153,13 @@ bool ReplaceFileAtomically(const std::string& path, std::span<const uint8_t> byt
   }
 
   const std::string folder = FolderOf(target.path);
-  std::string temp = folder + "/.tarvol-save-XXXXXX";
+  std::string temp = folder + "/" + kTemporaryPrefix + "XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
+  // Held until the rename: a temporary file without its lock is one a killed save
+  // left behind (RemoveStaleTemporaries).
+  const int lock = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+  if (lock >= 0) ::flock(lock, LOCK_EX);
 
   bool ok = WriteAll(fd, bytes.data(), bytes.size());
   ok = ok && ::fchmod(fd, TargetMode(target.path)) == 0;
@@ -139,15 +169,19 @@ bool ReplaceFileAtomically(const std::string& path, std::span<const uint8_t> byt
     ok = false;
     err = errno;
   }
+  if (ok && beforeRename) beforeRename(temp.c_str());
   if (ok && std::rename(temp.c_str(), target.path.c_str()) != 0) {
     ok = false;
     err = errno;
   }
   if (!ok) {
     ::unlink(temp.c_str());
+    if (lock >= 0) ::close(lock);
     errno = err;  // why it failed, not what the clean-up said
     return false;
   }
+  if (lock >= 0) ::close(lock);
+  RemoveStaleTemporaries(folder);
   // Make the rename itself durable; the file is complete either way.
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
@@ -156,3 +190,5 @@ bool ReplaceFileAtomically(const std::string& path, std::span<const uint8_t> byt
   }
   return true;
 }
+
+void SetBeforeRenameHook(BeforeRenameHook hook) { beforeRename = hook; }

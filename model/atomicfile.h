@@ -27,5 +27,13 @@ bool ResolveWriteTarget(const std::string& path, WriteTarget& out);
 // temporary file beside it, is flushed to disk and renamed over it, keeping its
 // permissions, so on any failure the old file is untouched and no temporary file
 // stays; a device or FIFO is written directly. False on failure, with errno
-// telling why.
+// telling why. A process killed in the middle of it leaves the old file and a
+// temporary file beside it; the next successful save into that folder removes
+// every such leftover.
 bool ReplaceFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
+
+// Tests: called with the temporary file once it is complete and flushed, just before
+// it is renamed over the target, so that a test can end its process at that moment.
+// Null (the program's setting) calls nothing.
+using BeforeRenameHook = void (*)(const char* temporary);
+void SetBeforeRenameHook(BeforeRenameHook hook);

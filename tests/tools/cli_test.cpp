@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QImage>
@@ -1182,6 +1183,55 @@ TEST_F(CliTest, HelpOfEveryCommandListsTheLanguageAndTheLimits) {
   EXPECT_NE(r.out.find("--fit"), std::string::npos) << r.out;
   r = Run({"points", "--help"});
   EXPECT_NE(r.out.find("swept constant's value"), std::string::npos) << r.out;
+}
+
+// A picture that cannot be written, into a folder the user may not write or onto a
+// full disk: the message, exit status 1, the old picture byte for byte; the next
+// render writes it and leaves nothing else in the folder.
+TEST_F(CliTest, FailedPictureWritesKeepTheOldPicture) {
+  const std::string in = Write("henon.spz", spz::BuildSpz(spz::HenonFixture()));
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);  // an unprivileged run reaches its input
+  const spz::Bytes old = {'o', 'l', 'd'};
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    const char* what;
+    std::string before;  // the shell's part before the tool
+  };
+  const Case cases[] = {
+      // Root writes anywhere: the tool runs as nobody, as a user would.
+      {"folder not writable",
+       root ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : ""},
+      // A file may not grow beyond 1 block of 512 bytes; the write fails part-way.
+      {"disk full", "trap '' XFSZ; ulimit -f 1; "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (root && c.before.rfind("setpriv", 0) == 0 && std::system("command -v setpriv >/dev/null") != 0) {
+      std::printf("setpriv is missing: the read-only folder case is not run\n");
+      continue;
+    }
+    const std::string folder = Path(c.what);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string picture = folder + "/h.png";
+    ASSERT_TRUE(spz::WriteBytes(picture, old));
+    if (!root && c.before.empty()) {
+      ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    }
+
+    const Result r = RunShell(c.before, {"render", in, "--view", "0", "--size", "160x120",
+                                         "--out", picture}, "");
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("h.png: cannot write: "), std::string::npos) << r.err;
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_TRUE(spz::ReadBytes(picture) == old);
+
+    const Result again = Run({"render", in, "--view", "0", "--size", "160x120", "--out", picture});
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_FALSE(QImage(QString::fromStdString(picture)).isNull());
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"h.png"});
+  }
 }
 
 }  // namespace

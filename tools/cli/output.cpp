@@ -5,8 +5,8 @@
 
 #include <QFile>
 #include <QImage>
+#include <QBuffer>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <cerrno>
 #include <cstring>
 
@@ -67,33 +67,16 @@ bool WriteImage(const QImage& image, const std::string& path, std::string& reaso
     QImageWriter writer(&out, format);
     return Write(writer, rgb, reason) && out.flush();
   }
-  WriteTarget target;
-  if (!ResolveWriteTarget(path, target)) {
+  // Encoded whole first, then written the one way every save is written: a device
+  // or FIFO directly, a file through a temporary file that replaces it when complete.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  if (!Write(writer, rgb, reason)) return false;
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+  if (!ReplaceFileAtomically(path, std::span<const uint8_t>(data, size_t(bytes.size())))) {
     reason = std::strerror(errno);
-    return false;
-  }
-  const QString file = QFile::decodeName(QByteArray::fromStdString(target.path));
-  if (target.direct) {
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) {
-      reason = out.errorString().toStdString();
-      return false;
-    }
-    QImageWriter writer(&out, format);
-    return Write(writer, rgb, reason);
-  }
-  QSaveFile out(file);
-  if (!out.open(QIODevice::WriteOnly)) {
-    reason = out.errorString().toStdString();
-    return false;
-  }
-  QImageWriter writer(&out, format);
-  if (!Write(writer, rgb, reason)) {
-    out.cancelWriting();
-    return false;
-  }
-  if (!out.commit()) {
-    reason = out.errorString().toStdString();
     return false;
   }
   return true;

@@ -1,0 +1,181 @@
+// Saves that fail, for both formats: into a folder the user may not write, onto a
+// full disk, and with the process killed between writing and renaming. Each runs in
+// a child process. The old file stays byte for byte, the user sees the message (a
+// killed process shows none), and the next successful save leaves no temporary file.
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/atomicfile.h"
+#include "model/files.h"
+#include "support/model_fixture.h"
+#include "support/spz_builder.h"
+
+namespace {
+
+constexpr HWND kFormulaDlg = 700;
+constexpr uid_t kNobody = 65534;
+
+struct Format {
+  const char* name;  // also the extension
+  int16_t mode;
+  const char* message;
+};
+const Format kFormats[] = {
+    {"spz", kFileSpecification, "Unable to save file!"},
+    {"for", kFileFormulas, "Unable to Save File"},
+};
+
+// Runs body in a child process; returns its wait status. The child's exit status
+// is body's result.
+int InChild(const std::function<int()>& body) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body());
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return status;
+}
+
+// Exit codes of a child: what went wrong, for the parent's message.
+enum : int { kChildOk = 0, kSaved = 1, kNoMessage = 2, kCannotDropRights = 3 };
+
+class SaveFailureTest : public ModelTest, public ::testing::WithParamInterface<Format> {
+ protected:
+  spz::TempDir dir;
+  uint16_t slot = 0;
+
+  void SetUp() override {
+    ModelTest::SetUp();
+    slot = MakeAttractor({"x=y+1-a*x^2", "y=x*b"}, {{'a', 1.4}, {'b', 0.3}});
+    ASSERT_NE(NewView(kView3D), 0);
+  }
+  uint16_t Save(const std::string& path) {
+    ui.saveNames.push_back(path);
+    if (GetParam().mode == kFileFormulas)
+      return SAVEFILE(kFormulaDlg, kFileFormulas, 0, nullptr, 0);
+    return SAVEFILE(kClient, kFileSpecification, slot, nullptr, 1);
+  }
+  // A failed save in the child: refused with exactly the format's message.
+  int RefusedWithMessage(const std::string& path) {
+    ui.messages.clear();
+    if (Save(path) != 0) return kSaved;
+    return ui.messages.size() == 1 && ui.messages[0].text == GetParam().message ? kChildOk
+                                                                               : kNoMessage;
+  }
+};
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_P(SaveFailureTest, OldFileStaysAndTheNextSaveLeavesNoTemporaryFile) {
+  const std::string file = std::string("target.") + GetParam().name;
+  const spz::Bytes old = {'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'};
+  // Folders an unprivileged child can reach: the test folder is open to all.
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+
+  struct Case {
+    const char* what;
+    std::function<int(const std::string& folder, const std::string& path)> child;
+    bool killed;
+  };
+  const Case cases[] = {
+      {"folder not writable",
+       [&](const std::string& folder, const std::string& path) {
+         if (::geteuid() == 0) {
+           // Root writes anywhere: the save runs as nobody, as a user would.
+           if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+             return int(kCannotDropRights);
+         } else if (::chmod(folder.c_str(), 0555) != 0) {
+           return int(kCannotDropRights);
+         }
+         return RefusedWithMessage(path);
+       },
+       false},
+      {"disk full",
+       [&](const std::string&, const std::string& path) {
+         std::signal(SIGXFSZ, SIG_IGN);
+         const rlimit small{1000, 1000};
+         if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return int(kCannotDropRights);
+         return RefusedWithMessage(path);
+       },
+       false},
+      {"killed between writing and renaming",
+       [&](const std::string&, const std::string& path) {
+         SetBeforeRenameHook([](const char*) { std::raise(SIGKILL); });
+         Save(path);
+         return int(kSaved);  // not reached
+       },
+       true},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = dir.File(c.what);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string path = folder + "/" + file;
+    ASSERT_TRUE(spz::WriteBytes(path, old));
+
+    const int status = InChild([&] { return c.child(folder, path); });
+    if (c.killed) {
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+      // The complete temporary file is what the crash left besides the old file.
+      ASSERT_EQ(Names(folder).size(), 2u);
+    } else {
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      ASSERT_NE(WEXITSTATUS(status), int(kCannotDropRights)) << "could not set up the case";
+      EXPECT_EQ(WEXITSTATUS(status), int(kChildOk))
+          << (WEXITSTATUS(status) == kSaved ? "the save succeeded" : "no message or another one");
+    }
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_TRUE(spz::ReadBytes(path) == old);
+
+    // The next save succeeds and leaves the target alone in its folder.
+    ui.messages.clear();
+    ASSERT_EQ(Save(path), 1);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(Names(folder), std::vector<std::string>{file});
+    EXPECT_FALSE(spz::ReadBytes(path) == old);
+  }
+}
+
+// The leftover of a save still in progress (another process writing the same
+// folder) holds its lock and is not taken for the leftover of a killed one.
+TEST(SaveLeftovers, OnlyUnlockedTemporaryFilesAreRemoved) {
+  spz::TempDir dir;
+  const std::string live = dir.File(".tarvol-save-live"), dead = dir.File(".tarvol-save-dead");
+  ASSERT_TRUE(spz::WriteBytes(live, {1}));
+  ASSERT_TRUE(spz::WriteBytes(dead, {2}));
+  const int fd = ::open(live.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  const uint8_t bytes[] = {'n', 'e', 'w'};
+  ASSERT_TRUE(ReplaceFileAtomically(dir.File("a.spz"), bytes));
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{".tarvol-save-live", "a.spz"}));
+  ::close(fd);
+  ASSERT_TRUE(ReplaceFileAtomically(dir.File("a.spz"), bytes));
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"a.spz"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SaveFailureTest, ::testing::ValuesIn(kFormats),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
