@@ -184,7 +184,7 @@ class Soak {
     QTimer chaos;
     QObject::connect(&chaos, &QTimer::timeout, [this] { Step(); });
     chaos.start(15);
-    QTimer::singleShot(int(minutes_ * 60000), [this] { QApplication::quit(); });
+    QTimer::singleShot(int(minutes_ * 60000), [] { QApplication::quit(); });
     app_.exec();
     chaos.stop();
     frame_.reset();
