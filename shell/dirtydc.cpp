@@ -11,6 +11,17 @@ void DirtyDC::SetPixel(int x, int y, COLORREF color) {
   add(QRect(x, y, 1, 1));
 }
 
+void DirtyDC::SetColumnPixels(int x, const uint8_t* mask, int rows, COLORREF color) {
+  dc_.SetColumnPixels(x, mask, rows, color);
+  int top = -1, bottom = -1;
+  for (int y = 0; y < rows; ++y)
+    if (mask[y]) {
+      if (top < 0) top = y;
+      bottom = y;
+    }
+  if (top >= 0) add(QRect(x, top, 1, bottom - top + 1));
+}
+
 COLORREF DirtyDC::SelectPen(COLORREF color) { return dc_.SelectPen(color); }
 
 void DirtyDC::MoveTo(int x, int y) {

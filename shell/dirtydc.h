@@ -17,6 +17,8 @@ class DirtyDC : public DC {
   void TextOut(int x, int y, const char* text) override;
   int SetROP2(int mode) override;
   void FillWhite() override;
+  bool HasColumnWrites() const override { return true; }
+  void SetColumnPixels(int x, const uint8_t* mask, int rows, COLORREF color) override;
 
   // The changed part, clipped to the image; empty when nothing was drawn.
   QRect dirty() const { return dirty_; }
