@@ -894,12 +894,10 @@ void Dialog::listReset(int id) {
   const Impl::Control* c = d_->find(id);
   if (!c) return;
   Quiet quiet(d_->quiet);
-  if (c->list) {
-    c->list->clear();
-  } else if (c->combo) {
-    const KeptEdit kept(c->combo);
-    c->combo->clear();
-  }
+  // As CB_RESETCONTENT did, a combo box loses the text of its edit field too.
+  if (c->list) c->list->clear();
+  if (c->combo) c->combo->clear();
+  if (c->edit) c->edit->clear();
 }
 
 int Dialog::listSelection(int id) const {

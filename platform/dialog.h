@@ -142,7 +142,7 @@ class Dialog : public QDialog {
   int listFindPrefix(int id, int start, const std::string& prefix) const;
   int listCount(int id) const;
   std::string listText(int id, int index) const;
-  void listReset(int id);
+  void listReset(int id);  // a combo box's edit field is emptied too
   int listSelection(int id) const;
   void listSelect(int id, int index);
 

@@ -427,6 +427,10 @@ TEST(DialogLists, ComboEditTextIsTheProgramsNotTheLists) {
   d.listAdd(106, "one");
   EXPECT_EQ(d.listSelection(106), -1);
   EXPECT_EQ(d.itemText(106), "");
+  for (int id : {104, 105}) {
+    d.listReset(id);
+    EXPECT_EQ(d.itemText(id), "") << "emptying a combo box empties its edit field";
+  }
 }
 
 // A procedure that, as the command dialogs do, replaces the list entry that the
