@@ -15,7 +15,6 @@
 #include "platform/help.h"
 #include "platform/messagebox.h"
 #include "shell/dialogs.h"
-#include "shell/resources.h"
 #include "shell/viewwnd.h"
 #include "view/viewstate.h"
 
@@ -349,12 +348,11 @@ bool CommandDialog::replaceEntry(int id, const std::string& prefix, const std::s
 
 void CommandDialog::editConstant() {
   const std::string text = itemText(layout_.constantsId, kNumberChars);
-  const std::string prefix = text.substr(0, 2);
-  if (listFindPrefix(layout_.constantsId, -1, prefix) < 0) return;
   char c;
   double value;
-  if (!ReadConstantEntry(text, c, value)) return;
-  replaceEntry(layout_.constantsId, prefix, FormatConstantEntry(c, value));
+  // The entry of the first two characters ("b="), when the text reads as "b=value".
+  if (ReadConstantEntry(text, c, value))
+    replaceEntry(layout_.constantsId, text.substr(0, 2), FormatConstantEntry(c, value));
 }
 
 void CommandDialog::scroll(int id, int action) {

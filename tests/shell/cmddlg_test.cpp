@@ -70,13 +70,9 @@ class CmdDlgTest : public ShellTest {
     for (int i = 0; i < d->listCount(id); ++i) e.push_back(d->listText(id, i));
     return e;
   }
-  static QLineEdit* ComboEdit(const Dialog* d, int id) {
-    auto* box = qobject_cast<QComboBox*>(d->item(id));
-    return box ? box->lineEdit() : nullptr;
-  }
-  // Types text into the edit of combo box id, one key at a time, after emptying it.
+  // Types text into the edit of field id, one key at a time, after emptying it.
   static void Type(const Dialog* d, int id, const char* text) {
-    QLineEdit* edit = ComboEdit(d, id);
+    QLineEdit* edit = d->itemEdit(id);
     ASSERT_NE(edit, nullptr);
     edit->clear();
     for (const char* c = text; *c; ++c) QTest::keyClick(edit, *c);
@@ -255,7 +251,7 @@ TEST_F(CmdDlgTest, ConstantsEntryFollowsEveryKeystroke) {
   ASSERT_NE(OpenView(kView2D), nullptr);
   CommandDialog* d = OpenCommand(w);
   ASSERT_NE(d, nullptr);
-  QLineEdit* edit = ComboEdit(d, 609);
+  QLineEdit* edit = d->itemEdit(609);
   ASSERT_NE(edit, nullptr);
   edit->clear();
   const struct {
@@ -282,6 +278,17 @@ TEST_F(CmdDlgTest, ConstantsEntryFollowsEveryKeystroke) {
   Type(d, 609, "a=2");
   EXPECT_EQ(Entries(d, 609),
             (std::vector<std::string>{"a=2.000000000000000", "b=0.250000000000000"}));
+
+  // The bifurcation dialog's box, whose list is always shown, edits the same way;
+  // an upper-case letter finds its entry and stores under the lower-case constant.
+  const uint16_t l = MakeLogistic();
+  ASSERT_NE(OpenView(kViewBifurcation), nullptr);
+  d = OpenCommand(l);
+  ASSERT_NE(d, nullptr);
+  Type(d, 606, "K=3");
+  EXPECT_EQ(Entries(d, 606), (std::vector<std::string>{"K=3.000000000000000"}));
+  d->activated(false);
+  EXPECT_EQ(GETVALUE(Attractor[l].hVarConstList, 'k'), 3.0);
 }
 
 TEST_F(CmdDlgTest, BifurcationFormulaEntryFollowsTheEdit) {
