@@ -1,6 +1,8 @@
 // The command dialogs' field checks, on texts alone.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "model/wglobal.h"
 #include "shell/cmdcheck.h"
 
@@ -112,6 +114,35 @@ TEST(CommandCheck, LongFormulaFieldsAreCutNotOverrun) {
   CommandFields f = Valid(kView3D);
   f.formula[0] = "x=" + std::string(5000, '1');
   EXPECT_EQ(CheckCommandFields(f), "-> First formula!\n");
+}
+
+// Any bytes in any field: every check reads within its text (the sanitizer build
+// watches) and still gives only lines of its own.
+TEST(CommandCheck, ArbitraryTextsAreReadWithinBounds) {
+  std::mt19937 random(11);
+  const std::string alphabet = "0123456789.-+eE =xyzab'()*^/ \t\n\xff";
+  auto text = [&] {
+    std::string t(random() % 300, '\0');
+    for (char& c : t) c = random() % 4 ? alphabet[random() % alphabet.size()] : char(random());
+    return t;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    CommandFields f;
+    f.wType = uint16_t(random() % 4);
+    for (auto& t : f.formula) t = text();
+    for (auto& t : f.region) t = text();
+    f.constant = text();
+    f.points = text();
+    f.uf = text();
+    for (auto& t : f.start) t = text();
+    const std::string lines = CheckCommandFields(f);
+    for (size_t at = 0; at < lines.size();) {
+      const size_t end = lines.find('\n', at);
+      ASSERT_NE(end, std::string::npos);
+      EXPECT_EQ(lines.compare(at, 3, "-> "), 0);
+      at = end + 1;
+    }
+  }
 }
 
 TEST(ConstantEntry, ReadsLetterEqualsNumber) {
