@@ -58,7 +58,7 @@ const DialogTemplate kAttraktor{
         COORD(0), COORD(1), COORD(2), COORD(3), COORD(4),
         COORD(5), COORD(6), COORD(7), COORD(8), COORD(9),
         {kPointText, "Edit", "", 244, 141, 49, 12, ES_READONLY},
-        {kPointScroll, "ScrollBar", "", 294, 141, 9, 12, SBS_VERT},
+        {kPointScroll, "ScrollBar", "", 294, 141, 9, 12, SBS_VERT | WS_TABSTOP},
         {kAddStart, "Button", "Add", 244, 154, 18, 10, WS_TABSTOP},
         {kDelStart, "Button", "Del", 286, 155, 18, 10, WS_TABSTOP},
         {103, "BorShade", "", -1, 167, 309, 3, BSS_HDIP},
@@ -92,7 +92,9 @@ class AttractorDlg : public Dialog {
 
     for (int i = 0; i < AnzFormel; ++i) listAdd(kAll, AlleFormeln[i]);
     setItemText(kName, a.name);
-    if (auto* name = qobject_cast<QLineEdit*>(item(kName))) name->setMaxLength(kNameField - 1);
+    if (QLineEdit* name = itemEdit(kName)) name->setMaxLength(kNameField - 1);
+    // A tab stop, so that the arrow keys step through the start points.
+    if (QWidget* bar = item(kPointScroll)) bar->setFocusPolicy(Qt::StrongFocus);
     for (int i = 0; i < kMaxFormulas && a.formel[i][0] != '\0'; ++i)
       listAdd(kActual, std::string(a.formel[i], strnlen(a.formel[i], kFormulaField)));
     DrawStartPoints();

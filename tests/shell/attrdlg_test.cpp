@@ -1,3 +1,4 @@
+#include <QListWidget>
 #include <QPointer>
 #include <QScrollBar>
 #include <cstring>
@@ -114,6 +115,28 @@ TEST_F(AttractorDialogTest, MapsAndFlowsDoNotMix) {
   EXPECT_EQ(actual, (std::vector<std::string>{"x'=-y-z", "z'=b+z*(x-c)"}));
 }
 
+TEST_F(AttractorDialogTest, ADoubleClickTakesAFormulaOverOrGivesItBack) {
+  NewEmpty();
+  std::vector<std::string> afterAdd, afterRemove;
+  auto doubleClick = [](Dialog& d, int id, int row) {
+    auto* list = qobject_cast<QListWidget*>(d.item(id));
+    ASSERT_NE(list, nullptr);
+    const QPoint at = list->visualItemRect(list->item(row)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+  };
+  DriveModal(open, [&](Dialog& d) {
+    doubleClick(d, kAll, kHenonY);
+    doubleClick(d, kAll, kHenonX);
+    afterAdd = Items(d, kActual);
+    doubleClick(d, kActual, 1);
+    afterRemove = Items(d, kActual);
+    Click(d, IDCANCEL);
+  });
+  EXPECT_EQ(afterAdd, (std::vector<std::string>{"x=y+1-a*x^2", "y=x*b"}));
+  EXPECT_EQ(afterRemove, std::vector<std::string>{"x=y+1-a*x^2"});
+}
+
 TEST_F(AttractorDialogTest, AddAndRemoveSayWhatIsMissing) {
   Make({"x=y+1-a*x^2"});
   std::vector<std::string> actual;
@@ -200,6 +223,26 @@ TEST_F(AttractorDialogTest, StartPointsAreAddedScrolledAndDeleted) {
   EXPECT_EQ(a.dStart[10], 3);
   // The former last point stays stored beyond the new last one.
   EXPECT_EQ(a.dStart[20], 3);
+}
+
+TEST_F(AttractorDialogTest, StartPointsStepFromTheKeyboard) {
+  const uint16_t w = Make({"x=x*(1+k*(1-x))"});
+  Attractor[w].wNumStart = 2;
+  std::vector<std::string> seen;
+  bool barFocused = false;
+  DriveModal(open, [&](Dialog& d) {
+    d.focusItem(kPointText);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    barFocused = QApplication::focusWidget() == d.item(kPointScroll);
+    QTest::keyClick(d.item(kPointScroll), Qt::Key_Up);  // the upper arrow: next
+    seen.push_back(d.itemText(kPointText));
+    QTest::keyClick(d.item(kPointScroll), Qt::Key_Up);
+    QTest::keyClick(d.item(kPointScroll), Qt::Key_Down);
+    seen.push_back(d.itemText(kPointText));
+    Click(d, IDCANCEL);
+  });
+  EXPECT_TRUE(barFocused);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Point 1 of 2", "Point 1 of 2"}));
 }
 
 TEST_F(AttractorDialogTest, EightStartPointsAtMostAndOneAtLeast) {
