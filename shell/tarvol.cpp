@@ -56,6 +56,10 @@ FrameWindow::FrameWindow() {
     shortcut->setContext(Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, this, [this, id = a.command] { command(id); });
   }
+  // The document windows' own keys: Ctrl+F6 goes on to the next view (Ctrl+F4, which
+  // closes it, is the system menu's of each document window).
+  auto* nextKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F6), this);
+  connect(nextKey, &QShortcut::activated, client_, &QMdiArea::activateNextSubWindow);
   handle_ = IssueHandle(this);
   clientHandle_ = IssueHandle(client_);
   hwndFrame = handle_;

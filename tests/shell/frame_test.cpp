@@ -83,6 +83,15 @@ TEST_F(FrameTest, AcceleratorsGiveTheirCommands) {
   QTest::keyClick(frame.get(), Qt::Key_B, Qt::ControlModifier);
   ASSERT_NE(frame->activeView(), nullptr);
   EXPECT_EQ(frame->activeView()->state().wType, kViewBifurcation);
+
+  // The document windows' keys: Ctrl+F6 the next view, Ctrl+F4 closes the active one.
+  ViewWindow* bifurcation = frame->activeView();
+  ASSERT_NE(OpenView(kView2D), nullptr);
+  QTest::keyClick(frame.get(), Qt::Key_F6, Qt::ControlModifier);
+  EXPECT_EQ(frame->activeView(), bifurcation);
+  QTest::keyClick(frame.get(), Qt::Key_F4, Qt::ControlModifier);
+  EXPECT_EQ(Attractor[0].hWindowHandle[0], 0);
+  EXPECT_NE(Attractor[0].hWindowHandle[1], 0);
 }
 
 TEST_F(FrameTest, CommandsWithoutWhatTheyNeedAreRefused) {
