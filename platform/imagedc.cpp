@@ -38,6 +38,10 @@ void ImageDC::SetPixel(int x, int y, COLORREF color) {
   }
 }
 
+void ImageDC::SetPixels(const Pixel* pixels, int n) {
+  for (int i = 0; i < n; ++i) ImageDC::SetPixel(pixels[i].x, pixels[i].y, pixels[i].color);
+}
+
 void ImageDC::SetColumnPixels(int x, const uint8_t* mask, int rows, COLORREF color) {
   if (unsigned(x) >= unsigned(width_)) return;
   const int n = rows < height_ ? rows : height_;

@@ -11,6 +11,11 @@ void DirtyDC::SetPixel(int x, int y, COLORREF color) {
   add(QRect(x, y, 1, 1));
 }
 
+void DirtyDC::SetPixels(const Pixel* pixels, int n) {
+  dc_.SetPixels(pixels, n);
+  for (int i = 0; i < n; ++i) add(QRect(pixels[i].x, pixels[i].y, 1, 1));
+}
+
 void DirtyDC::SetColumnPixels(int x, const uint8_t* mask, int rows, COLORREF color) {
   dc_.SetColumnPixels(x, mask, rows, color);
   int top = -1, bottom = -1;

@@ -17,6 +17,7 @@ class DirtyDC : public DC {
   void TextOut(int x, int y, const char* text) override;
   int SetROP2(int mode) override;
   void FillWhite() override;
+  void SetPixels(const Pixel* pixels, int n) override;
   bool HasColumnWrites() const override { return true; }
   void SetColumnPixels(int x, const uint8_t* mask, int rows, COLORREF color) override;
 

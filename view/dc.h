@@ -38,6 +38,15 @@ class DC {
   // Fills the whole client area with white.
   virtual void FillWhite() = 0;
 
+  // Many pixels at once, as SetPixel for each in order would set them.
+  struct Pixel {
+    int x, y;
+    COLORREF color;
+  };
+  virtual void SetPixels(const Pixel* pixels, int n) {
+    for (int i = 0; i < n; ++i) SetPixel(pixels[i].x, pixels[i].y, pixels[i].color);
+  }
+
   // A column at once: sets pixel (x, y) to color for every y < rows whose
   // mask[y] is nonzero, as SetPixel would (clipped alike), in no particular order.
   // Only for DCs that answer HasColumnWrites() with true; the others get SetPixel

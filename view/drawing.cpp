@@ -97,10 +97,15 @@ bool OrbitTick(ViewState& v, DC& dc, attraktor& a, int ox, int oy, Map&& map) {
     });
     if (stepped) DrawPolygon(dc, a, lifted, orbits, ox, oy, rgbPalette[0]);
   } else {
+    // A tick's points in one call: at most 25 steps of every orbit.
+    DC::Pixel pixels[kStepsPerTick * kMaxStarts];
+    int n = 0;
     ended = RunTick(v.wAttr, v, [&](uint32_t, uint16_t s, const double* p) {
       int k, y;
-      if (s < kMaxStarts && map(p, k, y)) dc.SetPixel(k, y, rgbPalette[s]);
+      if (s < kMaxStarts && map(p, k, y) && n < int(kStepsPerTick * kMaxStarts))
+        pixels[n++] = DC::Pixel{k, y, rgbPalette[s]};
     });
+    dc.SetPixels(pixels, n);
   }
   if (ended) v.dwActPoint = 0;
   return ended;

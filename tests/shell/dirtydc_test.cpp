@@ -21,7 +21,7 @@ bool ChangesInside(const QImage& before, const QImage& after, const QRect& r) {
 // report would stay invisible until the window is uncovered.
 TEST(DirtyDCTest, ReportsEveryChangedPixel) {
   std::mt19937 random(7);
-  std::uniform_int_distribution<int> coord(-30, 130), op(0, 6);
+  std::uniform_int_distribution<int> coord(-30, 130), op(0, 7);
   for (int round = 0; round < 200; ++round) {
     QImage image(100, 80, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -35,6 +35,11 @@ TEST(DirtyDCTest, ReportsEveryChangedPixel) {
         case 2: dc.LineTo(x, y); break;
         case 3: dc.TextOut(x, y, "-0.400000"); break;
         case 4: dc.SetROP2(R2_NOT); break;
+        case 6: {  // a tick's points
+          const DC::Pixel points[2] = {{x, y, RGB(0, 255, 0)}, {y, x, RGB(0, 0, 255)}};
+          dc.SetPixels(points, 2);
+          break;
+        }
         case 5: {  // a bifurcation column's rows, some beyond the image
           uint8_t mask[120] = {};
           for (int k = 0; k < 5; ++k) mask[random() % 120] = 1;
