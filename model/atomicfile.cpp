@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -17,11 +18,15 @@ constexpr char kTemporaryPrefix[] = ".tarvol-save-";
 BeforeRenameHook beforeRename = nullptr;
 
 // Temporary files that a save killed between writing and renaming left in folder.
-// A save in progress holds a lock on its temporary file until it is renamed, so one
-// whose lock can be taken belongs to no live save. Only our own files are touched.
+// A save takes a lock on its temporary file right after making it, before it writes
+// a byte, and holds it until the rename. So a file whose lock can be taken belongs to
+// no live save if it holds bytes; an empty one may be a save between making and
+// locking its file, and counts as left over only once it is a minute old. Only the
+// user's own files are touched.
 void RemoveStaleTemporaries(const std::string& folder) {
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
+  const time_t now = ::time(nullptr);
   while (const dirent* e = ::readdir(dir)) {
     if (std::strncmp(e->d_name, kTemporaryPrefix, sizeof kTemporaryPrefix - 1) != 0) continue;
     const std::string path = folder + "/" + e->d_name;
@@ -29,7 +34,7 @@ void RemoveStaleTemporaries(const std::string& folder) {
     if (fd < 0) continue;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        (st.st_size > 0 || now - st.st_mtime > 60) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
       ::unlink(path.c_str());
     ::close(fd);
   }
@@ -156,10 +161,17 @@ bool ReplaceFileAtomically(const std::string& path, std::span<const uint8_t> byt
   std::string temp = folder + "/" + kTemporaryPrefix + "XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
-  // Held until the rename: a temporary file without its lock is one a killed save
-  // left behind (RemoveStaleTemporaries).
+  // Held until the rename: a temporary file with bytes but without its lock is one a
+  // killed save left behind (RemoveStaleTemporaries). Nothing is written without it.
   const int lock = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-  if (lock >= 0) ::flock(lock, LOCK_EX);
+  if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
+    const int err = errno;
+    if (lock >= 0) ::close(lock);
+    ::close(fd);
+    ::unlink(temp.c_str());
+    errno = err;
+    return false;
+  }
 
   bool ok = WriteAll(fd, bytes.data(), bytes.size());
   ok = ok && ::fchmod(fd, TargetMode(target.path)) == 0;
@@ -176,11 +188,11 @@ bool ReplaceFileAtomically(const std::string& path, std::span<const uint8_t> byt
   }
   if (!ok) {
     ::unlink(temp.c_str());
-    if (lock >= 0) ::close(lock);
+    ::close(lock);
     errno = err;  // why it failed, not what the clean-up said
     return false;
   }
-  if (lock >= 0) ::close(lock);
+  ::close(lock);
   RemoveStaleTemporaries(folder);
   // Make the rename itself durable; the file is complete either way.
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -157,22 +158,34 @@ TEST_P(SaveFailureTest, OldFileStaysAndTheNextSaveLeavesNoTemporaryFile) {
   }
 }
 
-// The leftover of a save still in progress (another process writing the same
-// folder) holds its lock and is not taken for the leftover of a killed one.
-TEST(SaveLeftovers, OnlyUnlockedTemporaryFilesAreRemoved) {
+// What another process's save in progress has in the folder is not taken for the
+// leftover of a killed one: its locked file, or the empty file it has just made and
+// not yet locked. Unlocked files with bytes, and empty ones a minute old, go.
+TEST(SaveLeftovers, OnlyWhatNoLiveSaveCanOwnIsRemoved) {
   spz::TempDir dir;
-  const std::string live = dir.File(".tarvol-save-live"), dead = dir.File(".tarvol-save-dead");
-  ASSERT_TRUE(spz::WriteBytes(live, {1}));
-  ASSERT_TRUE(spz::WriteBytes(dead, {2}));
-  const int fd = ::open(live.c_str(), O_RDONLY);
+  const auto file = [&](const char* name, spz::Bytes bytes, int ageSeconds) {
+    const std::string p = dir.File(name);
+    EXPECT_TRUE(spz::WriteBytes(p, bytes));
+    if (ageSeconds) {
+      const timespec t[2] = {{::time(nullptr) - ageSeconds, 0}, {::time(nullptr) - ageSeconds, 0}};
+      EXPECT_EQ(::utimensat(AT_FDCWD, p.c_str(), t, 0), 0);
+    }
+    return p;
+  };
+  const std::string locked = file(".tarvol-save-locked", {1}, 0);
+  file(".tarvol-save-just-made", {}, 0);
+  file(".tarvol-save-killed", {2}, 0);
+  file(".tarvol-save-made-long-ago", {}, 120);
+  const int fd = ::open(locked.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
   const uint8_t bytes[] = {'n', 'e', 'w'};
   ASSERT_TRUE(ReplaceFileAtomically(dir.File("a.spz"), bytes));
-  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{".tarvol-save-live", "a.spz"}));
+  EXPECT_EQ(Names(dir.path()),
+            (std::vector<std::string>{".tarvol-save-just-made", ".tarvol-save-locked", "a.spz"}));
   ::close(fd);
   ASSERT_TRUE(ReplaceFileAtomically(dir.File("a.spz"), bytes));
-  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"a.spz"});
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{".tarvol-save-just-made", "a.spz"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SaveFailureTest, ::testing::ValuesIn(kFormats),
