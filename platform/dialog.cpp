@@ -17,6 +17,7 @@
 #include <QMetaMethod>
 #include <QMetaType>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -155,6 +156,31 @@ struct Dialog::Impl {
 
 namespace {
 
+// Tells while the application handles its Quit event, in which Qt closes every
+// window and gives up quitting if one refuses.
+class QuitWatch : public QObject {
+ public:
+  static inline bool quitting = false;
+
+  static void Install() {
+    static QPointer<QuitWatch> watch;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (watch || !app) return;
+    watch = new QuitWatch;
+    watch->setParent(app);
+    app->installEventFilter(watch);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::Quit || watched != QCoreApplication::instance() || quitting)
+      return false;
+    quitting = true;
+    watched->event(e);  // the application's own handling, closing the windows
+    quitting = false;
+    return true;
+  }
+};
+
 struct Quiet {
   explicit Quiet(int& n) : n(n) { ++n; }
   ~Quiet() { --n; }
@@ -219,6 +245,7 @@ Dialog::Dialog(const DialogTemplate& t, QWidget* owner) : QDialog(owner), d_(new
   if (t.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   setWindowFlags(flags);
   setWindowTitle(ToQt(t.caption));
+  QuitWatch::Install();
 
   // Dialog units from the dialog's real font: the average width of the letters
   // and the line height, as the old dialog manager measured its font (widened
@@ -968,7 +995,12 @@ void Dialog::moveEvent(QMoveEvent* e) {
 }
 
 void Dialog::closeEvent(QCloseEvent* e) {
-  // The close box asks the procedure; the procedure decides whether to end.
+  // The program quitting closes every window, and a dialog gives way. Otherwise
+  // the close box asks the procedure, which decides whether to end.
+  if (QuitWatch::quitting) {
+    e->accept();
+    return;
+  }
   e->ignore();
   sysClose();
 }

@@ -16,6 +16,7 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <utility>
 #include <vector>
 
@@ -639,6 +640,33 @@ TEST(DialogLife, ModalResultIsWhatEndGives) {
   QTimer::singleShot(0, &cancel, [&] { cancel.close(); });
   EXPECT_EQ(cancel.runModal(), 0) << "the close box is Cancel by default";
   EXPECT_EQ(cancel.closes, 1);
+  EXPECT_EQ(cancel.commands, (Calls{{2, BN_CLICKED}}));
+}
+
+// A procedure that ignores the close box, as the command dialogs do.
+class Stubborn : public Recorder {
+ public:
+  using Recorder::Recorder;
+  void sysClose() override { ++closes; }
+};
+
+TEST(DialogLife, TheProgramQuittingIsNotRefusedByADialogThatIgnoresItsCloseBox) {
+  Stubborn d(Sample(), nullptr);
+  d.openModeless();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  d.close();
+  EXPECT_TRUE(d.isVisible()) << "its close box does not close it";
+  EXPECT_EQ(d.closes, 1);
+  // Quitting closes every window; a dialog must not stop the program from ending.
+  QTimer::singleShot(0, [] { QApplication::quit(); });
+  QTimer::singleShot(3000, [] { QApplication::exit(1); });  // only if quit was refused
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_EQ(d.closes, 1) << "the procedure is not asked";
+  d.show();
+  d.close();
+  EXPECT_EQ(d.closes, 2) << "after the quit, the close box asks again";
+  EXPECT_TRUE(d.isVisible());
 }
 
 TEST(DialogLife, EndWhileInitialisingNeverShows) {
