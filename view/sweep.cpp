@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -25,8 +26,10 @@ class Pool {
     static Pool pool;
     return pool;
   }
-  // Runs job(worker) on n workers at once and waits for all of them.
-  void Run(unsigned n, const std::function<void(unsigned)>& job) {
+  // Runs job(worker) on n workers at once and waits for all of them, calling
+  // poll (if any) at once and every 50 ms meanwhile.
+  void Run(unsigned n, const std::function<void(unsigned)>& job,
+           const std::function<void()>& poll) {
     std::unique_lock<std::mutex> lock(mutex_);
     while (threads_.size() < n) {
       const unsigned index = unsigned(threads_.size());
@@ -37,7 +40,15 @@ class Pool {
     pending_ = n;
     ++generation_;
     wake_.notify_all();
-    done_.wait(lock, [this] { return pending_ == 0; });
+    // A poll right away, then every 50 ms until the workers are done.
+    for (bool first = true; first || !done_.wait_for(lock, std::chrono::milliseconds(50),
+                                                     [this] { return pending_ == 0; });
+         first = false)
+      if (poll) {
+        lock.unlock();
+        poll();
+        lock.lock();
+      }
     job_ = nullptr;
   }
   ~Pool() {
@@ -112,12 +123,14 @@ unsigned SweepThreads(unsigned threads) {
   return cores ? cores : 1;
 }
 
-void DrawWholeSweep(ViewState& v, DC& dc, unsigned threads) {
+bool DrawWholeSweep(ViewState& v, DC& dc, unsigned threads,
+                    const std::function<bool(unsigned)>& poll) {
   if (v.wRun == uint16_t(kIdle) || v.wType != kViewBifurcation || v.wAttr >= kMaxAttractors ||
       v.wWin >= kMaxViews)
-    return;
+    return false;
   attraktor& a = Attractor[v.wAttr];
-  if (!a.lpVarConstList || v.wProgress >= v.widthpix) return;
+  if (!a.lpVarConstList) return false;
+  if (v.wProgress >= v.widthpix) return true;
   const int first = v.wProgress, last = v.widthpix - 1;
   const int columns = last - first;  // the pool's; the last one is a tick's
   if (columns > 0) {
@@ -133,7 +146,8 @@ void DrawWholeSweep(ViewState& v, DC& dc, unsigned threads) {
     double start[kCoords];
     for (int i = 0; i < kCoords; ++i) start[i] = i < dim ? a.dStart[i] : a.dPoint[i];
     std::vector<ColumnPixels> pixels(static_cast<size_t>(columns));
-    std::atomic<int> next{0};
+    std::atomic<int> next{0}, done{0};
+    std::atomic<bool> stop{false};
     const unsigned blocks = unsigned((columns + kLanes - 1) / kLanes);
     const unsigned workers = std::min(SweepThreads(threads), blocks);
     const uint32_t uf = v.dwUF, recorded = v.dwNumPoints;
@@ -144,6 +158,7 @@ void DrawWholeSweep(ViewState& v, DC& dc, unsigned threads) {
       constexpr uint32_t kPiece = 256;
       std::vector<double> record(size_t(kPiece) * kLanes);
       for (;;) {
+        if (stop.load(std::memory_order_relaxed)) return;
         const int b = next.fetch_add(kLanes);
         if (b >= columns) return;
         const int m = std::min(kLanes, columns - b);
@@ -155,17 +170,25 @@ void DrawWholeSweep(ViewState& v, DC& dc, unsigned threads) {
         }
         for (int l = 0; l < m; ++l) pixels[size_t(b + l)].Reset(rows);
         st.RunLanes(points, dt, uf, nullptr, coor, laneCell, k);
-        for (uint32_t done = 0; done < recorded; done += kPiece) {
-          const uint32_t n = std::min(kPiece, recorded - done);
+        for (uint32_t step = 0; step < recorded; step += kPiece) {
+          const uint32_t n = std::min(kPiece, recorded - step);
           st.RunLanes(points, dt, n, record.data(), coor, laneCell, k);
           MapLanes(&pixels[size_t(b)], m, record.data(), n, r, uint16_t(rows));
         }
+        done.fetch_add(m, std::memory_order_relaxed);
       }
+    }, [&] {
+      if (poll && poll(unsigned(first + done.load(std::memory_order_relaxed))))
+        stop.store(true, std::memory_order_relaxed);
     });
-    for (int c = 0; c < columns; ++c) pixels[size_t(c)].Draw(dc, first + c, kBifuColor);
-    v.wProgress = uint16_t(last);
+    // Every block below `next` was taken and finished: the columns done are a prefix.
+    const int drawn = std::min(next.load(), columns);
+    for (int c = 0; c < drawn; ++c) pixels[size_t(c)].Draw(dc, first + c, kBifuColor);
+    v.wProgress = uint16_t(first + drawn);
+    if (drawn < columns) return false;
   }
   // The last column, leaving the attractor as a tick does (a long column takes
   // several ticks).
   while (v.wProgress < v.widthpix && v.wRun != uint16_t(kIdle)) DrawTick(v, dc);
+  return v.wProgress >= v.widthpix;
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "model/wglobal.h"
@@ -39,7 +40,15 @@ class ColumnPixels {
 // computed here, as a tick computes it, so that the swept constant, the point and
 // the variables end as after the last tick. Afterwards wProgress is widthpix: the
 // next DrawTick ends the run. Needs the view running (StartRun).
-void DrawWholeSweep(ViewState& v, DC& dc, unsigned threads = 0);
+//
+// poll, when given, is called on the calling thread at the start and about every
+// 50 ms with the number of columns done; when it returns true the sweep stops
+// after the columns in hand: the first ones, up to the new wProgress, are drawn
+// and the rest are left to the ticks, which go on from there as if they had drawn
+// them. Returns
+// whether the sweep got to its end.
+bool DrawWholeSweep(ViewState& v, DC& dc, unsigned threads = 0,
+                    const std::function<bool(unsigned done)>& poll = {});
 
 // The threads a pool of `threads` (0: one per core) would use.
 unsigned SweepThreads(unsigned threads);

@@ -104,7 +104,7 @@ TEST_P(SweepTest, WholeSweepOnThreadsDrawsTheTickByTickPicture) {
   // The whole sweep at once, with column writes.
   GridDC whole(c.width, surfaceH, true);
   ASSERT_TRUE(StartRun(v, whole));
-  DrawWholeSweep(v, whole, c.threads);
+  EXPECT_TRUE(DrawWholeSweep(v, whole, c.threads));
   EXPECT_EQ(v.wProgress, c.width);
   EXPECT_TRUE(DrawTick(v, whole));  // the tick after the last column ends the run
   const End wholeEnd = Finish(v);
@@ -114,6 +114,36 @@ TEST_P(SweepTest, WholeSweepOnThreadsDrawsTheTickByTickPicture) {
   size_t red = 0;
   for (COLORREF p : whole.pixels()) red += p == RGB(255, 0, 0);
   EXPECT_GE(red, size_t(c.width));  // a picture, not two empty ones
+}
+
+// A sweep stopped part way has drawn a prefix of the columns, and the ticks that
+// follow finish the same picture and state.
+TEST_F(SweepTest, StoppedSweepLeavesAPrefixTheTicksFinish) {
+  const SweepCase c{"logistic", {"x=a*x*(1-x)"}, 0, 200, 60, 0, 1, 30, 20000, 4};
+  ViewState& v = Open(c);
+  GridDC ticks(c.width, c.height, false);
+  ASSERT_TRUE(StartRun(v, ticks));
+  while (!DrawTick(v, ticks)) {
+  }
+  const End tickEnd = Finish(v);
+  StopRun(v);
+  GridDC whole(c.width, c.height, true);
+  ASSERT_TRUE(StartRun(v, whole));
+  unsigned polls = 0;
+  EXPECT_FALSE(DrawWholeSweep(v, whole, c.threads, [&](unsigned done) {
+    EXPECT_LE(done, c.width);
+    return ++polls >= 1;
+  }));
+  EXPECT_GE(polls, 1u);
+  const int drawn = v.wProgress;
+  EXPECT_LT(drawn, c.width - 1);
+  for (int x = drawn; x < c.width; ++x)
+    for (int y = 0; y < c.height; ++y) ASSERT_EQ(whole.pixels()[size_t(y * c.width + x)], kWhite);
+  while (!DrawTick(v, whole)) {
+  }
+  EXPECT_TRUE(Finish(v) == tickEnd);
+  StopRun(v);
+  EXPECT_TRUE(ticks.pixels() == whole.pixels());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -101,7 +101,11 @@ RunEnd DrawRun(ViewState& v, QImage& image, bool axis, Progress& progress) {
     // the ticks would draw it; the tick loop below then ends the run.
     const char* threads = std::getenv("TARVOL_THREADS");
     ImageDC dc(image);
-    DrawWholeSweep(v, dc, threads ? unsigned(std::strtoul(threads, nullptr, 10)) : 0);
+    DrawWholeSweep(v, dc, threads ? unsigned(std::strtoul(threads, nullptr, 10)) : 0,
+                   [&](unsigned done) {
+                     progress.update(done, v.widthpix);
+                     return progress.interrupted();
+                   });
   }
   if (started) {
     end = RunEnd::kCut;
