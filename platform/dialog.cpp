@@ -1003,6 +1003,8 @@ void Dialog::closeEvent(QCloseEvent* e) {
   }
   e->ignore();
   sysClose();
+  // A dialog that ended has closed, and says so (close() returns true).
+  if (d_->ended) e->accept();
 }
 
 void Dialog::reject() {

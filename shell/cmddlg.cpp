@@ -283,7 +283,7 @@ void CommandDialog::command(int id, int code) {
   if (id == kCmdDrawButton) {
     draw();
   } else if (id == kCmdCloseButton) {
-    close();
+    closeDialog();
   } else if (id == l.constantsId) {
     if (code == CBN_EDITCHANGE) editConstant();
   } else if (id == l.justifyId) {
@@ -323,14 +323,14 @@ void CommandDialog::draw() {
   SendDrawStart(view);
 }
 
-void CommandDialog::close() {
+void CommandDialog::closeDialog() {
   toAttr();
   closed_ = true;
   if (hCentralDlg == handle()) hCentralDlg = 0;
   end(0);
 }
 
-void CommandDialog::sysClose() { close(); }
+void CommandDialog::sysClose() { closeDialog(); }
 
 void CommandDialog::activated(bool active) {
   // Turning to another window writes the fields back; a closed dialog, or one that

@@ -129,7 +129,7 @@ class CommandDialog : public ViewDialog {
 
  private:
   void draw();
-  void close();
+  void closeDialog();
   void editConstant();
   void storeStarts(attraktor& a, const ViewState& v);
   void showStarts(const attraktor& a, const ViewState& v);

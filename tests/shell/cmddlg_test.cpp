@@ -539,6 +539,24 @@ TEST_F(CmdDlgTest, The3DDialogsOpenAtTheirFirstPlaces) {
   EXPECT_EQ(j->frameRect(), moved);
 }
 
+// A window's close (its close box, Alt+F4, or the application's quit asking every
+// window) ends the dialog and reports it closed, so that the quit goes on.
+TEST_F(CmdDlgTest, ClosingTheWindowsEndsTheDialogs) {
+  REQUIRE_BUTTONS();
+  const uint16_t w = MakeHenon();
+  ViewWindow* view = OpenView(kView2D);
+  ASSERT_NE(view, nullptr);
+  CommandDialog* d = OpenCommand(w);
+  JustifyDialog* j = OpenJustify(w);
+  ASSERT_TRUE(d && j);
+  d->setItemText(610, "321");
+  EXPECT_TRUE(j->close());
+  EXPECT_EQ(hJustifyDlg, 0);
+  EXPECT_TRUE(d->close());
+  EXPECT_EQ(hCentralDlg, 0);
+  EXPECT_EQ(view->state().dwNumPoints, 321u);
+}
+
 // --- Justify steps ----------------------------------------------------------------------
 
 TEST_F(CmdDlgTest, JustifyStepsMoveThe3DContextAndRedrawTheAxes) {
