@@ -85,10 +85,10 @@ void SetScreenQuery(std::function<ScreenInfo(const QWidget*)> query) {
 
 QImage LoadPicture(long long n, int id, const QWidget* w) {
   QImage img = Resource(QStringLiteral(":/trvbtn/"), n);
-  if (img.isNull()) {
-    if (IsWorkshopWindow(w)) img = LoadBitmapRW(QByteArray::number(n).constData());
-    else img = Resource(QStringLiteral(":/bitmaps/"), n);
-  }
+  if (img.isNull() && IsWorkshopWindow(w)) img = LoadBitmapRW(QByteArray::number(n).constData());
+  // In Qt Designer a form's .qrc is registered too, so a form using the program's
+  // resources shows the program's pictures.
+  if (img.isNull()) img = Resource(QStringLiteral(":/bitmaps/"), n);
   if (img.isNull()) img = Resource(QStringLiteral(":/trvbtn/"), n - id);
   return img;
 }

@@ -7,8 +7,8 @@
 // A button shows a picture chosen by its control id, in three looks: normal, pressed
 // and focused. Picture n (n = base + id, see PictureBase) comes from
 //   1. the library:                       :/trvbtn/<n>.png
-//   2. inside the dialog editor, the form's resources (LoadBitmapRW); elsewhere the
-//      application:                        :/bitmaps/<n>.png
+//   2. inside the dialog editor, the edited form's bitmap (LoadBitmapRW); then the
+//      application's:                      :/bitmaps/<n>.png
 //   3. the library's generic face:        :/trvbtn/<n - id>.png
 // The library's pictures take precedence for the ids it has (0, 1, 10-16, 20-26).
 //

@@ -150,6 +150,8 @@ TEST_F(EditorProject, InsideTheEditorTheButtonTakesTheProjectsPictures) {
   ZuzOzizor inside(&form, 98, "");
   EXPECT_TRUE(IsWorkshopWindow(&inside));
   EXPECT_EQ(inside.size(), QSize(10, 8));  // the project's pressed picture
+  ZuzOzizor app(&form, 99, "");
+  EXPECT_EQ(app.size(), QSize(22, 14));  // none in the project: the program's 3099
   QWidget program;
   ZuzOzizor outside(&program, 98, "");
   EXPECT_FALSE(IsWorkshopWindow(&outside));
