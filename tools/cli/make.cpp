@@ -108,11 +108,16 @@ CommandSpec Spec() {
 
 bool IsFlow(const std::string& f) { return f.size() > 1 && f[1] == '\''; }
 
+// One --view as given: its type, and the view options after it, name and value.
+struct ViewWords {
+  std::string type;
+  std::vector<std::pair<std::string, std::string>> options;
+};
+
 // The --view options in their order, each with the view options that follow it.
 // The arguments have passed the parser already.
 int GroupViews(const CommandLine& line, const std::vector<std::string>& args,
-               std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>&
-                   views) {
+               std::vector<ViewWords>& views) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--") break;
@@ -129,19 +134,17 @@ int GroupViews(const CommandLine& line, const std::vector<std::string>& args,
       views.push_back({value, {}});
     } else if (IsViewOption(name)) {
       if (views.empty()) return line.usage("--%s must follow the --view it sets", name.c_str());
-      for (const auto& [seen, v] : views.back().second)
-        if (seen == name)
-          return line.usage("--%s given twice for one view", name.c_str());
-      views.back().second.push_back({name, value});
+      for (const auto& [seen, v] : views.back().options)
+        if (seen == name) return line.usage("--%s given twice for one view", name.c_str());
+      views.back().options.push_back({name, value});
     }
   }
   return kExitOk;
 }
 
 // One view's options, checked against its type and the number of formulas.
-int ReadView(const CommandLine& line, const std::string& type,
-             const std::vector<std::pair<std::string, std::string>>& options, size_t dim,
-             ViewOptions& v) {
+int ReadView(const CommandLine& line, const ViewWords& words, size_t dim, ViewOptions& v) {
+  const std::string& type = words.type;
   if (strcasecmp(type.c_str(), "bifurcation") == 0)
     v.type = kViewBifurcation;
   else if (strcasecmp(type.c_str(), "2d") == 0)
@@ -153,7 +156,7 @@ int ReadView(const CommandLine& line, const std::string& type,
   const char* typeName = v.type == kViewBifurcation ? "a bifurcation" : v.type == kView2D ? "a 2d"
                                                                                           : "a 3d";
   const bool bifu = v.type == kViewBifurcation;
-  for (const auto& [name, value] : options) {
+  for (const auto& [name, value] : words.options) {
     const char* n = name.c_str();
     const char* s = value.c_str();
     uint64_t count = 0;
@@ -266,7 +269,7 @@ int RunMake(const std::vector<std::string>& args) {
                         s.c_str());
     constants.emplace_back(s[0], v);
   }
-  std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> grouped;
+  std::vector<ViewWords> grouped;
   if (int e = GroupViews(line, args, grouped)) return e;
   if (grouped.size() > size_t(kMaxViews)) return line.usage("at most %d views", kMaxViews);
 
@@ -309,7 +312,7 @@ int RunMake(const std::vector<std::string>& args) {
 
   std::vector<ViewOptions> views(grouped.size());
   for (size_t k = 0; k < grouped.size(); ++k)
-    if (int e = ReadView(line, grouped[k].first, grouped[k].second, dim, views[k])) return e;
+    if (int e = ReadView(line, grouped[k], dim, views[k])) return e;
 
   // The attractor dialog's OK.
   CloseAll();
