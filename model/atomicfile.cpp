@@ -107,6 +107,24 @@ bool ResolveWriteTarget(const std::string& path, WriteTarget& out) {
     errno = ENOENT;
     return false;
   }
+  // What the path names in the end, as open() follows it: also through the links
+  // of /proc (/dev/stdout), which name no path when they lead to a pipe.
+  struct stat reached {};
+  if (::stat(path.c_str(), &reached) == 0) {
+    if (S_ISDIR(reached.st_mode)) {
+      errno = EISDIR;
+      return false;
+    }
+    if (!S_ISREG(reached.st_mode)) {
+      out.path = path;
+      out.direct = true;
+      return true;
+    }
+  } else if (errno != ENOENT) {
+    return false;
+  }
+  // A regular file, or none yet: the file the links name, for a temporary file
+  // beside it.
   std::string p = path;
   // As many links as the kernel itself follows before it calls it a loop.
   for (int links = 0;; ++links) {

@@ -95,6 +95,19 @@ TEST(AtomicFileTest, NonRegularTargetsAreWrittenDirectly) {
   EXPECT_EQ(std::string(got.begin(), got.end()), "through the pipe");
   ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+  // A link of /proc to a pipe (as /dev/stdout is) names no path of its own.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const std::string end = "/proc/self/fd/" + std::to_string(fds[1]);
+  ASSERT_TRUE(ResolveWriteTarget(end, t));
+  EXPECT_TRUE(t.direct);
+  ASSERT_TRUE(ReplaceFileAtomically(end, Bytes("piped")));
+  ::close(fds[1]);
+  char buf[16] = {};
+  EXPECT_EQ(::read(fds[0], buf, sizeof buf), 5);
+  EXPECT_STREQ(buf, "piped");
+  ::close(fds[0]);
 }
 
 TEST(AtomicFileTest, ReplacingKeepsTheTargetsPermissions) {

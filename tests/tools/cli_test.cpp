@@ -887,12 +887,16 @@ TEST_F(CliTest, RenderFollowsLinksAndWritesDevicesDirectly) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 
-  // "-": one PNG on standard output; several views need --view.
-  r = Run({"render", good, "--size", "20x10", "--out", "-"});
-  ASSERT_EQ(r.code, 0) << r.err;
-  QImage fromStdout;
-  ASSERT_TRUE(fromStdout.loadFromData(QByteArray::fromStdString(r.out), "PNG"));
-  EXPECT_EQ(fromStdout.size(), QSize(20, 10));
+  // "-" and /dev/stdout (a pipe here): one PNG on standard output; several views
+  // need --view.
+  for (const char* out : {"-", "/dev/stdout"}) {
+    SCOPED_TRACE(out);
+    r = Run({"render", good, "--size", "20x10", "--out", out});
+    ASSERT_EQ(r.code, 0) << r.err;
+    QImage fromStdout;
+    ASSERT_TRUE(fromStdout.loadFromData(QByteArray::fromStdString(r.out), "PNG"));
+    EXPECT_EQ(fromStdout.size(), QSize(20, 10));
+  }
   spz::Content two = HenonFile({"", 594, {{0, 0}}, -1.5, 1.5, -0.5, 0.5, 10, 10, 10});
   two.views.push_back(two.views[0]);
   r = Run({"render", Write("two.spz", spz::BuildSpz(two)), "--out", "-"});
@@ -934,6 +938,11 @@ TEST_F(CliTest, InputFromAPipe) {
       }
     }
   }
+  // make writes to standard output too, and info reads that.
+  const Result made = RunShell("", {"make", "--formula", "x=a*x", "--const", "a=0.5", "--out", "-"},
+                               "| " + Quote(TARVOL_CLI) + " info -");
+  ASSERT_EQ(made.code, 0) << made.err;
+  EXPECT_NE(made.out.find("\"x=a*x\""), std::string::npos) << made.out;
   // Standard input has no name to derive a picture's name from.
   const Result r = RunShell("cat good.spz | ", {"render", "-"}, "");
   EXPECT_EQ(r.code, 2);

@@ -61,7 +61,7 @@ CommandSpec Spec() {
       "--formula F ... [--const c=V ...] [--start v,v,... ...] [--name NAME]\n"
       "                       [--view bifurcation|2d|3d [--points N] [--uf N] [--con C]\n"
       "                        [--coor I[,J[,K]]] [--mode points|lines|polygons|cube]\n"
-      "                        [--region XMIN,XMAX,YMIN,YMAX] ...] --out FILE.spz";
+      "                        [--region XMIN,XMAX,YMIN,YMAX] ...] --out FILE.spz|-";
   auto opt = [](const char* name, const char* description, const char* value) {
     return QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(description),
                               QString::fromLatin1(value));
@@ -96,7 +96,7 @@ CommandSpec Spec() {
           opt("coor", "The formulas on the view's axes, by index from 0.", "I,J,K"),
           opt("con", "The constant a bifurcation view sweeps (default: the first).", "C"),
           opt("region", "The display region.", "XMIN,XMAX,YMIN,YMAX"),
-          opt("out", "The specification file to write.", "FILE.spz"),
+          opt("out", "The specification file to write; - for standard output.", "FILE.spz"),
       },
       {"formula", "const", "start", "view", "points", "uf", "mode", "coor", "con", "region"},
       0,
@@ -351,17 +351,18 @@ int RunMake(const std::vector<std::string>& args) {
   InitNewAttractor(attr);
 
   // Save: the path is given, so the saver asks for no name.
-  std::vector<char> file(out.begin(), out.end());
+  const std::string target = out == "-" ? "/dev/stdout" : out;
+  std::vector<char> file(target.begin(), target.end());
   file.push_back('\0');
   CliFrontend& ui = Cli();
-  ui.file = out;
+  ui.file = out == "-" ? "standard output" : out;
   const int before = ui.reports;
   const uint16_t saved = SAVEFILE(hwndMDIClient, kFileSpecification, attr, file.data(), 0);
   if (saved != 1) {
     if (ui.reports == before)
-      FileError(out, "cannot write");
+      FileError(ui.file, "cannot write");
     else if (ui.lastErrno != 0)
-      FileError(out, "cannot write: %s", std::strerror(ui.lastErrno));
+      FileError(ui.file, "cannot write: %s", std::strerror(ui.lastErrno));
     return kExitBadInput;
   }
   return kExitOk;
