@@ -4,6 +4,7 @@
 
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMetaType>
 #include <QMouseEvent>
@@ -33,6 +34,15 @@ ScreenInfo CurrentScreen(const QWidget* w) {
 
 QImage Resource(const QString& prefix, long long n) {
   return QImage(prefix + QString::number(n) + QStringLiteral(".png"));
+}
+
+// The library's pictures never change while it is loaded: each is decoded once
+// (absent ones too), since a justify dialog makes its buttons anew on every opening.
+QImage LibraryPicture(long long n) {
+  static QHash<long long, QImage> decoded;
+  auto it = decoded.constFind(n);
+  if (it == decoded.constEnd()) it = decoded.insert(n, Resource(QStringLiteral(":/trvbtn/"), n));
+  return *it;
 }
 
 // Handles: the lowest number no living button has, from 1.
@@ -84,12 +94,12 @@ void SetScreenQuery(std::function<ScreenInfo(const QWidget*)> query) {
 }
 
 QImage LoadPicture(long long n, int id, const QWidget* w) {
-  QImage img = Resource(QStringLiteral(":/trvbtn/"), n);
+  QImage img = LibraryPicture(n);
   if (img.isNull() && IsWorkshopWindow(w)) img = LoadBitmapRW(QByteArray::number(n).constData());
   // In Qt Designer a form's .qrc is registered too, so a form using the program's
   // resources shows the program's pictures.
   if (img.isNull()) img = Resource(QStringLiteral(":/bitmaps/"), n);
-  if (img.isNull()) img = Resource(QStringLiteral(":/trvbtn/"), n - id);
+  if (img.isNull()) img = LibraryPicture(n - id);
   return img;
 }
 
