@@ -1,5 +1,6 @@
-// The attractor, formula, settings and error dialogs at the desktop's font: every
-// text fits its control, no two controls overlap, all lie inside the dialog.
+// The attractor, formula, settings and error dialogs at the desktop's font and at
+// larger ones: every text fits its control, no two controls overlap, all lie
+// inside the dialog.
 #include <QAbstractButton>
 #include <QFrame>
 #include <QLabel>
@@ -32,12 +33,24 @@ QString TextOf(QWidget* w) {
 // The shades: frames and lines that may lie over other controls.
 bool IsDecoration(QWidget* w) { return w->metaObject() == &QFrame::staticMetaObject; }
 
+// Controls that share more than the one pixel line that rounding the template's
+// units can give two neighbours.
+bool Overlap(const QRect& a, const QRect& b) {
+  const QRect common = a.intersected(b);
+  return common.width() > 1 && common.height() > 1;
+}
+
 TEST_F(DialogLayoutTest, TextsFitAndControlsDoNotOverlap) {
   NewAttractor(1);
   std::snprintf(Attractor[ActAttraktor].formel[0], kFormulaField, "x=y+1-a*x^2");
   Attractor[ActAttraktor].wDimension = 1;
   std::strcpy(error_dlg_text, "Error(s) in:\n-> Points!\n");
+  const QFont desktop = QApplication::font();
+  for (const qreal points : {desktop.pointSizeF(), 12.0, 16.0})
   for (const Entry& e : kDialogs) {
+    QFont font = desktop;
+    font.setPointSizeF(points);
+    QApplication::setFont(font);
     std::vector<std::string> faults;
     DriveModal([&] { return e.open(owner()); }, [&](Dialog& d) {
       std::vector<QWidget*> controls;
@@ -59,14 +72,15 @@ TEST_F(DialogLayoutTest, TextsFitAndControlsDoNotOverlap) {
       for (size_t i = 0; i < controls.size(); ++i)
         for (size_t j = i + 1; j < controls.size(); ++j)
           if (!IsDecoration(controls[i]) && !IsDecoration(controls[j]) &&
-              controls[i]->geometry().intersects(controls[j]->geometry()))
+              Overlap(controls[i]->geometry(), controls[j]->geometry()))
             faults.push_back("overlap: " + TextOf(controls[i]).toStdString() + " / " +
                              TextOf(controls[j]).toStdString() + " (" +
                              controls[i]->metaObject()->className() + ", " +
                              controls[j]->metaObject()->className() + ")");
       d.end(1);
     });
-    EXPECT_TRUE(faults.empty()) << e.name << ":\n  " << [&] {
+    QApplication::setFont(desktop);
+    EXPECT_TRUE(faults.empty()) << e.name << " at " << points << " points:\n  " << [&] {
       std::string all;
       for (const std::string& f : faults) all += f + "\n  ";
       return all;
