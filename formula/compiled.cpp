@@ -186,6 +186,11 @@ void Program::Run(double* r) const {
   }
 }
 
+// GCC's global common subexpression pass merges the handlers' dispatch jumps
+// back into one; its manual advises against it for computed gotos.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-gcse")))
+#endif
 void Program::Steps(double* r, double* point, const int* bind, bool flow, double dt,
                     uint64_t steps, double* record, int coord) const {
   // Everything a step needs in locals: the loop below is the whole portable path.
@@ -211,10 +216,10 @@ void Program::Steps(double* r, double* point, const int* bind, bool flow, double
 #define TARVOL_HANDLERS(name) &&name##_rr, &&name##_ar, &&name##_ra, &&name##_aa
       static void* const kHandlers[] = {
           TARVOL_HANDLERS(add),  TARVOL_HANDLERS(sub),  TARVOL_HANDLERS(mul),
-          TARVOL_HANDLERS(div),  TARVOL_HANDLERS(neg),  TARVOL_HANDLERS(call),
-          TARVOL_HANDLERS(call), TARVOL_HANDLERS(call), TARVOL_HANDLERS(call),
-          TARVOL_HANDLERS(call), TARVOL_HANDLERS(call), TARVOL_HANDLERS(call),
-          TARVOL_HANDLERS(call), TARVOL_HANDLERS(square), TARVOL_HANDLERS(call)};
+          TARVOL_HANDLERS(div),  TARVOL_HANDLERS(neg),  TARVOL_HANDLERS(sin),
+          TARVOL_HANDLERS(cos),  TARVOL_HANDLERS(tan),  TARVOL_HANDLERS(call),
+          TARVOL_HANDLERS(call), TARVOL_HANDLERS(call), TARVOL_HANDLERS(exp),
+          TARVOL_HANDLERS(pow),  TARVOL_HANDLERS(square), TARVOL_HANDLERS(call)};
 #undef TARVOL_HANDLERS
       static_assert(sizeof kHandlers / sizeof kHandlers[0] == 4 * (size_t(Op::kPowInt) + 1));
       const Instr* in = begin;
@@ -252,6 +257,12 @@ void Program::Steps(double* r, double* point, const int* bind, bool flow, double
       TARVOL_OP(div, a / b)
       TARVOL_OP(neg, ((void)b, -a))
       TARVOL_OP(square, ((void)b, CompiledSquare(a)))
+      // The common functions called directly, the rest through Apply.
+      TARVOL_OP(sin, ((void)b, mathfn::Sin(a)))
+      TARVOL_OP(cos, ((void)b, mathfn::Cos(a)))
+      TARVOL_OP(tan, ((void)b, mathfn::Tan(a)))
+      TARVOL_OP(exp, ((void)b, mathfn::Exp(a)))
+      TARVOL_OP(pow, mathfn::Pow(a, b))
       TARVOL_OP(call, Apply(in->op, a, b, in->n))
 #undef TARVOL_OP
 #undef TARVOL_NEXT
