@@ -146,7 +146,7 @@ bool DrawWholeSweep(ViewState& v, DC& dc, unsigned threads,
     double start[kCoords];
     for (int i = 0; i < kCoords; ++i) start[i] = i < dim ? a.dStart[i] : a.dPoint[i];
     std::vector<ColumnPixels> pixels(static_cast<size_t>(columns));
-    std::atomic<int> next{0}, done{0};
+    std::atomic<int> next{0}, done{0}, unfinished{columns};
     std::atomic<bool> stop{false};
     const unsigned blocks = unsigned((columns + kLanes - 1) / kLanes);
     const unsigned workers = std::min(SweepThreads(threads), blocks);
@@ -169,11 +169,25 @@ bool DrawWholeSweep(ViewState& v, DC& dc, unsigned threads,
           for (int i = 0; i < kCoords; ++i) points[i * kLanes + l] = start[i];
         }
         for (int l = 0; l < m; ++l) pixels[size_t(b + l)].Reset(rows);
-        st.RunLanes(points, dt, uf, nullptr, coor, laneCell, k);
-        for (uint32_t step = 0; step < recorded; step += kPiece) {
+        // In pieces, so that a stop does not wait for a column of 2^33 steps.
+        constexpr uint32_t kTransientPiece = 1u << 16;
+        bool abandoned = false;
+        for (uint32_t step = 0; step < uf && !abandoned; step += kTransientPiece) {
+          st.RunLanes(points, dt, std::min(kTransientPiece, uf - step), nullptr, coor, laneCell, k);
+          abandoned = stop.load(std::memory_order_relaxed);
+        }
+        for (uint32_t step = 0; step < recorded && !abandoned; step += kPiece) {
           const uint32_t n = std::min(kPiece, recorded - step);
           st.RunLanes(points, dt, n, record.data(), coor, laneCell, k);
           MapLanes(&pixels[size_t(b)], m, record.data(), n, r, uint16_t(rows));
+          abandoned = (step & 0xFFFF) == 0 && stop.load(std::memory_order_relaxed);
+        }
+        if (abandoned) {
+          // The ticks compute this block again; the prefix ends before it.
+          int seen = unfinished.load();
+          while (b < seen && !unfinished.compare_exchange_weak(seen, b)) {
+          }
+          return;
         }
         done.fetch_add(m, std::memory_order_relaxed);
       }
@@ -181,8 +195,9 @@ bool DrawWholeSweep(ViewState& v, DC& dc, unsigned threads,
       if (poll && poll(unsigned(first + done.load(std::memory_order_relaxed))))
         stop.store(true, std::memory_order_relaxed);
     });
-    // Every block below `next` was taken and finished: the columns done are a prefix.
-    const int drawn = std::min(next.load(), columns);
+    // Every block below `next` was taken, and all but the abandoned ones finished:
+    // the columns before the first abandoned block are a prefix.
+    const int drawn = std::min({next.load(), columns, unfinished.load()});
     for (int c = 0; c < drawn; ++c) pixels[size_t(c)].Draw(dc, first + c, kBifuColor);
     v.wProgress = uint16_t(first + drawn);
     if (drawn < columns) return false;
