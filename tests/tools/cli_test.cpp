@@ -1108,32 +1108,45 @@ TEST_F(CliTest, StepSetsTheIntegrationStepOfAFlow) {
 
 // --- Ctrl+C ----------------------------------------------------------------------------------
 
-// A run of four billion points, interrupted: exit 130 and no picture, not even
-// part of one.
+// Long runs, interrupted: exit 130 and no picture, not even part of one. A 2D
+// view of four billion points; a bifurcation sweep of 32767 columns of a million
+// points each.
 TEST_F(CliTest, CtrlCStopsARenderAndWritesNothing) {
-  const std::string file =
-      Write("long.spz", spz::BuildSpz(HenonFile({"", 594, {{0, 0}}, -1.5, 1.5, -0.5, 0.5, 10, 10,
-                                                 4000000000u})));
-  const std::string err = Path("err.txt");
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (FILE* f = std::freopen(err.c_str(), "w", stderr); f == nullptr) _exit(99);
-    execl(TARVOL_CLI, TARVOL_CLI, "render", file.c_str(), "--out", Path("long.png").c_str(),
-          static_cast<char*>(nullptr));
-    _exit(98);
+  spz::Content sweep = LogisticFile(0, 1000000);
+  const struct {
+    const char* name;
+    spz::Content content;
+    const char* size;
+  } cases[] = {
+      {"orbit", HenonFile({"", 594, {{0, 0}}, -1.5, 1.5, -0.5, 0.5, 10, 10, 4000000000u}), "10x10"},
+      {"sweep", sweep, "32767x10"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = Write(std::string(c.name) + ".spz", spz::BuildSpz(c.content));
+    const std::string out = Path(std::string(c.name) + ".png");
+    const std::string err = Path("err.txt");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (FILE* f = std::freopen(err.c_str(), "w", stderr); f == nullptr) _exit(99);
+      execl(TARVOL_CLI, TARVOL_CLI, "render", file.c_str(), "--size", c.size, "--out",
+            out.c_str(), static_cast<char*>(nullptr));
+      _exit(98);
+    }
+    // Long enough for the tool to be in its run; the run itself takes minutes.
+    usleep(700 * 1000);
+    kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_NE(ReadText(err).find("interrupted"), std::string::npos) << ReadText(err);
+    EXPECT_FALSE(fs::exists(out));
+    for (const auto& e : fs::directory_iterator(dir_))
+      EXPECT_EQ(e.path().filename().string().rfind(".tarvol-save", 0), std::string::npos)
+          << e.path();
   }
-  // Long enough for the tool to be in its run; the run itself takes hours.
-  usleep(700 * 1000);
-  kill(pid, SIGINT);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 130);
-  EXPECT_NE(ReadText(err).find("interrupted"), std::string::npos) << ReadText(err);
-  EXPECT_FALSE(fs::exists(Path("long.png")));
-  for (const auto& e : fs::directory_iterator(dir_))
-    EXPECT_EQ(e.path().filename().string().rfind(".long.png", 0), std::string::npos) << e.path();
 }
 
 // On a terminal a long run shows its progress, and Ctrl+C typed there stops it:

@@ -111,13 +111,14 @@ RunEnd DrawRun(ViewState& v, QImage& image, bool axis, Progress& progress) {
     end = RunEnd::kCut;
     const uint64_t limit = TickLimit(v);
     for (uint64_t ticks = 0; ticks < limit; ++ticks) {
+      // Asked first: Ctrl+C during a whole sweep above leaves its run unfinished too.
+      if (progress.interrupted()) {
+        end = RunEnd::kInterrupted;
+        break;
+      }
       ImageDC dc(image);  // every tick draws on a fresh device context
       if (DrawTick(v, dc)) {
         end = RunEnd::kEnded;
-        break;
-      }
-      if (progress.interrupted()) {
-        end = RunEnd::kInterrupted;
         break;
       }
       Report(progress, v, ticks, limit);
