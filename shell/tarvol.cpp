@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QMdiArea>
@@ -60,6 +61,7 @@ FrameWindow::FrameWindow() {
   // closes it, is the system menu's of each document window).
   auto* nextKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F6), this);
   connect(nextKey, &QShortcut::activated, client_, &QMdiArea::activateNextSubWindow);
+  qApp->installEventFilter(this);
   handle_ = IssueHandle(this);
   clientHandle_ = IssueHandle(client_);
   hwndFrame = handle_;
@@ -374,13 +376,27 @@ void FrameWindow::closeEvent(QCloseEvent* e) {
   e->accept();
 }
 
+bool FrameWindow::eventFilter(QObject* watched, QEvent* e) {
+  // A quit from outside (the session ending, QApplication::quit) asks every window
+  // whether it may close, and an open dialog would refuse: the attractors close
+  // first, and their dialogs with them.
+  if (watched == qApp && e->type() == QEvent::Quit) closeEverything();
+  return QMainWindow::eventFilter(watched, e);
+}
+
 void FrameWindow::shutDown() {
   if (shutDown_) return;
+  closeEverything();
   shutDown_ = true;
+  QCoreApplication::quit();
+}
+
+void FrameWindow::closeEverything() {
+  if (closedEverything_) return;
+  closedEverything_ = true;
   WinHelp(this, kHelpFile, HELP_QUIT, 0);
   for (int i = 0; i < kMaxAttractors; ++i)
     if (InUse(i)) CloseAttractor(i);
-  QCoreApplication::quit();
 }
 
 bool LoadButtonLibrary(const QString& programDir) {

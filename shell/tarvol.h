@@ -50,6 +50,8 @@ class FrameWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  // Sees the application's quit request before Qt asks each window to close.
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void buildMenu();
@@ -62,6 +64,8 @@ class FrameWindow : public QMainWindow {
   void about();
   // Releases the help viewer and closes every attractor; the program then ends.
   void shutDown();
+  // The first half of it, also for a quit that comes from outside.
+  void closeEverything();
 
   HWND handle_ = 0;
   HWND clientHandle_ = 0;
@@ -72,6 +76,7 @@ class FrameWindow : public QMainWindow {
   QPointer<ViewWindow> activeView_;  // the view last activated
   bool documentsHidden_ = false;
   bool shutDown_ = false;
+  bool closedEverything_ = false;
 };
 
 // Loads the picture-button library (beside the program first, then by the

@@ -408,3 +408,27 @@ TEST_F(FrameTest, HelpIndexOpensTheIndexAndTheEndClosesIt) {
   frame->close();
   EXPECT_TRUE(HelpViewer() == nullptr || !HelpViewer()->isVisible());
 }
+
+// A quit from outside asks every window whether it may close; the frame closes the
+// attractors first, so that an open dialog cannot refuse and keep the program alive.
+TEST_F(FrameTest, AQuitFromOutsideClosesEverythingFirst) {
+  const bool buttons = LoadButtonLibrary(TARVOL_BUTTON_DIR);
+  MakeHenon();
+  OpenView(kView2D);
+  ASSERT_EQ(OpenCentralDlg(0), 1);
+  if (buttons) {
+    ASSERT_EQ(OpenJustifyDlg(0, 0, hwndFrame), 1);
+  }
+  bool ended = false;
+  QTimer::singleShot(0, [] { QApplication::quit(); });
+  QTimer::singleShot(5000, [&] {
+    if (!ended) QApplication::exit(1);
+  });
+  const int status = QApplication::exec();
+  ended = true;
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Attractor[0].bUsed, kSlotFree);
+  EXPECT_EQ(hCentralDlg, 0);
+  EXPECT_EQ(hJustifyDlg, 0);
+  EXPECT_FALSE(frame->isVisible());
+}
