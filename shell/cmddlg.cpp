@@ -169,11 +169,13 @@ void CommandDialog::update() {
   for (int n = 0;; ++n) {
     const char c = GETCONSTANT(a.hVarConstList, n);
     if (!c) break;
-    const std::string entry = c + ("=" + FormatFieldNumber(GETVALUE(a.hVarConstList, c)));
+    std::string entry(1, c);
+    entry += '=';
+    entry += FormatFieldNumber(GETVALUE(a.hVarConstList, c));
     listAdd(l.constantsId, entry);
     if (n == 0) first = entry;
   }
-  // Without constants the edit keeps its text.
+  // Emptying the list emptied the edit too; without constants it stays empty.
   if (!first.empty()) showText(l.constantsId, first);
   updateExtras(a, v);
 

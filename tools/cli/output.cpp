@@ -34,10 +34,10 @@ bool Write(QImageWriter& writer, const QImage& rgb, std::string& reason) {
 
 std::string NumberedTarget(const std::string& out, size_t index, bool numbered) {
   if (!numbered) return out;
-  const std::string n = "-" + std::to_string(index);
   const size_t dot = ExtensionStart(out);
-  if (dot == std::string::npos) return out + n;
-  return out.substr(0, dot) + n + out.substr(dot);
+  std::string target = out;
+  target.insert(dot == std::string::npos ? target.size() : dot, '-' + std::to_string(index));
+  return target;
 }
 
 bool IsInputFile(const Input& in, const std::string& path) {
