@@ -1,6 +1,9 @@
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -255,14 +258,26 @@ TEST_F(ForFileTest, SaveIntoReadOnlyFolderKeepsTheOldFile) {
   const std::string path = ro + "/x.for";
   ASSERT_TRUE(spz::WriteBytes(path, old));
   ASSERT_EQ(chmod(ro.c_str(), 0555), 0);
-  if (access(ro.c_str(), W_OK) == 0) {
-    chmod(ro.c_str(), 0755);
-    GTEST_SKIP() << "folder permissions do not bind this user";
+  if (access(ro.c_str(), W_OK) != 0) {
+    EXPECT_EQ(Save(path), 0);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Unable to Save File");
+  } else {
+    // Folder permissions do not bind root: the save runs in a child as nobody. Its
+    // exit status: 0 refused with the message, 1 saved, 2 another message, 3 no nobody.
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+      if (Save(path) != 0) _exit(1);
+      _exit(ui.messages.size() == 1 && ui.messages[0].text == "Unable to Save File" ? 0 : 2);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
-  EXPECT_EQ(Save(path), 0);
   chmod(ro.c_str(), 0755);
-  ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_EQ(ui.messages[0].text, "Unable to Save File");
   EXPECT_EQ(spz::ReadBytes(path), old);
 }
 
