@@ -2,6 +2,7 @@
 // and the files an input is written to and saved as.
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -50,10 +51,20 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   // A file of this process named by suffix, removed with the session. In memory
-  // where there is a tmpfs: every save syncs its file to disk.
+  // where there is a tmpfs (every save syncs its file to disk), in a folder of this
+  // process's own, so that no other program's saves and clean-ups share it.
   std::string File(const char* suffix) {
-    static const std::string folder = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    files_.push_back(folder + "/tarvol-fuzz-" + std::to_string(::getpid()) + suffix);
+    struct Folder {
+      std::string path;
+      Folder() {
+        const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        path = std::string(base) + "/tarvol-fuzz-" + std::to_string(::getpid());
+        ::mkdir(path.c_str(), 0700);
+      }
+      ~Folder() { ::rmdir(path.c_str()); }
+    };
+    static const Folder folder;
+    files_.push_back(folder.path + "/input" + suffix);
     return files_.back();
   }
 
