@@ -303,6 +303,11 @@ class Soak {
   }
 
   void Step() {
+    // The end, also when a busy loop keeps a long timer from its turn.
+    if (clock_.elapsed() >= qint64(minutes_ * 60000)) {
+      QApplication::quit();
+      return;
+    }
     std::vector<ViewWindow*> views = Views();
     // Views that ended start again (one of an attractor draws at a time).
     for (ViewWindow* v : views) {
