@@ -7,8 +7,9 @@
 //
 // Usage: tarvol_soak [MINUTES, default 10] [SEED]
 // Exit status 0 when every figure is within bounds: no tick over 50 ms, memory
-// growth after the first minute under 2 MB per minute, no view stuck, every saved
-// file loaded back equal. A sanitizer report ends the run by itself.
+// growth after the first minute under 2 MB per minute (not judged under ASan), no
+// view stuck, every saved file loaded back equal. A sanitizer report ends the run by
+// itself.
 #include <cfenv>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,21 @@
 #include "view/3d.h"
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TARVOL_SOAK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARVOL_SOAK_ASAN 1
+#endif
+#endif
+#ifdef TARVOL_SOAK_ASAN
+// ASan's allocator keeps the freed memory of every size class it has used, so its
+// resident size says little of the program's: growth is reported, not judged.
+constexpr bool kJudgeMemory = false;
+#else
+constexpr bool kJudgeMemory = true;
+#endif
 
 constexpr double kTickLimitMs = 50.0;
 constexpr double kGrowthLimitMbPerMinute = 2.0;
@@ -423,7 +439,9 @@ class Soak {
                 saved_.size(), failedSaves_, reloaded_, mismatches_, failedLoads_, stuck_);
     for (const auto& [m, n] : messages_) std::printf("soak: message %ldx %s\n", n, m.c_str());
     const bool ok = app_.slowTicks == 0 && stuck_ == 0 && mismatches_ == 0 && failedLoads_ == 0 &&
-                    failedSaves_ == 0 && (elapsedMin < 2 || growth < kGrowthLimitMbPerMinute);
+                    failedSaves_ == 0 &&
+                    (!kJudgeMemory || elapsedMin < 2 || growth < kGrowthLimitMbPerMinute);
+    if (!kJudgeMemory) std::printf("soak: memory growth not judged under ASan\n");
     std::printf("soak: %s\n", ok ? "passed" : "FAILED");
     return ok ? 0 : 1;
   }
