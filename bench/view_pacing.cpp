@@ -13,22 +13,10 @@
 #include "shell/qtfrontend.h"
 #include "shell/tarvol.h"
 #include "shell/viewwnd.h"
+#include "tests/support/attractor_builder.h"
 
 namespace {
 
-uint16_t MakeAttractor(std::initializer_list<const char*> formulas,
-                       std::initializer_list<std::pair<char, double>> constants) {
-  NewAttractor(1);
-  const uint16_t w = uint16_t(ActAttraktor);
-  attraktor& a = Attractor[w];
-  int i = 0;
-  for (const char* f : formulas) std::snprintf(a.formel[i++], kFormulaField, "%s", f);
-  a.wDimension = uint16_t(i);
-  ReparseFormulas(w);
-  for (auto [c, v] : constants) SETVALUE(a.hVarConstList, c, v);
-  InitNewAttractor(w);
-  return w;
-}
 
 // Runs the view to its end; the wall time in ms.
 double Run(ViewWindow* view) {
@@ -54,10 +42,10 @@ int main(int argc, char** argv) {
   frame->show();
   QCoreApplication::processEvents();
 
-  MakeAttractor({"x=x*(1+k*(1-x))"}, {{'k', 2.5}});
+  BuildAttractor({"x=x*(1+k*(1-x))"}, {{'k', 2.5}});
   frame->command(kCmdVisualize + kViewBifurcation);
   ViewWindow* bifu = frame->activeView();
-  MakeAttractor({"x=y+1-a*x^2", "y=x*b"}, {{'a', 1.4}, {'b', 0.3}});
+  BuildAttractor({"x=y+1-a*x^2", "y=x*b"}, {{'a', 1.4}, {'b', 0.3}});
   frame->command(kCmdVisualize + kView2D);
   ViewWindow* view2d = frame->activeView();
   if (!bifu || !view2d) {

@@ -25,6 +25,7 @@
 #include "shell/resources.h"
 #include "shell/tarvol.h"
 #include "shell/viewwnd.h"
+#include "support/attractor_builder.h"
 
 class ShellTest : public ::testing::Test {
  protected:
@@ -78,16 +79,9 @@ class ShellTest : public ::testing::Test {
   // in service, as the attractor dialog's OK leaves it. Returns its index.
   uint16_t MakeAttractor(std::initializer_list<const char*> formulas,
                          std::initializer_list<std::pair<char, double>> constants = {}) {
-    EXPECT_EQ(NewAttractor(1), 1);
-    const uint16_t w = uint16_t(ActAttraktor);
-    attraktor& a = Attractor[w];
-    int i = 0;
-    for (const char* f : formulas) std::snprintf(a.formel[i++], kFormulaField, "%s", f);
-    a.wDimension = uint16_t(i);
-    ReparseFormulas(w);
-    for (auto [c, v] : constants) SETVALUE(a.hVarConstList, c, v);
-    InitNewAttractor(w);
-    return w;
+    const int w = BuildAttractor(formulas, constants);
+    EXPECT_GE(w, 0);
+    return uint16_t(w);
   }
   uint16_t MakeHenon() { return MakeAttractor({"x=y+1-a*x^2", "y=x*b"}, {{'a', 1.4}, {'b', 0.3}}); }
   uint16_t MakeLogistic() { return MakeAttractor({"x=x*(1+k*(1-x))"}, {{'k', 2.5}}); }

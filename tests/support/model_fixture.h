@@ -10,6 +10,7 @@
 
 #include "model/extern.h"
 #include "model/lifecycle.h"
+#include "support/attractor_builder.h"
 #include "support/recording_frontend.h"
 
 class ModelTest : public ::testing::Test {
@@ -31,16 +32,9 @@ class ModelTest : public ::testing::Test {
   // and in service, as the attractor dialog's OK leaves it. Returns its index.
   uint16_t MakeAttractor(std::initializer_list<const char*> formulas,
                          std::initializer_list<std::pair<char, double>> constants = {}) {
-    EXPECT_EQ(NewAttractor(1), 1);
-    const uint16_t w = uint16_t(ActAttraktor);
-    attraktor& a = Attractor[w];
-    int i = 0;
-    for (const char* f : formulas) std::snprintf(a.formel[i++], kFormulaField, "%s", f);
-    a.wDimension = uint16_t(i);
-    ReparseFormulas(w);
-    for (auto [c, v] : constants) SETVALUE(a.hVarConstList, c, v);
-    InitNewAttractor(w);
-    return w;
+    const int w = BuildAttractor(formulas, constants);
+    EXPECT_GE(w, 0);
+    return uint16_t(w);
   }
 
   void TearDown() override {
