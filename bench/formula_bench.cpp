@@ -223,9 +223,9 @@ void RosslerNative(double* p) {
 // --native-sweep=C,UF,N: seconds of the native logistic sweep of C columns, each
 // UF transient and N recorded steps, k from 1.8 to 3.0 (the tarvol-cli render
 // workload of scripts/bench).
-int NativeSweep(const char* spec) {
+int NativeSweep(const char* workload) {
   int c = 0, uf = 0, n = 0;
-  if (std::sscanf(spec, "%d,%d,%d", &c, &uf, &n) != 3 || c <= 0 || uf < 0 || n <= 0) return 2;
+  if (std::sscanf(workload, "%d,%d,%d", &c, &uf, &n) != 3 || c <= 0 || uf < 0 || n <= 0) return 2;
   std::vector<double> record(static_cast<size_t>(n));
   const double seconds = Seconds(
       [&] {

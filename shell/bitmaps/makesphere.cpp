@@ -87,8 +87,8 @@ int main(int argc, char** argv) {
       if (d > 1) continue;
       const double nz = std::sqrt(1 - d);
       const double diffuse = std::max(0.0, nx * lx + ny * ly + nz * lz);
-      const double spec = std::pow(std::max(0.0, 2 * nz * (nx * lx + ny * ly + nz * lz) - lz), 12);
-      const double level = std::clamp(0.18 + 0.72 * diffuse + 0.35 * spec, 0.0, 1.0) * (kGreys - 1);
+      const double highlight = std::pow(std::max(0.0, 2 * nz * (nx * lx + ny * ly + nz * lz) - lz), 12);
+      const double level = std::clamp(0.18 + 0.72 * diffuse + 0.35 * highlight, 0.0, 1.0) * (kGreys - 1);
       int g = int(level);
       if ((level - g) * 16 > kBayer[y % 4][x % 4] && g < kGreys - 1) ++g;
       img.setPixel(x, y, uint(kGrey0 + g));
