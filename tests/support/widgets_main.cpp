@@ -1,4 +1,4 @@
-// The shell's tests drive real windows, so one QApplication lives for the run.
+// Tests that drive real widgets share one QApplication for the run (offscreen unless told otherwise).
 #include <gtest/gtest.h>
 
 #include <QApplication>
