@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "model/atomicfile.h"
+#include "tools/cli/png.h"
 
 namespace {
 
@@ -24,7 +25,12 @@ size_t ExtensionStart(const std::string& path) {
   return dot;
 }
 
-bool Write(QImageWriter& writer, const QImage& rgb, std::string& reason) {
+// The picture's bytes in format: PNG by our own encoder, the rest by Qt's.
+bool Encode(const QImage& rgb, const QByteArray& format, QByteArray& bytes, std::string& reason) {
+  if (format == "png") return EncodePng(rgb, bytes, reason);
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
   if (writer.write(rgb)) return true;
   reason = writer.errorString().toStdString();
   return false;
@@ -57,23 +63,19 @@ QByteArray ImageFormatFor(const std::string& path) {
 
 bool WriteImage(const QImage& image, const std::string& path, std::string& reason) {
   const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-  const QByteArray format = ImageFormatFor(path);
-  if (path == "-") {
-    QFile out;
-    if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly)) {
-      reason = out.errorString().toStdString();
-      return false;
-    }
-    QImageWriter writer(&out, format);
-    return Write(writer, rgb, reason) && out.flush();
-  }
   // Encoded whole first, then written the one way every save is written: a device
   // or FIFO directly, a file through a temporary file that replaces it when complete.
   QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, format);
-  if (!Write(writer, rgb, reason)) return false;
+  if (!Encode(rgb, ImageFormatFor(path), bytes, reason)) return false;
+  if (path == "-") {
+    QFile out;
+    if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly) || out.write(bytes) != bytes.size() ||
+        !out.flush()) {
+      reason = out.errorString().toStdString();
+      return false;
+    }
+    return true;
+  }
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
   if (!ReplaceFileAtomically(path, std::span<const uint8_t>(data, size_t(bytes.size())))) {
     reason = std::strerror(errno);
