@@ -88,18 +88,38 @@ class Pool {
 
 // The rows of the n recorded steps of a block of lanes, record[k * kLanes + l],
 // into the pixels of lanes l < m: the positions of all lanes at once (a loop the
-// compiler vectorizes), then the pixels one by one. Out of line, so that its
-// counters stay in registers.
+// compiler vectorizes), then the pixels one by one. A position in the window
+// (-1 < x < rows: its row trunc(x) lies in the mask) is set in the mask directly;
+// any other goes through the pixel test of the ticks' mapping. The masks are held
+// in locals, so that the byte stores do not make the compiler reload them. Out of
+// line, so that its counters stay in registers.
 __attribute__((noinline)) void MapLanes(ColumnPixels* pixels, int m, const double* record,
                                         uint32_t n, const representation& r, uint16_t rows) {
   const double lo = r.dVarMin, span = r.dVarMax - r.dVarMin;
+  // AxisPixel's own range ends at 32768; no window, no mask.
+  const double top = rows == 0 ? -1.0 : std::min(double(rows), 32768.0);
+  uint8_t* masks[kLanes];
+  for (int l = 0; l < m; ++l) masks[l] = pixels[l].Mask();
   for (uint32_t k = 0; k < n; ++k) {
     const double* v = record + size_t(k) * kLanes;
     double x[kLanes];
     for (int l = 0; l < kLanes; ++l) x[l] = AxisPosition(v[l], lo, span, rows);
+    // Lanes past m repeat lane m - 1, so the test of all 16 at once is theirs too.
+    bool inside = true;
+    for (int l = 0; l < kLanes; ++l) inside &= x[l] > -1.0 && x[l] < top;
+    if (inside) {
+      int row[kLanes];
+      for (int l = 0; l < kLanes; ++l) row[l] = static_cast<int>(x[l]);
+      for (int l = 0; l < m; ++l) masks[l][row[l]] = 1;
+      continue;
+    }
     for (int l = 0; l < m; ++l) {
-      int ypix;
-      if (AxisPixel(x[l], ypix)) pixels[l].Add(ypix);
+      if (x[l] > -1.0 && x[l] < top) {
+        masks[l][static_cast<int>(x[l])] = 1;
+      } else {
+        int ypix;
+        if (AxisPixel(x[l], ypix)) pixels[l].Add(ypix);
+      }
     }
   }
 }

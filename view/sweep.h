@@ -25,6 +25,9 @@ class ColumnPixels {
       stray_.push_back(ypix);
     }
   }
+  // The mask itself (rows bytes, 1 where a row is set), for writers that do the
+  // range test themselves; Add stays the way for rows outside it.
+  uint8_t* Mask() { return mask_.data(); }
   // With one column write where the DC has them, else SetPixel row by row.
   void Draw(DC& dc, int x, COLORREF color) const;
 
