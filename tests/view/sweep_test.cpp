@@ -155,6 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"henon", {"x=y+1-a/3*x^2", "y=x*0.3"}, 1, 70, 50, -0.3, 0.3, 10, 300, 3},
         // A shown coordinate beyond the formulas keeps its start value.
         SweepCase{"beyond", {"x=a*x*(1-x)"}, 4, 33, 40, -1, 1, 5, 20, 2},
+        // Values just below the window (row 0 by truncation) and just past it.
+        SweepCase{"edges", {"x=a*x*(1-x)"}, 0, 50, 60, 0.005, 0.995, 30, 400, 4},
+        // Orbits that overflow to infinity, then NaN: no pixel, the rest unchanged.
+        SweepCase{"overflow", {"x=x*x*a-x*x*a+x*a+1"}, 0, 40, 30, -1, 1000, 5, 400, 4},
         // Functions called from the lanes; one thread.
         SweepCase{"sine", {"x=a*sin(x)+cos(a*x)^3"}, 0, 40, 64, -4, 4, 20, 100, 1}),
     [](const auto& info) { return std::string(info.param.name); });
