@@ -8,7 +8,7 @@
 
 namespace {
 
-CommandSpec Spec() {
+CommandSyntax Syntax() {
   static const std::string epilogue =
       std::string(
           "Prints \"ok: F\" on standard output for each formula that parses. For one that\n"
@@ -34,8 +34,8 @@ CommandSpec Spec() {
 }  // namespace
 
 int RunCheck(const std::vector<std::string>& args) {
-  const CommandSpec spec = Spec();
-  CommandLine line(spec);
+  const CommandSyntax syntax = Syntax();
+  CommandLine line(syntax);
   if (int e = line.parse(args)) return e;
   if (line.helpShown()) return kExitOk;
   bool allValid = true;

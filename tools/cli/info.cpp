@@ -17,7 +17,7 @@
 
 namespace {
 
-const CommandSpec kSpec = {
+const CommandSyntax kSyntax = {
     "info",
     "FILE.spz|FILE.for|-",
     "Prints the contents of a specification or formula file as one JSON object.",
@@ -149,7 +149,7 @@ bool NamedFor(const std::string& path) {
 }  // namespace
 
 int RunInfo(const std::vector<std::string>& args) {
-  CommandLine line(kSpec);
+  CommandLine line(kSyntax);
   if (int e = line.parse(args)) return e;
   if (line.helpShown()) return kExitOk;
   Input in;

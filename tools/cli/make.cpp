@@ -40,7 +40,7 @@ bool IsViewOption(const std::string& name) {
   return false;
 }
 
-CommandSpec Spec() {
+CommandSyntax Syntax() {
   static const std::string epilogue =
       std::string(
           "Each --view opens a view with its defaults, in turn (the last one is the\n"
@@ -243,8 +243,8 @@ void ApplyView(uint16_t attr, const ViewOptions& o, ViewState& v) {
 }  // namespace
 
 int RunMake(const std::vector<std::string>& args) {
-  const CommandSpec spec = Spec();
-  CommandLine line(spec);
+  const CommandSyntax syntax = Syntax();
+  CommandLine line(syntax);
   if (int e = line.parse(args)) return e;
   if (line.helpShown()) return kExitOk;
 

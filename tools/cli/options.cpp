@@ -28,33 +28,33 @@ std::string QuotedName(const QString& message) {
 QString Latin1(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 std::string Bytes(const QString& s) { return s.toLatin1().toStdString(); }
 
-CommandLine::CommandLine(const CommandSpec& spec) : spec_(spec) {
+CommandLine::CommandLine(const CommandSyntax& syntax) : syntax_(syntax) {
   parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  parser_.setApplicationDescription(QString::fromLatin1(spec.description));
+  parser_.setApplicationDescription(QString::fromLatin1(syntax.description));
   parser_.addOption(QCommandLineOption(QStringLiteral("help"), QStringLiteral("Shows this help.")));
-  parser_.addOptions(QList<QCommandLineOption>(spec.options.begin(), spec.options.end()));
-  if (!spec.argName.isEmpty()) parser_.addPositionalArgument(spec.argName, spec.argDescription);
+  parser_.addOptions(QList<QCommandLineOption>(syntax.options.begin(), syntax.options.end()));
+  if (!syntax.argName.isEmpty()) parser_.addPositionalArgument(syntax.argName, syntax.argDescription);
 }
 
 std::string CommandLine::helpText() const {
   // Qt's help begins with its own usage line; ours names the command.
   const QString qt = parser_.helpText();
   const qsizetype firstBreak = qt.indexOf(QLatin1Char('\n'));
-  std::string text = std::string("Usage: tarvol-cli ") + spec_.name + " " + spec_.synopsis + "\n\n";
+  std::string text = std::string("Usage: tarvol-cli ") + syntax_.name + " " + syntax_.synopsis + "\n\n";
   text += Bytes(firstBreak < 0 ? QString() : qt.mid(firstBreak + 1));
-  if (spec_.epilogue && *spec_.epilogue) text += std::string("\n") + spec_.epilogue;
+  if (syntax_.epilogue && *syntax_.epilogue) text += std::string("\n") + syntax_.epilogue;
   // What no command's options tell: the language, the limits, the defaults.
   text += std::string("\n") + kFormulaHelp;
   return text;
 }
 
 int CommandLine::usage(const char* format, ...) const {
-  std::fprintf(stderr, "tarvol-cli %s: ", spec_.name);
+  std::fprintf(stderr, "tarvol-cli %s: ", syntax_.name);
   va_list args;
   va_start(args, format);
   std::vfprintf(stderr, format, args);
   va_end(args);
-  std::fprintf(stderr, "\nTry 'tarvol-cli %s --help'.\n", spec_.name);
+  std::fprintf(stderr, "\nTry 'tarvol-cli %s --help'.\n", syntax_.name);
   return kExitUsage;
 }
 
@@ -86,18 +86,18 @@ int CommandLine::parse(const std::vector<std::string>& args) {
     return usage("%s", Bytes(message).c_str());
   }
   // Only options that the command repeats by design may come more than once.
-  for (const QCommandLineOption& o : spec_.options) {
+  for (const QCommandLineOption& o : syntax_.options) {
     const std::string name = Bytes(o.names().constFirst());
     bool repeatable = false;
-    for (const std::string& r : spec_.repeatable) repeatable = repeatable || r == name;
+    for (const std::string& r : syntax_.repeatable) repeatable = repeatable || r == name;
     if (!repeatable && parser_.values(o.names().constFirst()).size() > 1)
       return usage("option '--%s' given more than once", name.c_str());
   }
   const qsizetype n = parser_.positionalArguments().size();
-  if (n < spec_.minArgs) return usage("missing argument");
-  if (spec_.maxArgs >= 0 && n > spec_.maxArgs)
+  if (n < syntax_.minArgs) return usage("missing argument");
+  if (syntax_.maxArgs >= 0 && n > syntax_.maxArgs)
     return usage("unexpected argument '%s'",
-                 Bytes(parser_.positionalArguments().at(spec_.maxArgs)).c_str());
+                 Bytes(parser_.positionalArguments().at(syntax_.maxArgs)).c_str());
   return kExitOk;
 }
 

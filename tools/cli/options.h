@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-struct CommandSpec {
+struct CommandSyntax {
   const char* name;         // "render"
   const char* synopsis;     // what follows "tarvol-cli render" in the usage line
   const char* description;  // before the options
@@ -29,7 +29,7 @@ struct CommandSpec {
 
 class CommandLine {
  public:
-  explicit CommandLine(const CommandSpec& spec);
+  explicit CommandLine(const CommandSyntax& syntax);
 
   // Parses the words after the command. kExitOk, or kExitUsage after the message.
   // With --help the help has been printed on stdout and helpShown() is true.
@@ -48,7 +48,7 @@ class CommandLine {
   int usage(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 
  private:
-  const CommandSpec& spec_;
+  const CommandSyntax& syntax_;
   QCommandLineParser parser_;
   bool helpShown_ = false;
 };

@@ -15,7 +15,7 @@
 
 namespace {
 
-const CommandSpec kSpecBase = {
+const CommandSyntax kSyntaxBase = {
     "points",
     "FILE.spz|- [--view N] [--size WxH] [--fit] [--step H]",
     "Computes a view's run and prints its points as CSV, in the order the view\n"
@@ -98,12 +98,12 @@ bool Orbits(uint16_t a, ViewState& v, Progress& progress) {
 }  // namespace
 
 int RunPoints(const std::vector<std::string>& args) {
-  CommandSpec spec = kSpecBase;
-  spec.options = RunOptionList();
-  spec.options[0].setDescription(
+  CommandSyntax syntax = kSyntaxBase;
+  syntax.options = RunOptionList();
+  syntax.options[0].setDescription(
       QStringLiteral("The view, numbered from 0 in the order of the file's records (default "
                      "0)."));
-  CommandLine line(spec);
+  CommandLine line(syntax);
   if (int e = line.parse(args)) return e;
   if (line.helpShown()) return kExitOk;
   RunOptions run;

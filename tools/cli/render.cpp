@@ -36,7 +36,7 @@ void Report(Progress& progress, const ViewState& v, uint64_t ticks, uint64_t lim
     progress.update(ticks, limit);
 }
 
-const CommandSpec kSpec = {
+const CommandSyntax kSyntax = {
     "render",
     "FILE.spz|- [--view N] [--size WxH] [--axis] [--fit] [--step H]\n"
     "                         [--out FILE|-]",
@@ -60,8 +60,8 @@ const CommandSpec kSpec = {
     QStringLiteral("The specification file; - reads it from standard input."),
 };
 
-CommandSpec Spec() {
-  CommandSpec s = kSpec;
+CommandSyntax Syntax() {
+  CommandSyntax s = kSyntax;
   s.options = RunOptionList();
   s.options[0].setDescription(
       QStringLiteral("The view to draw, numbered from 0 in the order of the file's records "
@@ -131,8 +131,8 @@ RunEnd DrawRun(ViewState& v, QImage& image, bool axis, Progress& progress) {
 }
 
 int RunRender(const std::vector<std::string>& args) {
-  const CommandSpec spec = Spec();
-  CommandLine line(spec);
+  const CommandSyntax syntax = Syntax();
+  CommandLine line(syntax);
   if (int e = line.parse(args)) return e;
   if (line.helpShown()) return kExitOk;
   RunOptions run;
