@@ -1,6 +1,7 @@
 // The view window ("Child"): one view of an attractor inside the frame's document
 // area. It keeps its picture in a backing image that all drawing goes to and that
-// the paint event only shows; a 1 ms timer drives the run, one DrawTick per tick.
+// the paint event only shows; a 1 ms timer drives the run: each timer event runs as many DrawTicks as fit in
+// a few ms shared by the views that draw (polygons: one a tick).
 #pragma once
 
 #include <QBasicTimer>
@@ -60,6 +61,9 @@ class ViewWindow : public QWidget {
 
  private:
   void tick();
+  // The run's timer; the count of drawing views, whose ticks share the budget.
+  void startDrawTimer();
+  void stopDrawTimer();
   void closeDown();
   // A mouse position as the zoom sees it: inside the client area.
   void clampedPoint(const QPointF& p, uint16_t& x, uint16_t& y) const;
@@ -68,6 +72,7 @@ class ViewWindow : public QWidget {
   ViewState state_{};
   QImage image_;
   QBasicTimer timer_;
+  qint64 tickNs_ = 0;  // how long a tick takes, smoothed
   bool closed_ = false;
 };
 
