@@ -63,6 +63,10 @@ void Stepper::Load(const StepSource& s, StepPath limit) {
   }
 }
 
+jit::LaneIsa Stepper::LaneCode() const {
+  return path_ == StepPath::kJit && jit_->lanes() ? jit_->laneIsa() : jit::LaneIsa::kNone;
+}
+
 double Stepper::Cell(int i) const { return compiledOk_ ? regs_[i] : cells_[i].dValue; }
 
 void Stepper::SetCell(int i, double v) {

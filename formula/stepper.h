@@ -16,10 +16,7 @@
 
 #include "formula/compiled.h"
 #include "formula/formel.h"
-
-namespace jit {
-class StepCode;
-}
+#include "formula/jit.h"
 
 // Points stepped at once by the lane form; lane-major arrays hold [i * kLanes + lane].
 inline constexpr int kLanes = 16;
@@ -48,6 +45,8 @@ class Stepper {
   // Load. `limit` caps the path (tests and benchmarks compare them).
   void Load(const StepSource& s, StepPath limit = StepPath::kJit);
   StepPath Path() const { return path_; }
+  // The instruction set of the lane form's machine code (kNone: no machine code).
+  jit::LaneIsa LaneCode() const;
   int Count() const { return count_; }
 
   // The step state's own copy of list cell i (0..127).
@@ -85,8 +84,8 @@ class Stepper {
   std::vector<double> regs_;       // compiled: cells, folded values, temporaries
   value cells_[kListCells] = {};  // reference: the state's own list
   std::vector<double> laneRegs_;  // lanes: regs_ x kLanes, register-major
-  bool lanesStale_ = true;
-  bool callsOut_ = false;  // the program calls math functions        // laneRegs_ not yet broadcast from regs_
+  bool lanesStale_ = true;  // laneRegs_ not yet broadcast from regs_
+  bool callsOut_ = false;  // the program calls math functions
   std::unique_ptr<jit::StepCode> jit_;
   StepPath limit_ = StepPath::kJit;
 };
