@@ -149,11 +149,14 @@ __attribute__((target("avx512f"))) bool PositionsAvx512(const double* v, uint32_
 }
 #endif
 
+// The instruction set of the lanes' machine code (and its cap) chooses.
 PositionsFn ChoosePositions() {
 #if defined(__x86_64__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return &PositionsAvx512;
-  if (__builtin_cpu_supports("avx2")) return &PositionsAvx2;
+  switch (jit::LaneIsaHere()) {
+    case jit::LaneIsa::kAvx512: return &PositionsAvx512;
+    case jit::LaneIsa::kAvx2: return &PositionsAvx2;
+    default: break;
+  }
 #endif
   return &PositionsScalar;
 }
@@ -168,7 +171,7 @@ PositionsFn ChoosePositions() {
 constexpr uint32_t kMapPiece = 256;
 __attribute__((noinline)) void MapLanes(ColumnPixels* pixels, int m, const double* record,
                                         uint32_t n, const representation& r, uint16_t rows) {
-  static const PositionsFn positions = ChoosePositions();
+  const PositionsFn positions = ChoosePositions();
   const double lo = r.dVarMin, span = r.dVarMax - r.dVarMin;
   // AxisPixel's own range ends at 32768; no window, no mask.
   const double top = rows == 0 ? -1.0 : std::min(double(rows), 32768.0);
