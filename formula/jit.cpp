@@ -45,15 +45,15 @@ void* MapCode(CodeHolder& code, size_t& size) {
 // values from the register file in memory.
 class StepEmitter {
  public:
-  StepEmitter(x86::Compiler& cc, const compiled::Program& p, const int* bind, bool flow)
-      : cc_(cc), p_(p), flow_(flow), n_(p.Count()) {
+  StepEmitter(x86::Compiler& cc, const compiled::Program& p, const int* bind, bool flow, bool fma)
+      : cc_(cc), p_(p), flow_(flow), fma_(fma), n_(p.Count()) {
     for (int i = 0; i < n_; ++i) bind_[i] = bind[i];
   }
 
   // The function's entry.
   Label Emit() {
     FuncNode* f = cc_.addFunc(
-        FuncSignatureT<void, double*, double*, double, uint64_t, double*, uint64_t>());
+        FuncSignatureT<uint64_t, double*, double*, double, uint64_t, double*, uint64_t>());
     x86::Gp point = cc_.newIntPtr("point"), regs = cc_.newIntPtr("regs");
     x86::Gp steps = cc_.newUInt64("steps"), record = cc_.newIntPtr("record");
     x86::Gp coord = cc_.newUInt64("coord");
@@ -78,6 +78,13 @@ class StepEmitter {
       cc_.movsd(pt[i], x86::ptr(point, i * 8));
     }
     Label loop = cc_.newLabel(), done = cc_.newLabel(), noRecord = cc_.newLabel();
+    // Without math calls, a square that needs Pow leaves the code instead of
+    // calling it, so that no call keeps the point out of registers.
+    leave_ = true;
+    for (const Instr& in : p_.Code())
+      leave_ = leave_ && (in.op == Op::kAdd || in.op == Op::kSub || in.op == Op::kMul ||
+                          in.op == Op::kDiv || in.op == Op::kNeg || in.op == Op::kSquare);
+    leaveLabel_ = cc_.newLabel();
     cc_.test(steps, steps);
     cc_.jz(done);
     cc_.bind(loop);
@@ -99,8 +106,8 @@ class StepEmitter {
       }
     }
     for (int i = 0; i < n_; ++i) {
-      if (bind_[i] >= 0 && binder_[bind_[i]] == i) cc_.movsd(bound[i], pt[i]);
-      cc_.movsd(pt[i], next[i]);
+      if (bind_[i] >= 0 && binder_[bind_[i]] == i) Copy(bound[i], pt[i]);
+      Copy(pt[i], next[i]);
     }
     cc_.test(record, record);
     cc_.jz(noRecord);
@@ -120,7 +127,17 @@ class StepEmitter {
         cc_.movsd(x86::ptr(regs, bind_[i] * 8), bound[i]);
     cc_.bind(done);
     for (int i = 0; i < n_; ++i) cc_.movsd(x86::ptr(point, i * 8), pt[i]);
-    cc_.ret();
+    {
+      x86::Gp none = cc_.newUInt64();
+      cc_.xor_(none, none);
+      cc_.ret(none);
+    }
+    if (leave_) {
+      // The step in hand is not done: the point as it began, the steps left.
+      cc_.bind(leaveLabel_);
+      for (int i = 0; i < n_; ++i) cc_.movsd(x86::ptr(point, i * 8), pt[i]);
+      cc_.ret(steps);
+    }
     cc_.endFunc();
     return f->label();
   }
@@ -129,7 +146,12 @@ class StepEmitter {
   bool IsTemp(uint16_t r) const { return have_[r] != 0; }
 
   // dst := register r of the program.
-  void Load(const x86::Xmm& dst, uint16_t r) { cc_.emit(x86::Inst::kIdMovsd, dst, Src(r)); }
+  void Load(const x86::Xmm& dst, uint16_t r) { Copy(dst, Src(r)); }
+  // dst := src: a whole-register copy (movsd between registers would keep dst's
+  // upper half and so wait for its last writer), or a load.
+  void Copy(const x86::Xmm& dst, const Operand& src) {
+    cc_.emit(src.isReg() ? x86::Inst::kIdMovapd : x86::Inst::kIdMovsd, dst, src);
+  }
 
   x86::Mem Const(uint64_t bits) { return cc_.newQWordConst(ConstPoolScope::kLocal, bits); }
   x86::Mem Const2(uint64_t bits) {
@@ -165,7 +187,7 @@ class StepEmitter {
   void EmitInstr(const Instr& in) {
     x86::Xmm d = cc_.newXmmSd();
     auto binary = [&](InstId id) {
-      cc_.emit(x86::Inst::kIdMovsd, d, Src(in.a));
+      Copy(d, Src(in.a));
       cc_.emit(id, d, Src(in.b));
     };
     switch (in.op) {
@@ -174,7 +196,7 @@ class StepEmitter {
       case Op::kMul: binary(x86::Inst::kIdMulsd); break;
       case Op::kDiv: binary(x86::Inst::kIdDivsd); break;
       case Op::kNeg:
-        cc_.emit(x86::Inst::kIdMovsd, d, Src(in.a));
+        Copy(d, Src(in.a));
         cc_.xorpd(d, Const2(0x8000000000000000ull));
         break;
       case Op::kSquare: EmitSquare(d, InXmm(in.a)); break;
@@ -214,7 +236,7 @@ class StepEmitter {
   // d := a * a where compiled::detail::SquareIsSafe holds, else SquareSlow(a).
   void EmitSquare(const x86::Xmm& d, const x86::Xmm& a) {
     Label slow = cc_.newLabel(), ok = cc_.newLabel();
-    cc_.movsd(d, a);
+    Copy(d, a);
     cc_.mulsd(d, a);
     x86::Gp bits = cc_.newUInt64(), e = cc_.newUInt64(), t = cc_.newUInt64();
     cc_.movq(bits, d);
@@ -229,26 +251,40 @@ class StepEmitter {
     cc_.mov(t, 0x000FFFFFFFFFFFFFull);
     cc_.test(bits, t);
     cc_.jz(slow);
+    if (fma_) {
+      // One FMA gives lo = a*a - d exactly (no underflow in the range above),
+      // the value of Dekker's product below.
+      x86::Xmm lo = cc_.newXmmSd(), limit = cc_.newXmmSd();
+      cc_.vmovapd(lo, d);
+      cc_.vfmsub231sd(lo, a, a);
+      cc_.vandpd(lo, lo, Const2(0x7FFFFFFFFFFFFFFFull));
+      cc_.vmovq(limit, e);
+      cc_.vmulsd(limit, limit, Const(0x3C9FF00000000000ull));  // 0x1.ff8p-54
+      cc_.vucomisd(limit, lo);
+      cc_.ja(ok);
+      EmitSlowSquare(slow, ok, d, a);
+      return;
+    }
     // Dekker's product: lo = a*a - d exactly.
     x86::Xmm c = cc_.newXmmSd(), xh = cc_.newXmmSd(), xl = cc_.newXmmSd(), u = cc_.newXmmSd();
     cc_.movsd(c, Const(0x41A0000002000000ull));  // 2^27 + 1
     cc_.mulsd(c, a);
-    cc_.movsd(u, c);
+    Copy(u, c);
     cc_.subsd(u, a);    // c - x
-    cc_.movsd(xh, c);
+    Copy(xh, c);
     cc_.subsd(xh, u);   // c - (c - x)
-    cc_.movsd(xl, a);
+    Copy(xl, a);
     cc_.subsd(xl, xh);  // x - xh
     x86::Xmm lo = cc_.newXmmSd(), w = cc_.newXmmSd();
-    cc_.movsd(lo, d);
-    cc_.movsd(w, xh);
+    Copy(lo, d);
+    Copy(w, xh);
     cc_.mulsd(w, xh);
     cc_.subsd(lo, w);   // hi - xh*xh
-    cc_.movsd(w, xl);
+    Copy(w, xl);
     cc_.mulsd(w, xh);
     cc_.subsd(lo, w);   // - xl*xh
     cc_.subsd(lo, w);   // - xh*xl (the same product)
-    cc_.movsd(w, xl);
+    Copy(w, xl);
     cc_.mulsd(w, xl);
     cc_.subsd(w, lo);   // xl*xl - (...)
     cc_.andpd(w, Const2(0x7FFFFFFFFFFFFFFFull));
@@ -257,20 +293,30 @@ class StepEmitter {
     cc_.mulsd(limit, Const(0x3C9FF00000000000ull));  // 0x1.ff8p-54
     cc_.ucomisd(limit, w);
     cc_.ja(ok);
+    EmitSlowSquare(slow, ok, d, a);
+  }
+
+  void EmitSlowSquare(const Label& slow, const Label& ok, const x86::Xmm& d, const x86::Xmm& a) {
     cc_.bind(slow);
-    {
-      InvokeNode* call;
-      cc_.invoke(&call, imm((void*)&compiled::detail::SquareSlow), FuncSignatureT<double, double>());
-      call->setArg(0, a);
-      call->setRet(0, d);
+    if (leave_) {
+      cc_.jmp(leaveLabel_);
+      cc_.bind(ok);
+      return;
     }
+    InvokeNode* call;
+    cc_.invoke(&call, imm((void*)&compiled::detail::SquareSlow), FuncSignatureT<double, double>());
+    call->setArg(0, a);
+    call->setRet(0, d);
     cc_.bind(ok);
   }
 
   x86::Compiler& cc_;
   const compiled::Program& p_;
   bool flow_;
+  bool fma_;  // x^2's exactness test by one FMA
   int n_;
+  bool leave_ = false;  // a slow square leaves the code (no call in it)
+  Label leaveLabel_;
   int bind_[compiled::kMaxFormulas] = {};
   int binder_[kListCells] = {};
   x86::Gp regs_;
@@ -319,7 +365,10 @@ class LaneEmitter {
     Plan();
     FuncNode* f = cc_.addFunc(
         FuncSignatureT<void, double*, double*, double, uint64_t, double*, uint64_t>());
-    if (avx_) f->frame().setAvxEnabled();
+    if (avx_) {
+      f->frame().setAvxEnabled();
+      f->frame().addAttributes(FuncAttributes::kX86_AVXCleanup);  // vzeroupper on return
+    }
     if (isa_ == LaneIsa::kAvx512) f->frame().setAvx512Enabled();
     x86::Gp points = cc_.newIntPtr("points"), regs = cc_.newIntPtr("regs");
     x86::Gp steps = cc_.newUInt64("steps"), record = cc_.newIntPtr("record");
@@ -688,8 +737,9 @@ std::unique_ptr<StepCode> StepCode::Generate(const compiled::Program& program, c
   CodeHolder code;
   if (code.init(Environment::host())) return nullptr;
   x86::Compiler cc(&code);
-  const Label step = StepEmitter(cc, program, bind, flow).Emit();
   const LaneIsa isa = lanes == LaneEmitter::kLanes ? LaneIsaHere() : LaneIsa::kNone;
+  // The FMA comes with the AVX2 lane code (and its cap).
+  const Label step = StepEmitter(cc, program, bind, flow, LaneIsaHere() >= LaneIsa::kAvx2).Emit();
   Label laneEntry;
   if (isa != LaneIsa::kNone) laneEntry = LaneEmitter(cc, program, bind, flow, isa).Emit();
   if (cc.finalize()) return nullptr;

@@ -70,6 +70,7 @@ class Stepper {
 
  private:
   void StepReference(double* point, double dt);
+  void RunJit(double* point, double dt, uint64_t steps, double* record, int coord);
 
   StepPath path_ = StepPath::kReference;
   int count_ = 0;
