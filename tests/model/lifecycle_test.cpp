@@ -68,20 +68,6 @@ class LifecycleTest : public ModelTest {
     InitNewAttractor(uint16_t(slot));
     return slot;
   }
-  // The Henon map with a = 1.4, b = 0.3.
-  int MakeHenon() {
-    EXPECT_EQ(NewAttractor(1), 1);
-    const int slot = ActAttraktor;
-    attraktor& a = Attractor[slot];
-    std::strcpy(a.formel[0], "x=y+1-a*x^2");
-    std::strcpy(a.formel[1], "y=x*b");
-    a.wDimension = 2;
-    ReparseFormulas(uint16_t(slot));
-    SETVALUE(a.hVarConstList, 'a', 1.4);
-    SETVALUE(a.hVarConstList, 'b', 0.3);
-    InitNewAttractor(uint16_t(slot));
-    return slot;
-  }
 };
 
 TEST_F(LifecycleTest, StartsWithTheDefaultFormulasAndNoAttractor) {

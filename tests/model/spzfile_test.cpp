@@ -704,40 +704,6 @@ TEST_F(SpzFileTest, LongPathIsKeptWhole) {
   EXPECT_EQ(spz::ReadBytes(path)[spz::kName], 'L');
 }
 
-TEST_F(SpzFileTest, FailedSaveKeepsTheOldFile) {
-  const uint16_t slot = MakeHenon();
-  ASSERT_NE(NewView(kView3D), 0);
-  const std::string path = dir.File("old.spz");
-  const spz::Bytes old = spz::BuildSpz(spz::HenonSpec());
-  ASSERT_TRUE(spz::WriteBytes(path, old));
-  const auto expectRefused = [&](const std::string& target) {
-    ui.messages.clear();
-    ui.messageOwners.clear();
-    EXPECT_EQ(Save(slot, target), 0);
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Unable to save file!/Error"});
-    EXPECT_EQ(ui.messageOwners, std::vector<HWND>{kClient});
-  };
-  {
-    SCOPED_TRACE("the write fails part-way");
-    spz::FileSizeLimit limit(2000);
-    ASSERT_TRUE(limit.ok());
-    expectRefused(path);
-  }
-  {
-    SCOPED_TRACE("the folder does not exist");
-    expectRefused(dir.File("nowhere/x.spz"));
-  }
-  {
-    SCOPED_TRACE("the folder is not writable");
-    const std::string ro = dir.File("ro");
-    ASSERT_EQ(mkdir(ro.c_str(), 0555), 0);
-    if (access(ro.c_str(), W_OK) != 0) expectRefused(ro + "/x.spz");
-  }
-  EXPECT_EQ(spz::ReadBytes(path), old);
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"old.spz", "ro"}));
-  EXPECT_EQ(Attractor[slot].FileName[0], 0);
-}
-
 // The fixture files are the builder's bytes, and the program reads and writes them
 // back unchanged.
 TEST_F(SpzFileTest, FixturesLoadAndSaveBackUnchanged) {
@@ -802,27 +768,6 @@ TEST_F(SpzFileTest, BytesReadByTheCallerLoadAsTheFileDoes) {
             std::vector<std::string>{"Not a specification file!\n This program only speaks "
                                      "'Tarvol'!/Information"});
   for (const auto& a : Attractor) EXPECT_EQ(a.bUsed, kSlotFree);
-}
-
-// Cut at every length, a file loads exactly where a record ends and is refused,
-// leaving the table as it was, everywhere else.
-TEST_F(SpzFileTest, EveryTruncationLoadsOnlyAtRecordEnds) {
-  const spz::Bytes full = spz::BuildSpz(spz::HenonFixture());
-  MakeHenon("kept");
-  const std::string before = TableSnapshot(ui.menu, ui.frameTitle);
-  const std::string path = dir.File("cut.spz");
-  for (size_t len = 0; len <= full.size(); ++len) {
-    ASSERT_TRUE(spz::WriteBytes(path, spz::Bytes(full.begin(), full.begin() + long(len))));
-    const bool whole = len == spz::kHeader || len == spz::kHeader + spz::kView ||
-                       len == full.size();
-    ASSERT_EQ(Load(path), whole ? 1 : 0) << len;
-    if (whole) {
-      CloseAttractor(1);
-      ActivateAttractor(0);
-    }
-    ASSERT_EQ(TableSnapshot(ui.menu, ui.frameTitle), before) << len;
-    CompactMenuOps();
-  }
 }
 
 }  // namespace

@@ -771,9 +771,10 @@ INSTANTIATE_TEST_SUITE_P(
                1,
                "Not a specification file!"},
         BadRun{"OldFormat", {"info", "#"}, WithMagic("TRVSPZ"), 1, "Old TRV format"},
-        BadRun{"Damaged", {"points", "#"}, Truncated(), 1, ""},
-        BadRun{"DamagedRender", {"render", "#"}, Truncated(), 1, ""},
-        BadRun{"Empty", {"info", "#"}, {}, 1, ""},
+        BadRun{"Damaged", {"points", "#"}, Truncated(), 1, "bad.spz: Not a specification file!"},
+        BadRun{"DamagedRender", {"render", "#"}, Truncated(), 1,
+               "bad.spz: Not a specification file!"},
+        BadRun{"Empty", {"info", "#"}, {}, 1, "bad.spz: Not a specification file!"},
         BadRun{"NoSuchView", {"render", "@", "--view", "1"}, {}, 1, "no view 1 in"},
         BadRun{"NoSuchViewPoints", {"points", "@", "--view", "7"}, {}, 1, "no view 7 in"},
         BadRun{"NoViewAtAll", {"render", "#"}, WithMagic("WINSPZ"), 1, "no view"},
@@ -1249,18 +1250,17 @@ TEST_F(CliTest, FailedPictureWritesKeepTheOldPicture) {
     std::string before;  // the shell's part before the tool
   };
   const Case cases[] = {
+      // A file may not grow beyond 1 block of 512 bytes; the write fails part-way.
+      {"disk full", "trap '' XFSZ; ulimit -f 1; "},
       // Root writes anywhere: the tool runs as nobody, as a user would.
       {"folder not writable",
        root ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : ""},
-      // A file may not grow beyond 1 block of 512 bytes; the write fails part-way.
-      {"disk full", "trap '' XFSZ; ulimit -f 1; "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (root && c.before.rfind("setpriv", 0) == 0 && std::system("command -v setpriv >/dev/null") != 0) {
-      std::printf("setpriv is missing: the read-only folder case is not run\n");
-      continue;
-    }
+    if (root && c.before.rfind("setpriv", 0) == 0 &&
+        std::system("command -v setpriv >/dev/null") != 0)
+      GTEST_SKIP() << "setpriv is missing: the read-only folder case is not run";
     const std::string folder = Path(c.what);
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     const std::string picture = folder + "/h.png";
