@@ -31,38 +31,11 @@ std::vector<double> ThreeValues(const std::array<double, 39>& a) {
   return std::vector<double>(a.begin(), a.end());
 }
 
-// The attractor menu as the recorded operations leave it: "550 name *" per entry in
-// order, a star for the check mark. Operations on entries that do not exist change
-// nothing, as on a real menu.
-std::vector<std::string> MenuState(const std::vector<std::string>& ops) {
-  std::vector<std::pair<int, std::pair<std::string, bool>>> entries;
-  for (const std::string& op : ops) {
-    std::istringstream in(op);
-    std::string verb, rest;
-    int command = 0;
-    in >> verb >> command;
-    std::getline(in >> std::ws, rest);
-    auto it = entries.begin();
-    while (it != entries.end() && it->first != command) ++it;
-    if (verb == "append") {
-      entries.push_back({command, {rest, false}});
-    } else if (it != entries.end()) {
-      if (verb == "text") it->second.first = rest;
-      if (verb == "check") it->second.second = rest == "1";
-      if (verb == "delete") entries.erase(it);
-    }
-  }
-  std::vector<std::string> state;
-  for (const auto& [c, e] : entries)
-    state.push_back(std::to_string(c) + " " + e.first + (e.second ? " *" : ""));
-  return state;
-}
-
 // Everything a refused load must leave as it was.
 std::string TableSnapshot(const std::vector<std::string>& menuOps, const std::string& title) {
   std::ostringstream s;
   s << "active " << ActAttraktor << " title " << title << "\n";
-  for (const auto& e : MenuState(menuOps)) s << "menu " << e << "\n";
+  for (const auto& e : MenuEntries(menuOps, /*strict=*/false)) s << "menu " << e << "\n";
   for (int i = 0; i < kMaxAttractors; ++i) {
     const attraktor& a = Attractor[i];
     s << i << " used " << int(a.bUsed);
@@ -120,7 +93,7 @@ class SpzFileTest : public ModelTest {
   // Replaces the recorded menu operations by the few that rebuild the same menu.
   void CompactMenuOps() {
     std::vector<std::string> ops;
-    for (const std::string& e : MenuState(ui.menu)) {
+    for (const std::string& e : MenuEntries(ui.menu, /*strict=*/false)) {
       const bool checked = e.size() > 2 && e.compare(e.size() - 2, 2, " *") == 0;
       const std::string entry = checked ? e.substr(0, e.size() - 2) : e;
       ops.push_back("append " + entry);
@@ -239,7 +212,8 @@ TEST_F(SpzFileTest, HandBuiltFileLoadsEveryField) {
   ASSERT_NE(a.repr[2].lpThree, nullptr);
   EXPECT_EQ(ThreeValues(*a.repr[2].lpThree), ThreeValues(s.views[2].three));
   EXPECT_EQ(ui.frameTitle, "Hand built");
-  EXPECT_EQ(MenuState(ui.menu), std::vector<std::string>{"550 Hand built *"});
+  EXPECT_EQ(MenuEntries(ui.menu, /*strict=*/false),
+            std::vector<std::string>{"550 Hand built *"});
 }
 
 TEST_F(SpzFileTest, SaveWritesTheLayoutAndRoundTripsByteForByte) {
@@ -496,7 +470,7 @@ TEST_F(SpzFileTest, RefusedFileWithNothingOpenLeavesNoActiveAttractor) {
   EXPECT_EQ(LoadBytes(spz::BuildFor({})), 0);
   EXPECT_EQ(ActAttraktor, -1);
   for (const auto& a : Attractor) EXPECT_EQ(a.bUsed, kSlotFree);
-  EXPECT_TRUE(MenuState(ui.menu).empty());
+  EXPECT_TRUE(MenuEntries(ui.menu, /*strict=*/false).empty());
 }
 
 TEST_F(SpzFileTest, OddButHarmlessFieldsLoad) {

@@ -802,18 +802,6 @@ INSTANTIATE_TEST_SUITE_P(
                "save"}),
     [](const ::testing::TestParamInfo<BadRun>& info) { return std::string(info.param.name); });
 
-TEST_F(CliTest, HelpForEveryCommand) {
-  for (const char* command : {"render", "info", "points", "make", "check"}) {
-    const Result r = Run({command, "--help"});
-    EXPECT_EQ(r.code, 0) << command;
-    EXPECT_EQ(r.out.rfind(std::string("Usage: tarvol-cli ") + command, 0), 0u) << r.out;
-  }
-  const Result r = Run({"--help"});
-  EXPECT_EQ(r.code, 0);
-  for (const char* command : {"render", "info", "points", "make", "check"})
-    EXPECT_NE(r.out.find(command), std::string::npos);
-}
-
 // --- output that never destroys anything -----------------------------------------------------
 
 bool IsSymlink(const std::string& path) {
@@ -1219,11 +1207,16 @@ TEST_F(CliTest, ATerminalSeesTheProgressAndItsCtrlC) {
 
 // --- help ------------------------------------------------------------------------------------
 
-// What a user cannot guess: the functions, the limits, the defaults.
+// Every command's help: its usage first, then what a user cannot guess: the
+// functions, the limits, the defaults. The tool's own help names every command.
 TEST_F(CliTest, HelpOfEveryCommandListsTheLanguageAndTheLimits) {
+  const Result all = Run({"--help"});
+  EXPECT_EQ(all.code, 0);
   for (const char* command : {"render", "info", "points", "make", "check"}) {
+    EXPECT_NE(all.out.find(command), std::string::npos) << command;
     const Result r = Run({command, "--help"});
     ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.rfind(std::string("Usage: tarvol-cli ") + command, 0), 0u) << r.out;
     for (const char* needle :
          {"sin cos tan cot ln log exp", "pow(a,b)", "10 formulas", "127 characters",
           "8 start points", "5 views", "19 bytes", "constants and start values are 0",
