@@ -9,9 +9,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QShortcut>
-#include <QScreen>
 #include <QStyle>
-#include <cfenv>
 #include <memory>
 
 #include "model/extern.h"
@@ -21,7 +19,6 @@
 #include "platform/help.h"
 #include "platform/messagebox.h"
 #include "shell/dialogs.h"
-#include "shell/qtfrontend.h"
 #include "shell/resources.h"
 #include "shell/viewwnd.h"
 
@@ -438,26 +435,3 @@ bool LoadButtonLibrary(const QString& programDir) {
   loaded = library.release();
   return true;
 }
-
-int TarvolMain(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName("Tarvol");
-  QApplication::setApplicationVersion(TARVOL_VERSION);
-  QApplication::setWindowIcon(TarvolIcon());
-  // The eight orbit pens are the palette itself: the DC selects pens by colour.
-  LoadButtonLibrary(QCoreApplication::applicationDirPath());
-  auto frame = std::make_unique<FrameWindow>();
-  QtFrontend ui(*frame);
-  SetFrontend(&ui);
-  // Filling the screen first also serves a display without a window manager.
-  frame->setGeometry(frame->screen()->availableGeometry());
-  frame->showMaximized();
-  // Computations give infinities and NaN, never a trap.
-  fedisableexcept(FE_ALL_EXCEPT);
-  InitAlleFormeln();
-  const int status = app.exec();
-  frame.reset();  // closes what is still open while the front end is in place
-  SetFrontend(nullptr);
-  return status;
-}
-
