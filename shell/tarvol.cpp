@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLibrary>
@@ -11,6 +12,7 @@
 #include <QShortcut>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <cfenv>
 #include <memory>
 
@@ -20,6 +22,7 @@
 #include "platform/handles.h"
 #include "platform/help.h"
 #include "platform/messagebox.h"
+#include "shell/commandline.h"
 #include "shell/dialogs.h"
 #include "shell/qtfrontend.h"
 #include "shell/resources.h"
@@ -50,6 +53,7 @@ FrameWindow::FrameWindow() {
   client_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   client_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(client_);
+  setAcceptDrops(true);  // the document area and the views pass drops up to here
   connect(client_, &QMdiArea::subWindowActivated, this, &FrameWindow::viewActivated);
   buildMenu();
   for (const Accelerator& a : MDIMenu()) {
@@ -384,6 +388,22 @@ bool FrameWindow::eventFilter(QObject* watched, QEvent* e) {
   return QMainWindow::eventFilter(watched, e);
 }
 
+void FrameWindow::dragEnterEvent(QDragEnterEvent* e) {
+  if (!DroppedFiles(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void FrameWindow::dragMoveEvent(QDragMoveEvent* e) {
+  if (!DroppedFiles(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void FrameWindow::dropEvent(QDropEvent* e) {
+  const QStringList files = DroppedFiles(e->mimeData());
+  if (files.isEmpty()) return;
+  e->acceptProposedAction();
+  // The drag ends first: the loads' message boxes must not hold the dropping program.
+  QTimer::singleShot(0, this, [this, files] { openFiles(files); });
+}
+
 void FrameWindow::shutDown() {
   if (shutDown_) return;
   closeEverything();
@@ -394,6 +414,7 @@ void FrameWindow::shutDown() {
 void FrameWindow::closeEverything() {
   if (closedEverything_) return;
   closedEverything_ = true;
+  outside_.stop();
   WinHelp(this, kHelpFile, HELP_QUIT, 0);
   for (int i = 0; i < kMaxAttractors; ++i)
     if (InUse(i)) CloseAttractor(i);
@@ -440,9 +461,13 @@ bool LoadButtonLibrary(const QString& programDir) {
 }
 
 int TarvolMain(int argc, char** argv) {
+  QCoreApplication::setApplicationName("Tarvol");
+  QCoreApplication::setApplicationVersion(TARVOL_VERSION);
+  if (const std::optional<int> status = AnswerWithoutWindows(argc, argv)) return *status;
   QApplication app(argc, argv);
-  QApplication::setApplicationName("Tarvol");
-  QApplication::setApplicationVersion(TARVOL_VERSION);
+  std::optional<int> usage;
+  const QStringList files = FileArguments(QCoreApplication::arguments(), usage);
+  if (usage) return *usage;
   QApplication::setWindowIcon(TarvolIcon());
   // The eight orbit pens are the palette itself: the DC selects pens by colour.
   LoadButtonLibrary(QCoreApplication::applicationDirPath());
@@ -455,6 +480,9 @@ int TarvolMain(int argc, char** argv) {
   // Computations give infinities and NaN, never a trap.
   fedisableexcept(FE_ALL_EXCEPT);
   InitAlleFormeln();
+  // Once the loop runs, so that their boxes show over the frame.
+  FrameWindow* shown = frame.get();
+  if (!files.isEmpty()) QTimer::singleShot(0, shown, [shown, files] { shown->openFiles(files); });
   const int status = app.exec();
   frame.reset();  // closes what is still open while the front end is in place
   SetFrontend(nullptr);
