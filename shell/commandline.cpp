@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <vector>
 #include <cstdio>
 
 namespace {
@@ -34,7 +36,14 @@ void Print(FILE* to, const QString& text) { std::fputs(text.toLocal8Bit().constD
 std::optional<int> AnswerWithoutWindows(int argc, char** argv) {
   // Qt's own options are still among the arguments here, so whatever else fails to
   // parse is left for FileArguments.
-  QCoreApplication core(argc, argv);
+  // The usage line names the program as a user types it, not by the path it ran from.
+  std::vector<char*> args(argv, argv + argc);
+  QByteArray name = QFileInfo(QString::fromLocal8Bit(argc > 0 ? argv[0] : "tarvol"))
+                        .fileName()
+                        .toLocal8Bit();
+  if (!args.empty()) args[0] = name.data();
+  int count = argc;
+  QCoreApplication core(count, args.data());
   Parser p;
   p.parser.parse(QCoreApplication::arguments());
   // --help-all adds Qt's own options; the parser prints it and ends the process.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDropEvent>
 #include <QEvent>
 #include <QFileInfo>
@@ -424,11 +425,18 @@ bool LoadButtonLibrary(const QString& programDir) {
   static QLibrary* loaded = nullptr;  // stays loaded: its control class lives in it
   if (loaded) return true;
   constexpr const char* kName = "libtrvbtn.so";
-  const QString beside = programDir + QLatin1Char('/') + QLatin1String(kName);
+  // Beside the program (the build tree), then in the lib/ beside its bin/ (an
+  // installed tree: the program's run path names the same folder).
+  const QString installed = QDir::cleanPath(programDir + QLatin1String("/../lib"));
+  QString found;
+  for (const QString& dir : {programDir, installed}) {
+    const QString candidate = dir + QLatin1Char('/') + QLatin1String(kName);
+    if (found.isEmpty() && QFileInfo::exists(candidate)) found = candidate;
+  }
   std::unique_ptr<QLibrary> library;
   QString reason;
-  if (QFileInfo::exists(beside)) {
-    library = std::make_unique<QLibrary>(beside);
+  if (!found.isEmpty()) {
+    library = std::make_unique<QLibrary>(found);
     if (!library->load()) {
       reason = library->errorString();
       library.reset();
@@ -436,8 +444,9 @@ bool LoadButtonLibrary(const QString& programDir) {
   } else {
     library = std::make_unique<QLibrary>(QString::fromLatin1(kName));
     if (!library->load()) {
-      reason = QStringLiteral("%1 is neither beside the program (%2) nor on the library path")
-                   .arg(QLatin1String(kName), programDir);
+      reason = QStringLiteral("%1 is neither beside the program (%2), nor in %3, nor on the "
+                              "library path")
+                   .arg(QLatin1String(kName), programDir, installed);
       library.reset();
     }
   }
