@@ -55,7 +55,10 @@ const std::vector<Accelerator>& MDIMenu() {
 
 QIcon TarvolIcon() {
   QIcon icon;
-  for (int size : {16, 32, 64}) icon.addPixmap(QPixmap::fromImage(TarvolIconImage(size)));
+  // The sizes installed for the desktop too (packaging/), so that a scaled screen
+  // takes a picture drawn for its size.
+  for (int size : {16, 32, 48, 64, 128, 256})
+    icon.addPixmap(QPixmap::fromImage(TarvolIconImage(size)));
   return icon;
 }
 

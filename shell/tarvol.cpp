@@ -478,6 +478,8 @@ int TarvolMain(int argc, char** argv) {
   const QStringList files = FileArguments(QCoreApplication::arguments(), usage);
   if (usage) return *usage;
   QApplication::setWindowIcon(TarvolIcon());
+  // Names the desktop entry, whose icon a Wayland desktop shows for the windows.
+  QGuiApplication::setDesktopFileName(QStringLiteral("tarvol"));
   // The eight orbit pens are the palette itself: the DC selects pens by colour.
   LoadButtonLibrary(QCoreApplication::applicationDirPath());
   auto frame = std::make_unique<FrameWindow>();
