@@ -169,11 +169,20 @@ TEST_F(OutsideFilesTest, DroppedFilesOpenAndOtherDropsAreRefused) {
   EXPECT_TRUE(frame->acceptDrops());
 }
 
-TEST_F(OutsideFilesTest, TheQueueStopsWhenTheProgramEnds) {
-  OutsideFiles files;
-  files.stop();
-  files.open({dir.filePath("missing.spz")});
-  EXPECT_TRUE(messages.empty());
+// Closing the frame while a file's box is up (its event loop runs) opens nothing more.
+TEST_F(OutsideFilesTest, FilesStillWaitingAreDroppedWhenTheFrameCloses) {
+  const QString henon = dir.filePath("henon.spz");
+  QFile::copy(Fixture("henon.spz"), henon);
+  int boxes = 0;
+  SetMessageBoxHook([&](const char*, const char*, unsigned) {
+    if (++boxes == 1) frame->close();
+    return IDOK;
+  });
+  frame->openFiles({dir.filePath("missing.spz"), henon, dir.filePath("missing.for")});
+  EXPECT_EQ(boxes, 1);
+  for (int i = 0; i < kMaxAttractors; ++i) EXPECT_EQ(Attractor[i].bUsed, kSlotFree) << i;
+  frame->openFiles({henon});  // and nothing opens afterwards
+  EXPECT_EQ(Attractor[0].bUsed, kSlotFree);
 }
 
 TEST(CommandLine, FilesAndOptions) {
