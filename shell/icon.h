@@ -1,6 +1,6 @@
 // "TarvolIcon", the program's icon: the Henon attractor in red on white. It is
 // drawn, not stored: the program draws it at start-up, tarvol_makeicons draws the
-// installed icon files (packaging/makeicons.cpp).
+// installed icon files (shell/bitmaps/makeicons.cpp).
 #pragma once
 
 #include <QByteArray>
