@@ -86,7 +86,7 @@ class Stepper {
   value cells_[kListCells] = {};  // reference: the state's own list
   std::vector<double> laneRegs_;  // lanes: regs_ x kLanes, register-major
   bool lanesStale_ = true;  // laneRegs_ not yet broadcast from regs_
-  bool callsOut_ = false;  // the program calls math functions
+  bool callsOut_ = false;   // the program calls math functions
   std::unique_ptr<jit::StepCode> jit_;
   StepPath limit_ = StepPath::kJit;
 };

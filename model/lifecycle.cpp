@@ -5,7 +5,7 @@
 
 #include "model/extern.h"
 #include "model/frontend.h"
-#include "view/viewstate.h"
+#include "model/viewrecord.h"
 
 namespace {
 
@@ -51,6 +51,13 @@ void InitAlleFormeln() {
     std::snprintf(AlleFormeln[AnzFormel], kFormulaField, "%s", f);
     ++AnzFormel;
   }
+}
+
+void ResetModel() {
+  hCentralDlg = hJustifyDlg = 0;
+  for (int i = 0; i < kMaxAttractors; ++i) CloseAttractor(i);
+  InitAlleFormeln();
+  ResetSettings();
 }
 
 uint16_t NewAttractor(uint16_t wMode) {

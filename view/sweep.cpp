@@ -12,16 +12,16 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "formula/stepper.h"
 #include "model/extern.h"
+#include "view/columnpixels.h"
 #include "view/drawing.h"
 #include "view/iterate.h"
 #include "view/mapping.h"
 
 namespace {
-
-constexpr COLORREF kBifuColor = RGB(255, 0, 0);
 
 // Threads that live as long as the program and take one job at a time: starting
 // threads is slow here, and a render may sweep several views.
@@ -200,31 +200,6 @@ __attribute__((noinline)) void MapLanes(ColumnPixels* pixels, int m, const doubl
 }
 
 }  // namespace
-
-void ColumnPixels::Reset(int rows) {
-  rows_ = rows < 0 ? 0 : rows;
-  mask_.assign(size_t(rows_), 0);
-  bits_.clear();
-  stray_.clear();
-}
-
-void ColumnPixels::Pack() {
-  bits_.assign((size_t(rows_) + 63) / 64, 0);
-  for (size_t y = 0; y < size_t(rows_); ++y)
-    bits_[y / 64] |= uint64_t(mask_[y] != 0) << (y % 64);
-  std::vector<uint8_t>().swap(mask_);
-}
-
-void ColumnPixels::Draw(DC& dc, int x, COLORREF color) const {
-  if (bits_.empty()) {
-    dc.SetColumnPixels(x, mask_.data(), rows_, color);
-  } else {
-    std::vector<uint8_t> mask(static_cast<size_t>(rows_));
-    for (size_t y = 0; y < mask.size(); ++y) mask[y] = uint8_t(bits_[y / 64] >> (y % 64) & 1);
-    dc.SetColumnPixels(x, mask.data(), rows_, color);
-  }
-  for (int y : stray_) dc.SetPixel(x, y, color);
-}
 
 unsigned SweepThreads(unsigned threads) {
   if (threads) return threads;

@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -46,6 +48,33 @@ std::string Quote(const std::string& s) {
 std::string ReadText(const std::string& path) {
   const spz::Bytes b = spz::ReadBytes(path);
   return std::string(b.begin(), b.end());
+}
+
+// Polls until done() holds. The bound is reached only by a hung tool, never by a
+// slow machine.
+bool WaitUntil(const std::function<bool()>& done) {
+  constexpr int kPollMicroseconds = 5000, kPolls = 120 * 1000000 / kPollMicroseconds;
+  for (int i = 0; i < kPolls; ++i) {
+    if (done()) return true;
+    usleep(kPollMicroseconds);
+  }
+  return done();
+}
+
+// Whether process pid runs `program` and has its own Ctrl+C handler in place,
+// unblocked: from then on a SIGINT asks it to stop instead of killing it.
+bool CatchesSigint(pid_t pid, const std::string& program) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::error_code ec;
+  if (fs::read_symlink(proc + "/exe", ec) != fs::canonical(program, ec)) return false;
+  std::ifstream status(proc + "/status");
+  const uint64_t bit = uint64_t(1) << (SIGINT - 1);
+  bool caught = false, blocked = false;
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) == 0) caught = std::stoull(line.substr(7), nullptr, 16) & bit;
+    if (line.rfind("SigBlk:", 0) == 0) blocked = std::stoull(line.substr(7), nullptr, 16) & bit;
+  }
+  return caught && !blocked;
 }
 
 // x^2 as a formula computes it: an integral power is multiplied out at extended
@@ -742,9 +771,10 @@ INSTANTIATE_TEST_SUITE_P(
                1,
                "Not a specification file!"},
         BadRun{"OldFormat", {"info", "#"}, WithMagic("TRVSPZ"), 1, "Old TRV format"},
-        BadRun{"Damaged", {"points", "#"}, Truncated(), 1, ""},
-        BadRun{"DamagedRender", {"render", "#"}, Truncated(), 1, ""},
-        BadRun{"Empty", {"info", "#"}, {}, 1, ""},
+        BadRun{"Damaged", {"points", "#"}, Truncated(), 1, "bad.spz: Not a specification file!"},
+        BadRun{"DamagedRender", {"render", "#"}, Truncated(), 1,
+               "bad.spz: Not a specification file!"},
+        BadRun{"Empty", {"info", "#"}, {}, 1, "bad.spz: Not a specification file!"},
         BadRun{"NoSuchView", {"render", "@", "--view", "1"}, {}, 1, "no view 1 in"},
         BadRun{"NoSuchViewPoints", {"points", "@", "--view", "7"}, {}, 1, "no view 7 in"},
         BadRun{"NoViewAtAll", {"render", "#"}, WithMagic("WINSPZ"), 1, "no view"},
@@ -771,18 +801,6 @@ INSTANTIATE_TEST_SUITE_P(
                1,
                "save"}),
     [](const ::testing::TestParamInfo<BadRun>& info) { return std::string(info.param.name); });
-
-TEST_F(CliTest, HelpForEveryCommand) {
-  for (const char* command : {"render", "info", "points", "make", "check"}) {
-    const Result r = Run({command, "--help"});
-    EXPECT_EQ(r.code, 0) << command;
-    EXPECT_EQ(r.out.rfind(std::string("Usage: tarvol-cli ") + command, 0), 0u) << r.out;
-  }
-  const Result r = Run({"--help"});
-  EXPECT_EQ(r.code, 0);
-  for (const char* command : {"render", "info", "points", "make", "check"})
-    EXPECT_NE(r.out.find(command), std::string::npos);
-}
 
 // --- output that never destroys anything -----------------------------------------------------
 
@@ -1134,8 +1152,8 @@ TEST_F(CliTest, CtrlCStopsARenderAndWritesNothing) {
             out.c_str(), static_cast<char*>(nullptr));
       _exit(98);
     }
-    // Long enough for the tool to be in its run; the run itself takes minutes.
-    usleep(700 * 1000);
+    // The run itself takes minutes; Ctrl+C once the tool listens for it.
+    EXPECT_TRUE(WaitUntil([&] { return CatchesSigint(pid, TARVOL_CLI); }));
     kill(pid, SIGINT);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -1173,7 +1191,7 @@ TEST_F(CliTest, ATerminalSeesTheProgressAndItsCtrlC) {
   }
   close(input[0]);
   // The bar comes after a second of running; the run itself takes hours.
-  usleep(2500 * 1000);
+  EXPECT_TRUE(WaitUntil([&] { return ReadText(typed).find("%") != std::string::npos; }));
   ASSERT_EQ(write(input[1], "\x03", 1), 1);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -1189,11 +1207,16 @@ TEST_F(CliTest, ATerminalSeesTheProgressAndItsCtrlC) {
 
 // --- help ------------------------------------------------------------------------------------
 
-// What a user cannot guess: the functions, the limits, the defaults.
+// Every command's help: its usage first, then what a user cannot guess: the
+// functions, the limits, the defaults. The tool's own help names every command.
 TEST_F(CliTest, HelpOfEveryCommandListsTheLanguageAndTheLimits) {
+  const Result all = Run({"--help"});
+  EXPECT_EQ(all.code, 0);
   for (const char* command : {"render", "info", "points", "make", "check"}) {
+    EXPECT_NE(all.out.find(command), std::string::npos) << command;
     const Result r = Run({command, "--help"});
     ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.rfind(std::string("Usage: tarvol-cli ") + command, 0), 0u) << r.out;
     for (const char* needle :
          {"sin cos tan cot ln log exp", "pow(a,b)", "10 formulas", "127 characters",
           "8 start points", "5 views", "19 bytes", "constants and start values are 0",
@@ -1220,18 +1243,17 @@ TEST_F(CliTest, FailedPictureWritesKeepTheOldPicture) {
     std::string before;  // the shell's part before the tool
   };
   const Case cases[] = {
+      // A file may not grow beyond 1 block of 512 bytes; the write fails part-way.
+      {"disk full", "trap '' XFSZ; ulimit -f 1; "},
       // Root writes anywhere: the tool runs as nobody, as a user would.
       {"folder not writable",
        root ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : ""},
-      // A file may not grow beyond 1 block of 512 bytes; the write fails part-way.
-      {"disk full", "trap '' XFSZ; ulimit -f 1; "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (root && c.before.rfind("setpriv", 0) == 0 && std::system("command -v setpriv >/dev/null") != 0) {
-      std::printf("setpriv is missing: the read-only folder case is not run\n");
-      continue;
-    }
+    if (root && c.before.rfind("setpriv", 0) == 0 &&
+        std::system("command -v setpriv >/dev/null") != 0)
+      GTEST_SKIP() << "setpriv is missing: the read-only folder case is not run";
     const std::string folder = Path(c.what);
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     const std::string picture = folder + "/h.png";
