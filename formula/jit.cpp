@@ -327,18 +327,14 @@ class StepEmitter {
 
 // --- the lane form in vector registers ---------------------------------------------
 
-// Helpers the vector code calls where it does not vectorize: the 16 lanes of
-// an operation through the scalar routine, lane by lane.
+// The helper the vector code calls for squares that need Pow: the 16 lanes
+// through the scalar routine, lane by lane.
 // The vector code leaves the upper halves of its registers in use, which makes
 // the library's SSE code (sin, cos, pow) wait on them: they are cleared first
 // (every vector register is the caller's to save across a call).
 __attribute__((target("avx"))) void Vzeroupper() { __builtin_ia32_vzeroupper(); }
 void ClearUpper(int64_t avx) {
   if (avx) Vzeroupper();
-}
-void ApplyLanes(int64_t op, int64_t n, const double* a, const double* b, double* d, int64_t avx) {
-  ClearUpper(avx);
-  for (int l = 0; l < 16; ++l) d[l] = compiled::Apply(Op(op), a[l], b[l], int32_t(n));
 }
 void SquareLanes(const double* a, double* d, int64_t avx) {
   ClearUpper(avx);
@@ -360,7 +356,18 @@ class LaneEmitter {
     for (int i = 0; i < n_; ++i) bind_[i] = bind[i];
   }
 
-  // The function's entry.
+  // Whether the program is made of what the lane code does in vector registers:
+  // the arithmetic and x^2. Calls to the math functions, spilling every lane's
+  // values around each, measured slower than the step's code lane by lane.
+  static bool Vectorizes(const compiled::Program& p) {
+    for (const Instr& in : p.Code())
+      if (!(in.op == Op::kAdd || in.op == Op::kSub || in.op == Op::kMul || in.op == Op::kDiv ||
+            in.op == Op::kNeg || in.op == Op::kSquare))
+        return false;
+    return true;
+  }
+
+  // The function's entry; the program Vectorizes().
   Label Emit() {
     Plan();
     FuncNode* f = cc_.addFunc(
@@ -417,7 +424,6 @@ class LaneEmitter {
     point_ = pt;
     if (needStack_) {
       stackA_ = cc_.newStack(kLanes * 8, 64);
-      stackB_ = cc_.newStack(kLanes * 8, 64);
       stackD_ = cc_.newStack(kLanes * 8, 64);
     }
     Label loop = cc_.newLabel(), done = cc_.newLabel(), noRecord = cc_.newLabel();
@@ -468,12 +474,10 @@ class LaneEmitter {
   }
 
  private:
-  // Whether the code needs room on the stack for calls lane by lane.
+  // Whether the code needs room on the stack for squares lane by lane.
   void Plan() {
     for (const Instr& in : p_.Code())
-      if (!(in.op == Op::kAdd || in.op == Op::kSub || in.op == Op::kMul || in.op == Op::kDiv ||
-            in.op == Op::kNeg))
-        needStack_ = true;
+      if (in.op == Op::kSquare) needStack_ = true;
   }
 
   struct Value {
@@ -542,15 +546,6 @@ class LaneEmitter {
       Store(e, v.v[k]);
     }
   }
-  Value FromStack(const x86::Mem& m) {
-    Value v;
-    for (int k = 0; k < vecs_; ++k) {
-      x86::Mem e = m;
-      e.addOffset(k * width_ * 8);
-      v.v[k] = Load(e);
-    }
-    return v;
-  }
   x86::Gp AvxFlag() {
     x86::Gp g = cc_.newInt64();
     cc_.mov(g, avx_ ? 1 : 0);
@@ -588,27 +583,7 @@ class LaneEmitter {
         break;
       }
       case Op::kSquare: d = EmitSquare(a); break;
-      default: {
-        // Lane by lane through the scalar routine.
-        ToStack(stackA_, a);
-        if (Binary(in.op)) ToStack(stackB_, Src(in.b));
-        x86::Gp pa = Address(stackA_), pb = Address(stackB_), pd = Address(stackD_);
-        x86::Gp op = cc_.newInt64(), n = cc_.newInt64();
-        cc_.mov(op, int64_t(in.op));
-        cc_.mov(n, int64_t(in.n));
-        InvokeNode* call;
-        cc_.invoke(&call, imm((void*)&ApplyLanes),
-                   FuncSignatureT<void, int64_t, int64_t, const double*, const double*, double*,
-                                  int64_t>());
-        call->setArg(0, op);
-        call->setArg(1, n);
-        call->setArg(2, pa);
-        call->setArg(3, pb);
-        call->setArg(4, pd);
-        call->setArg(5, AvxFlag());
-        d = FromStack(stackD_);
-        break;
-      }
+      default: break;  // not reached: Vectorizes() admits no other operation
     }
     values_[in.dst] = d;
     have_[in.dst] = 1;
@@ -710,7 +685,7 @@ class LaneEmitter {
   const Value* point_ = nullptr;
   std::vector<Value> values_;
   std::vector<char> have_;
-  x86::Mem stackA_, stackB_, stackD_;
+  x86::Mem stackA_, stackD_;
 };
 
 }  // namespace
@@ -737,7 +712,9 @@ std::unique_ptr<StepCode> StepCode::Generate(const compiled::Program& program, c
   CodeHolder code;
   if (code.init(Environment::host())) return nullptr;
   x86::Compiler cc(&code);
-  const LaneIsa isa = lanes == LaneEmitter::kLanes ? LaneIsaHere() : LaneIsa::kNone;
+  const LaneIsa isa = lanes == LaneEmitter::kLanes && LaneEmitter::Vectorizes(program)
+                         ? LaneIsaHere()
+                         : LaneIsa::kNone;
   // The FMA comes with the AVX2 lane code (and its cap).
   const Label step = StepEmitter(cc, program, bind, flow, LaneIsaHere() >= LaneIsa::kAvx2).Emit();
   Label laneEntry;

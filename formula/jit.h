@@ -7,8 +7,9 @@
 // the processor has (AVX-512, AVX2 with FMA, else SSE2; asked by cpuid when the
 // code is made): every value of the program in the vector registers of its
 // lanes, the points held in registers across the steps, each lane the scalar
-// operations in their order. Math functions are called lane by lane; x^2 is
-// tested in vector registers (SSE2: lane by lane).
+// operations in their order; x^2 is tested in vector registers (one FMA; SSE2:
+// lane by lane). Steps that call math functions get no lane code: the step's
+// code lane by lane, calling them directly, measured faster.
 //
 // The code is written into pages mapped read-write, which are then switched to
 // read-execute before the first call (mprotect); no page is ever writable and
