@@ -18,7 +18,7 @@ namespace {
 
 // Steps of every orbit in one piece: the pixels of two pieces in hand take
 // 2 x 8 x 12 bytes a step.
-constexpr uint32_t kOrbitPiece = 32768;
+constexpr uint32_t kOrbitPiece = 8192;
 // No pixel: the point mapped to none.
 constexpr int kNoPixel = INT_MIN;
 

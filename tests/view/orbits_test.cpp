@@ -84,7 +84,7 @@ TEST_P(OrbitsTest, WholeRunOnThreadsIsTheTickByTickRun) {
     RecordingDC whole;
     ASSERT_TRUE(StartRun(v, whole));
     int polls = 0;
-    const bool ended = DrawWholeOrbits(v, whole, c.threads, [&] { return stopped && ++polls == 2; });
+    const bool ended = DrawWholeOrbits(v, whole, c.threads, [&] { return stopped && ++polls == 1; });
     EXPECT_EQ(ended, !stopped);
     if (stopped) {
       EXPECT_LT(v.dwActPoint, v.dwNumPoints);
@@ -102,9 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
     Views, OrbitsTest,
     ::testing::Values(
         // More orbits than threads, pieces not a multiple of anything.
-        OrbitCase{"plane", kView2D, kModePoints, 5, 70001, 2},
-        OrbitCase{"one", kView2D, kModePoints, 1, 70001, 4},
-        OrbitCase{"all", kView2D, kModePoints, 8, 100000, 0},
+        OrbitCase{"plane", kView2D, kModePoints, 5, 20001, 2},
+        OrbitCase{"one", kView2D, kModePoints, 1, 20001, 4},
+        OrbitCase{"all", kView2D, kModePoints, 8, 20000, 0},
         // 3D, its first tick drawing the cube.
-        OrbitCase{"solid", kView3D, kModeCube, 3, 70001, 3}),
+        OrbitCase{"solid", kView3D, kModeCube, 3, 20001, 3}),
     [](const auto& info) { return std::string(info.param.name); });
