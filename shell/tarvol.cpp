@@ -23,6 +23,7 @@
 #include "shell/dialogs.h"
 #include "shell/qtfrontend.h"
 #include "shell/resources.h"
+#include "shell/statusbar.h"
 #include "shell/viewwnd.h"
 
 #ifndef TARVOL_VERSION
@@ -52,6 +53,7 @@ FrameWindow::FrameWindow() {
   setCentralWidget(client_);
   connect(client_, &QMdiArea::subWindowActivated, this, &FrameWindow::viewActivated);
   buildMenu();
+  status_ = new DrawingStatus(statusBar(), client_);
   for (const Accelerator& a : MDIMenu()) {
     auto* shortcut = new QShortcut(QKeySequence(a.key), this);
     shortcut->setContext(Qt::WindowShortcut);

@@ -9,13 +9,15 @@
 #include <functional>
 #include <memory>
 
+#include "shell/statusbar.h"
+#include "view/regionhistory.h"
 #include "view/viewstate.h"
 
 class DC;
 class QMenu;
 class QMdiSubWindow;
 
-class ViewWindow : public QWidget {
+class ViewWindow : public QWidget, public ProgressSource {
   Q_OBJECT
 
  public:
@@ -40,8 +42,18 @@ class ViewWindow : public QWidget {
   // and shows what changed.
   void paint(const std::function<void(DC&)>& draw);
 
-  // WM_COMMAND from the right-button menu: IDM_CONTROL, IDM_JUSTIFY, IDM_DRAW.
+  // WM_COMMAND from the right-button menu: IDM_CONTROL, IDM_JUSTIFY, IDM_DRAW, and
+  // IDM_SAVEPICTURE, IDM_DENSITY, IDM_ZOOMBACK.
   void command(int id, int code = 0);
+
+  // A zoom or justify step has just moved the view's region (or 3D context) away
+  // from before: Zoom Back can return to it.
+  void regionStepped(const ViewRegion& before);
+  bool canZoomBack() const { return !history_.empty(); }
+  // Zoom Back: the region before the last step, then a new run with it.
+  void zoomBack();
+
+  DrawingProgress progress() const override;
   // WM_MDIACTIVATE: the view became the active document window.
   void activated();
   // WM_RBUTTONDOWN: the right-button menu at globalPos, if the view has the focus.
@@ -66,6 +78,7 @@ class ViewWindow : public QWidget {
 
   HWND handle_ = 0;
   ViewState state_{};
+  RegionHistory history_;
   QImage image_;
   QBasicTimer timer_;
   bool closed_ = false;
