@@ -9,6 +9,7 @@
 
 #include "view/colormap.h"
 #include "view/iterate.h"
+#include "view/mapping.h"
 #include "view/sweep.h"
 
 namespace {
@@ -356,12 +357,9 @@ void DensityEngine::Work(Worker& w) {
       const int ix = j.coordX, iy = j.coordY, iz = j.coordZ;
       for (uint64_t k = 0; k < n; ++k) {
         st.Step(p, dt);
-        const double x = p[ix], y = p[iy], z = p[iz];
-        const double h = x * P[3] + y * P[7] + z * P[11] + P[15];
-        if (!(h > 0)) continue;  // behind the eye, or not finite
-        const double u = x * P[0] + y * P[4] + z * P[8] + P[12];
-        const double vv = x * P[1] + y * P[5] + z * P[9] + P[13];
-        const int cx0 = CellOf(cx + S * (u / h), W), cy0 = CellOf(cy + S * (vv / h), H);
+        double dx, dy;
+        if (!ProjectOffset(P, p[ix], p[iy], p[iz], dx, dy)) continue;
+        const int cx0 = CellOf(cx + S * dx, W), cy0 = CellOf(cy + S * dy, H);
         if (cx0 >= 0 && cy0 >= 0) ++cells[size_t(cy0) * size_t(W) + size_t(cx0)];
       }
       alive = std::isfinite(p[ix]) && std::isfinite(p[iy]) && std::isfinite(p[iz]);
