@@ -13,6 +13,7 @@
 #include "model/lifecycle.h"
 #include "platform/handles.h"
 #include "shell/dialogs.h"
+#include "shell/densitywnd.h"
 #include "shell/dirtydc.h"
 #include "shell/picturefile.h"
 #include "shell/resources.h"
@@ -110,6 +111,9 @@ void ViewWindow::command(int id, int) {
       break;
     case IDM_SAVEPICTURE:
       SavePicture(this, image_);
+      break;
+    case IDM_DENSITY:
+      DensityWindow::Open(this);
       break;
     case IDM_ZOOMBACK:
       zoomBack();
@@ -263,6 +267,7 @@ void ViewWindow::closeEvent(QCloseEvent* e) {
 void ViewWindow::closeDown() {
   if (closed_ || !handle_) return;
   closed_ = true;
+  emit closing();
   if (state_.wRun != uint16_t(kIdle)) drawStop();
   timer_.stop();
   Close_Window(state_.wAttr, state_.wWin);

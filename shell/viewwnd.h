@@ -61,6 +61,10 @@ class ViewWindow : public QWidget, public ProgressSource {
   // The right-button menu as it stands now (its actions carry the command ids as data).
   std::unique_ptr<QMenu> buildPopup();
 
+ signals:
+  // The view is closing: what belongs to it (its density window) closes with it.
+  void closing();
+
  protected:
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;

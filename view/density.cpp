@@ -297,7 +297,7 @@ void DensityEngine::ReturnTask(Task* task) {
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
     --inFlight_;
-    if (task->stepsLeft > 0 || task->transientLeft > 0) queue_.push_back(task);
+    if (task->endless || task->stepsLeft > 0 || task->transientLeft > 0) queue_.push_back(task);
   }
   queueWake_.notify_all();
 }
@@ -376,7 +376,10 @@ void DensityEngine::Work(Worker& w) {
       alive = std::isfinite(p[ix]) && std::isfinite(p[iy]);
     }
     uint64_t counted = n * uint64_t(block ? t.columns : 1);
-    if (!t.endless) {
+    if (t.endless) {
+      // An endless orbit that left the numbers has nothing more to count.
+      if (!alive) t.endless = false;
+    } else {
       t.stepsLeft -= n;
       // An orbit that left the numbers never comes back: its steps are done.
       if (!alive) {

@@ -135,6 +135,7 @@ TEST_F(DensityTest, EndlessRunStopsAndRestarts) {
     // Counts arrive until the poll stops the run; every counted step is in a cell.
     engine.Wait([&] { return engine.StepsDone() > 100000; });
     EXPECT_TRUE(engine.Finished());
+    EXPECT_GT(engine.StepsDone(), 100000u);  // many chunks of each orbit
     std::vector<uint64_t> counts;
     engine.Snapshot(counts);
     EXPECT_EQ(std::accumulate(counts.begin(), counts.end(), uint64_t(0)), engine.StepsDone());
