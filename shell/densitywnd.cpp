@@ -28,7 +28,7 @@ namespace {
 constexpr int kTickMs = 100;
 // The workers' cells together stay below this in a window; a big picture with
 // deep supersampling gets fewer workers.
-constexpr uint64_t kWindowCellBytes = uint64_t(512) << 20;
+constexpr uint64_t kWindowCellBytes = uint64_t(256) << 20;
 // Where a new density window stands from its view.
 constexpr int kOffset = 30;
 
@@ -116,6 +116,8 @@ DensityWindow::DensityWindow(ViewWindow* view)
   canvas_ = new Canvas(*this);
   layout->addWidget(canvas_, 1);
   connect(&making_, &QFutureWatcher<Frame>::finished, this, &DensityWindow::pictureReady);
+  connect(&starting_, &QFutureWatcher<std::shared_ptr<DensityEngine>>::finished, this,
+          &DensityWindow::started);
   connect(&timer_, &QTimer::timeout, this, &DensityWindow::tick);
   timer_.start(kTickMs);
 }
@@ -184,7 +186,9 @@ QMdiSubWindow* DensityWindow::subWindow() const {
 
 QSize DensityWindow::pictureSize() const { return canvas_->size(); }
 
-uint64_t DensityWindow::stepsDone() const { return engine_ ? engine_->StepsDone() : 0; }
+uint64_t DensityWindow::stepsDone() const {
+  return engine_ && !starting_.isRunning() ? engine_->StepsDone() : 0;
+}
 
 bool DensityWindow::paused() const { return pause_->isChecked(); }
 
@@ -268,21 +272,37 @@ void DensityWindow::tick() {
   ViewWindow* view = ViewFromHandle(view_);
   if (!view) return;
   followTitle(*view);
+  showSteps();
+  // While a new run starts, what changes meanwhile waits for the next tick after.
+  if (starting_.isRunning()) return;
   DensityJob job;
-  if (makeJob(*view, job) && (!engine_ || !SameDensityWork(job, *engine_->Job()))) restart(job);
+  if (makeJob(*view, job) && (!engine_ || !SameDensityWork(job, *engine_->Job()))) {
+    restart(job);
+    return;
+  }
   const bool counting = engine_ && !engine_->Paused() && !engine_->Finished();
   if (engine_ && !making_.isRunning() && (counting || toneChanged_ || !shownFinal_)) requestPicture();
-  showSteps();
 }
 
 void DensityWindow::restart(const DensityJob& job) {
+  // The old run ends now (each worker finishes its chunk); a picture still in the
+  // making holds on to its engine.
   if (engine_) engine_->Stop();
-  // A new engine: a picture still in the making holds the old one.
-  engine_ = std::make_shared<DensityEngine>();
-  engine_->Start(job);
-  if (paused()) engine_->Pause();
   ++runs_;
   shownFinal_ = false;
+  auto fresh = std::make_shared<DensityEngine>();
+  starting_.setFuture(QtConcurrent::run([fresh, job] {
+    fresh->Start(job);
+    return fresh;
+  }));
+}
+
+void DensityWindow::started() {
+  if (starting_.future().resultCount() == 0) return;
+  if (closed_) return starting_.result()->Stop();
+  engine_ = starting_.result();
+  if (paused()) engine_->Pause();
+  showSteps();
 }
 
 void DensityWindow::requestPicture() {
@@ -324,7 +344,9 @@ DrawingProgress DensityWindow::progress() const {
   DrawingProgress p;
   p.unit = "steps";
   p.done = p.steps = stepsDone();
-  if (!engine_)
+  if (starting_.isRunning())
+    p.state = "starting";
+  else if (!engine_)
     p.state = problem_.empty() ? "idle" : problem_.c_str();
   else if (engine_->Paused())
     p.state = "paused";
@@ -344,4 +366,9 @@ void DensityWindow::stop() {
   closed_ = true;
   timer_.stop();
   if (engine_) engine_->Stop();
+  // A run still starting is stopped once it has (its engine stops as it goes).
+  if (starting_.isRunning()) {
+    starting_.waitForFinished();
+    starting_.result()->Stop();
+  }
 }

@@ -8,9 +8,9 @@
 // change, and when the window's size or the supersampling does. It closes with its
 // view, and so with its attractor.
 //
-// The frame never waits for it: the workers count on their own threads, and the
-// picture (summing the workers' cells, tone mapping) is made on a pool thread and
-// handed back by a queued signal.
+// The frame never waits for it: the workers count on their own threads; a new
+// run's engine is started (its cells allocated) and each picture made (summing the
+// workers' cells, tone mapping) on pool threads and handed back by queued signals.
 #pragma once
 
 #include <QFutureWatcher>
@@ -50,6 +50,8 @@ class DensityWindow : public QWidget, public ProgressSource {
   uint64_t stepsDone() const;
   // How many times the counts have started, the first time included.
   int runs() const { return runs_; }
+  // A new run's engine is on its way (what the window shows is the old run's).
+  bool starting() const { return starting_.isRunning(); }
   // Why the view cannot be counted now (empty while it can).
   const std::string& problem() const { return problem_; }
 
@@ -86,6 +88,7 @@ class DensityWindow : public QWidget, public ProgressSource {
   // problem_ set when it cannot be made.
   bool makeJob(const ViewWindow& view, DensityJob& job);
   void restart(const DensityJob& job);
+  void started();
   void requestPicture();
   void pictureReady();
   void showSteps();
@@ -111,5 +114,7 @@ class DensityWindow : public QWidget, public ProgressSource {
   QImage picture_;
   QTimer timer_;
   QFutureWatcher<Frame> making_;
+  // A new engine being started (its cells allocated) off the frame's thread.
+  QFutureWatcher<std::shared_ptr<DensityEngine>> starting_;
   bool closed_ = false;
 };
