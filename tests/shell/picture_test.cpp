@@ -182,7 +182,10 @@ TEST_F(DensityTest, StartsAgainWhenTheViewsRegionOrItsSizeChangesNotForItsColour
   EXPECT_EQ(d->runs(), first + 2);
 
   // The window's size and the supersampling.
+  const QSize small = d->pictureSize();
   d->subWindow()->resize(d->subWindow()->size() + QSize(40, 30));
+  // The document window lays out its content when the events come round.
+  while (d->pictureSize() != small + QSize(40, 30)) QCoreApplication::processEvents();
   Settle(d);
   EXPECT_EQ(d->runs(), first + 3);
   d->setSupersample(2);
