@@ -13,7 +13,7 @@ bool SameList(const value (&a)[kListCells], const value (&b)[kListCells]) {
   for (int c = 0; c < kListCells; ++c) {
     if (a[c].bExist != b[c].bExist) return false;
     // A variable's cell holds wherever the last step left it.
-    if (a[c].bExist != kCellVariable && !SameBits(a[c].dValue, b[c].dValue)) return false;
+    if (a[c].bExist != kCellVariable && !SameBits(a[c], b[c])) return false;
   }
   return true;
 }

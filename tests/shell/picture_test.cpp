@@ -155,15 +155,20 @@ TEST_F(DensityTest, OpensBesideItsViewTakesNoSlotAndClosesWithItsAttractor) {
   EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(DensityTest, StartsAgainWhenTheViewsRegionOrItsSizeChangesNotForItsColours) {
+TEST_F(DensityTest, StartsAgainWhenItsViewOrItsSizeChangesNotForItsColours) {
   MakeHenon();
   ViewWindow* view = OpenView(kView2D);
   view->command(IDM_DENSITY);
   DensityWindow* d = Densities().at(0);
   ASSERT_TRUE(Counted(d));
   const int first = d->runs();
+  // The view drawing beside it moves the variables' cells, which count for nothing.
+  view->state().dwNumPoints = 1000000;
+  view->drawStart();
+  while (view->state().dwActPoint < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   Settle(d);
-  EXPECT_EQ(d->runs(), first);  // nothing changed
+  EXPECT_EQ(d->runs(), first);
+  view->drawStop();
 
   d->setColorMap(0);  // grey: the counts go on, the picture follows
   d->setGamma(2.5);
@@ -181,16 +186,19 @@ TEST_F(DensityTest, StartsAgainWhenTheViewsRegionOrItsSizeChangesNotForItsColour
   Settle(d);
   EXPECT_EQ(d->runs(), first + 2);
 
-  // The window's size and the supersampling.
+  // A constant of the attractor, and the window's size and its supersampling.
+  SETVALUE(Attractor[0].hVarConstList, 'a', 1.3);
+  Settle(d);
+  EXPECT_EQ(d->runs(), first + 3);
   const QSize small = d->pictureSize();
   d->subWindow()->resize(d->subWindow()->size() + QSize(40, 30));
   // The document window lays out its content when the events come round.
   while (d->pictureSize() != small + QSize(40, 30)) QCoreApplication::processEvents();
   Settle(d);
-  EXPECT_EQ(d->runs(), first + 3);
+  EXPECT_EQ(d->runs(), first + 4);
   d->setSupersample(2);
   Settle(d);
-  EXPECT_EQ(d->runs(), first + 4);
+  EXPECT_EQ(d->runs(), first + 5);
   ASSERT_TRUE(Counted(d));
   EXPECT_EQ(d->picture().size(), d->pictureSize());
   const QRgb c = d->picture().pixel(0, 0);
