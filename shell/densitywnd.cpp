@@ -281,7 +281,7 @@ void DensityWindow::tick() {
     return;
   }
   const bool counting = engine_ && !engine_->Paused() && !engine_->Finished();
-  if (engine_ && !making_.isRunning() && (counting || toneChanged_ || !shownFinal_)) requestPicture();
+  if (engine_ && !makingPicture_ && (counting || toneChanged_ || !shownFinal_)) requestPicture();
 }
 
 void DensityWindow::restart(const DensityJob& job) {
@@ -314,6 +314,7 @@ void DensityWindow::requestPicture() {
   const ToneSettings tone = tone_;
   const int run = runs_;
   toneChanged_ = false;
+  makingPicture_ = true;
   if (engine->Paused() || engine->Finished()) shownFinal_ = true;
   making_.setFuture(QtConcurrent::run([engine, counts, width, height, supersample, tone, run] {
     Frame frame;
@@ -327,7 +328,8 @@ void DensityWindow::requestPicture() {
 }
 
 void DensityWindow::pictureReady() {
-  if (closed_ || !making_.future().isValid() || making_.future().resultCount() == 0) return;
+  makingPicture_ = false;
+  if (closed_ || making_.future().resultCount() == 0) return;
   Frame frame = making_.result();
   // A picture of an earlier run is not shown: its size or mapping is gone.
   if (frame.run != runs_) return;

@@ -114,6 +114,7 @@ class DensityWindow : public QWidget, public ProgressSource {
   QImage picture_;
   QTimer timer_;
   QFutureWatcher<Frame> making_;
+  bool makingPicture_ = false;  // until its picture is handed over
   // A new engine being started (its cells allocated) off the frame's thread.
   QFutureWatcher<std::shared_ptr<DensityEngine>> starting_;
   bool closed_ = false;
