@@ -285,13 +285,14 @@ void DensityWindow::tick() {
 }
 
 void DensityWindow::restart(const DensityJob& job) {
-  // The old run ends now (each worker finishes its chunk); a picture still in the
-  // making holds on to its engine.
-  if (engine_) engine_->Stop();
   ++runs_;
   shownFinal_ = false;
+  // The old run ends there (each worker finishes its chunk) before the new one's
+  // cells are allocated; a picture still in the making holds on to its engine.
+  std::shared_ptr<DensityEngine> old = engine_;
   auto fresh = std::make_shared<DensityEngine>();
-  starting_.setFuture(QtConcurrent::run([fresh, job] {
+  starting_.setFuture(QtConcurrent::run([old, fresh, job] {
+    if (old) old->Stop();
     fresh->Start(job);
     return fresh;
   }));
@@ -367,7 +368,7 @@ void DensityWindow::closeEvent(QCloseEvent* e) {
 void DensityWindow::stop() {
   closed_ = true;
   timer_.stop();
-  if (engine_) engine_->Stop();
+  if (engine_) (void)QtConcurrent::run([engine = std::move(engine_)] { engine->Stop(); });
   // A run still starting is stopped once it has (its engine stops as it goes).
   if (starting_.isRunning()) {
     starting_.waitForFinished();

@@ -162,6 +162,10 @@ struct DensityEngine::Task {
 
 struct DensityEngine::Worker {
   std::mutex mutex;  // held over a chunk; Snapshot takes it to read the cells
+  // A Snapshot waits for the cells: the worker lets it have them before its next
+  // chunk (a mutex alone is no queue: the worker would take it straight back).
+  std::atomic<bool> wanted{false};
+  std::condition_variable read;
   std::vector<uint32_t> cells;
   uint64_t sinceFold = 0;  // hits added since the cells were last folded
 };
@@ -313,7 +317,8 @@ void DensityEngine::Work(Worker& w) {
   Task* task = nullptr;
   while (NextTask(task)) {
     Task& t = *task;
-    std::lock_guard<std::mutex> hold(w.mutex);
+    std::unique_lock<std::mutex> hold(w.mutex);
+    w.read.wait(hold, [&w] { return !w.wanted.load(); });
     if (t.transientLeft > 0) {
       const uint64_t n = std::min(t.transientLeft, kTransientChunk);
       if (j.type == kViewBifurcation)
@@ -402,9 +407,14 @@ void DensityEngine::Snapshot(std::vector<uint64_t>& counts) const {
     counts = folded_;
   }
   for (const auto& w : workers_) {
-    std::lock_guard<std::mutex> lock(w->mutex);
-    const uint32_t* c = w->cells.data();
-    for (size_t i = 0; i < counts.size(); ++i) counts[i] += c[i];
+    w->wanted = true;
+    {
+      std::lock_guard<std::mutex> lock(w->mutex);
+      const uint32_t* c = w->cells.data();
+      for (size_t i = 0; i < counts.size(); ++i) counts[i] += c[i];
+      w->wanted = false;
+    }
+    w->read.notify_all();
   }
 }
 
