@@ -1120,16 +1120,20 @@ TEST_F(CliTest, StepSetsTheIntegrationStepOfAFlow) {
 
 // Long runs, interrupted: exit 130 and no picture, not even part of one. A 2D
 // view of four billion points; a bifurcation sweep of 32767 columns of a million
-// points each.
+// points each; a density of 2^48 steps.
 TEST_F(CliTest, CtrlCStopsARenderAndWritesNothing) {
   spz::Content sweep = LogisticFile(0, 1000000);
   const struct {
     const char* name;
     spz::Content content;
     const char* size;
+    bool density;
   } cases[] = {
-      {"orbit", HenonFile({"", 594, {{0, 0}}, -1.5, 1.5, -0.5, 0.5, 10, 10, 4000000000u}), "10x10"},
-      {"sweep", sweep, "32767x10"},
+      {"orbit", HenonFile({"", 594, {{0, 0}}, -1.5, 1.5, -0.5, 0.5, 10, 10, 4000000000u}), "10x10",
+       false},
+      {"sweep", sweep, "32767x10", false},
+      {"density", HenonFile({"", 594, {{0, 0}}, -1.5, 1.5, -0.5, 0.5, 10, 10, 1000}), "10x10",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1140,8 +1144,12 @@ TEST_F(CliTest, CtrlCStopsARenderAndWritesNothing) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       if (FILE* f = std::freopen(err.c_str(), "w", stderr); f == nullptr) _exit(99);
-      execl(TARVOL_CLI, TARVOL_CLI, "render", file.c_str(), "--size", c.size, "--out",
-            out.c_str(), static_cast<char*>(nullptr));
+      if (c.density)
+        execl(TARVOL_CLI, TARVOL_CLI, "render", file.c_str(), "--size", c.size, "--out",
+              out.c_str(), "--density", "--steps", "281474976710656", static_cast<char*>(nullptr));
+      else
+        execl(TARVOL_CLI, TARVOL_CLI, "render", file.c_str(), "--size", c.size, "--out",
+              out.c_str(), static_cast<char*>(nullptr));
       _exit(98);
     }
     // Long enough for the tool to be in its run; the run itself takes minutes.
@@ -1264,6 +1272,72 @@ TEST_F(CliTest, FailedPictureWritesKeepTheOldPicture) {
     for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"h.png"});
   }
+}
+
+// --- examples and density pictures ------------------------------------------------------
+
+// Every example opens and draws something: its views as they draw, and the
+// density of each 2D and 3D view; classics.for holds the examples' formulas.
+TEST_F(CliTest, EveryExampleDrawsAPicture) {
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(TARVOL_EXAMPLES))
+    if (e.path().extension() == ".spz") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_GE(files.size(), 12u);
+  const auto countNot = [](const QImage& image, QRgb background) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) != background;
+    return n;
+  };
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const QJsonArray views = Info(file)["views"].toArray();
+    ASSERT_GE(views.size(), 1);
+    for (qsizetype k = 0; k < views.size(); ++k) {
+      const std::string view = std::to_string(k);
+      Result r = Run({"render", file, "--view", view, "--size", "160x120", "--out", "v.png"});
+      ASSERT_EQ(r.code, 0) << r.err;
+      EXPECT_GT(countNot(QImage(QString::fromStdString(Path("v.png"))), 0xFFFFFF), 160) << view;
+      if (views[k].toObject()["type"].toString() == "bifurcation") continue;
+      r = Run({"render", file, "--view", view, "--size", "160x120", "--density", "--steps",
+               "200000", "--background", "white", "--out", "d.png"});
+      ASSERT_EQ(r.code, 0) << r.err;
+      EXPECT_GT(countNot(QImage(QString::fromStdString(Path("d.png"))), 0xFFFFFF), 160) << view;
+    }
+  }
+  const QJsonArray formulas = Info(std::string(TARVOL_EXAMPLES) + "/classics.for")["formulas"].toArray();
+  EXPECT_EQ(formulas.size(), 27);
+}
+
+// The density options: given without --density, or out of range, they are usage
+// errors that write nothing.
+TEST_F(CliTest, DensityOptionsAreChecked) {
+  const std::string file =
+      Write("h.spz", spz::BuildSpz(HenonFile({"", 594, {{0, 0}}, -1.5, 1.5, -0.5, 0.5, 80, 60, 1000})));
+  const std::vector<std::vector<std::string>> bad = {
+      {"--steps", "1000"},
+      {"--density", "--steps", "0"},
+      {"--density", "--colormap", "jet"},
+      {"--density", "--supersample", "5"},
+      {"--density", "--gamma", "0"},
+      {"--density", "--background", "nocolour"},
+      {"--density", "--orbits", "0"},
+      {"--fit=wide"},
+  };
+  for (const auto& extra : bad) {
+    std::vector<std::string> args = {"render", file, "--size", "80x60", "--out", "x.png"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const Result r = Run(args);
+    EXPECT_EQ(r.code, 2) << extra.back() << ": " << r.err;
+    EXPECT_FALSE(fs::exists(Path("x.png")));
+  }
+  const Result r = Run({"render", file, "--size", "80x60", "--density", "--steps", "30000",
+                        "--colormap", "grey", "--supersample", "2", "--out", "x.png"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const QImage image(QString::fromStdString(Path("x.png")));
+  ASSERT_EQ(image.size(), QSize(80, 60));
+  EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, 0u);  // grey's first entry: black
 }
 
 }  // namespace
