@@ -1323,6 +1323,7 @@ TEST_F(CliTest, DensityOptionsAreChecked) {
       {"--density", "--gamma", "0"},
       {"--density", "--background", "nocolour"},
       {"--density", "--orbits", "0"},
+      {"--density", "--axis"},
       {"--fit=wide"},
   };
   for (const auto& extra : bad) {

@@ -64,6 +64,7 @@ int ReadDensityOptions(const CommandLine& line, DensityOptions& out) {
       if (line.isSet(name)) return line.usage("--%s needs --density", name);
     return kExitOk;
   }
+  if (line.isSet("axis")) return line.usage("--axis does not apply to --density");
   DensitySettings& s = out.settings;
   uint64_t n = 0;
   if (line.isSet("steps")) {
