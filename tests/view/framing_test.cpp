@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/model_fixture.h"
+#include "view/3d.h"
 #include "view/iterate.h"
 #include "view/mapping.h"
 
