@@ -1339,6 +1339,37 @@ TEST_F(CliTest, EveryExampleDrawsAPicture) {
   EXPECT_EQ(formulas.size(), 27);
 }
 
+// make sets a 3D view up as its dialogs would: turned, then framed for the window
+// it is made for, so that the file draws its run inside the margins.
+TEST_F(CliTest, MakeTurnsAndFramesA3DView) {
+  const std::string file = Path("lorenz.spz");
+  const Result made = Run({"make", "--formula", "x'=0.1*s*(y-x)", "--formula", "y'=0.1*(x*(r-z)-y)",
+                           "--formula", "z'=0.1*(x*y-b*z)", "--const", "s=10", "--const", "r=28",
+                           "--const", "b=2.6666667", "--start", "-9.22,-9.19,27.95", "--size", "300x200",
+                           "--view", "3d", "--points", "5000", "--mode", "lines", "--turn",
+                           "-90,0,0", "--fit", "--out", file});
+  ASSERT_EQ(made.code, 0) << made.err;
+  const QJsonArray angles =
+      Info(file)["views"].toArray()[0].toObject()["three"].toObject()["angles"].toArray();
+  EXPECT_NEAR(angles[0].toDouble(), -M_PI / 2, 1e-12);
+  const Result r = Run({"render", file, "--size", "300x200", "--out", "l.png"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const QImage image(QString::fromStdString(Path("l.png")));
+  int xlo = 300, xhi = -1, ylo = 200, yhi = -1;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x)
+      if ((image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
+        xlo = std::min(xlo, x), xhi = std::max(xhi, x), ylo = std::min(ylo, y), yhi = std::max(yhi, y);
+  // 4% of the window free on each side (the start lies on the attractor): 8 rows
+  // above and below the butterfly, which is taller than wide; centred across.
+  EXPECT_GE(ylo, 7);
+  EXPECT_LE(yhi, 192);
+  EXPECT_GE(yhi - ylo, 178);
+  EXPECT_NEAR((xlo + xhi) / 2.0, 150, 3);
+  EXPECT_NEAR((ylo + yhi) / 2.0, 100, 3);
+  EXPECT_EQ(Run({"make", "--formula", "x=a*x", "--view", "2d", "--turn", "1,2,3", "--out", file}).code, 2);
+}
+
 // The density options: given without --density, or out of range, they are usage
 // errors that write nothing.
 TEST_F(CliTest, DensityOptionsAreChecked) {

@@ -69,7 +69,7 @@ CommandSyntax Syntax() {
       "                       [--view bifurcation|2d|3d [--points N] [--uf N] [--con C]\n"
       "                        [--coor I[,J[,K]]] [--mode points|lines|polygons|cube]\n"
       "                        [--region XMIN,XMAX,YMIN,YMAX] [--turn X,Y,Z] [--zoom F]\n"
-      "                        [--fit] ...] --out FILE.spz|-";
+      "                        [--fit] ...] [--size WxH] --out FILE.spz|-";
   auto opt = [](const char* name, const char* description, const char* value) {
     return QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(description),
                               QString::fromLatin1(value));
@@ -113,6 +113,10 @@ CommandSyntax Syntax() {
            QStringLiteral("Frames a 2d or 3d view, after its other options, on every point "
                           "its run draws past the first 1% (as render --fit does): the "
                           "region of a 2d view, the zoom and centre of a 3d view.")},
+          opt("size",
+              "The window the views are made for, each 1 to 32767 (default 640x480): "
+              "what --fit frames a 3d view's zoom for.",
+              "WxH"),
           opt("out", "The specification file to write; - for standard output.", "FILE.spz"),
       },
       {"formula", "const", "start", "view", "points", "uf", "mode", "coor", "con", "region",
@@ -295,6 +299,9 @@ int RunMake(const std::vector<std::string>& args) {
   const std::string out = line.value("out");
   if (out.empty()) return line.usage("--out FILE.spz is needed");
   if (out.size() >= size_t(kPathField)) return line.usage("the --out path is too long");
+  uint16_t width = 640, height = 480;
+  if (line.isSet("size") && !ParseSize(line.value("size"), width, height))
+    return line.usage("bad size '%s' (WxH, each 1 to 32767)", line.value("size").c_str());
   const bool named = line.isSet("name");
   const std::string name = line.value("name");
   if (name.size() >= size_t(kNameField))
@@ -381,6 +388,8 @@ int RunMake(const std::vector<std::string>& args) {
   if (named) std::snprintf(a.name, sizeof a.name, "%s", name.c_str());
 
   // The Visualize menu, once per view, then its command dialog.
+  Cli().viewWidth = width;
+  Cli().viewHeight = height;
   std::vector<uint16_t> fitted;  // the slots of the views to fit
   for (const ViewOptions& o : views) {
     const HWND h = NewView(o.type, starts.empty());
