@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "shell/statusbar.h"
+#include "shell/viewcontrol.h"
 #include "view/regionhistory.h"
 #include "view/viewstate.h"
 
@@ -17,7 +18,7 @@ class DC;
 class QMenu;
 class QMdiSubWindow;
 
-class ViewWindow : public QWidget, public ProgressSource {
+class ViewWindow : public QWidget, public ViewControl, public ProgressSource {
   Q_OBJECT
 
  public:
@@ -28,19 +29,19 @@ class ViewWindow : public QWidget, public ProgressSource {
   ~ViewWindow() override;
 
   HWND handle() const { return handle_; }
-  ViewState& state() { return state_; }
+  ViewState& state() override { return state_; }
   const QImage& image() const { return image_; }
   // The document window around the view, null before it is placed in one.
   QMdiSubWindow* subWindow() const;
 
   // WM_DRAWSTART: starts a run unless a view of the attractor draws.
-  void drawStart();
+  void drawStart() override;
   // WM_DRAWSTOP: ends the run (the view that draws only).
-  void drawStop();
+  void drawStop() override;
   bool timerRunning() const { return timer_.isActive(); }
   // Draws on the picture from outside a run (the justify dialogs' scale and axes)
   // and shows what changed.
-  void paint(const std::function<void(DC&)>& draw);
+  void paint(const std::function<void(DC&)>& draw) override;
 
   // WM_COMMAND from the right-button menu: IDM_CONTROL, IDM_JUSTIFY, IDM_DRAW, and
   // IDM_SAVEPICTURE, IDM_DENSITY, IDM_ZOOMBACK.
@@ -48,7 +49,7 @@ class ViewWindow : public QWidget, public ProgressSource {
 
   // A zoom or justify step has just moved the view's region (or 3D context) away
   // from before: Zoom Back can return to it.
-  void regionStepped(const ViewRegion& before);
+  void regionStepped(const ViewRegion& before) override;
   bool canZoomBack() const { return !history_.empty(); }
   // Zoom Back: the region before the last step, then a new run with it.
   void zoomBack();

@@ -100,6 +100,8 @@ struct DensityJob {
 bool MakeDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& job,
                     std::string& why);
 
+// One thread controls an engine: Start, Pause, Resume, Stop, Wait and Snapshot
+// are called from it (a window's GUI thread, the command line's main thread).
 class DensityEngine {
  public:
   DensityEngine();
@@ -120,7 +122,7 @@ class DensityEngine {
   bool Finished() const;
   // Waits for the end, calling poll (if any) at once and about every 50 ms; when
   // poll returns true the run is stopped. Returns whether the run spent its whole
-  // budget.
+  // budget. A run without a budget, or a paused one, ends only through poll.
   bool Wait(const std::function<bool()>& poll = {});
 
   // Counted steps so far, and of the whole run (0: no end).

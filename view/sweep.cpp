@@ -7,16 +7,16 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "formula/stepper.h"
 #include "model/extern.h"
+#include "view/columnpixels.h"
 #include "view/drawing.h"
 #include "view/iterate.h"
 #include "view/mapping.h"
 
 namespace {
-
-constexpr COLORREF kBifuColor = RGB(255, 0, 0);
 
 // Threads that live as long as the program and take one job at a time: starting
 // threads is slow here, and a render may sweep several views.
@@ -125,17 +125,6 @@ __attribute__((noinline)) void MapLanes(ColumnPixels* pixels, int m, const doubl
 }
 
 }  // namespace
-
-void ColumnPixels::Reset(int rows) {
-  rows_ = rows < 0 ? 0 : rows;
-  mask_.assign(size_t(rows_), 0);
-  stray_.clear();
-}
-
-void ColumnPixels::Draw(DC& dc, int x, COLORREF color) const {
-  dc.SetColumnPixels(x, mask_.data(), rows_, color);
-  for (int y : stray_) dc.SetPixel(x, y, color);
-}
 
 unsigned SweepThreads(unsigned threads) {
   if (threads) return threads;
