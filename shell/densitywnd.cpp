@@ -187,7 +187,7 @@ QMdiSubWindow* DensityWindow::subWindow() const {
 QSize DensityWindow::pictureSize() const { return canvas_->size(); }
 
 uint64_t DensityWindow::stepsDone() const {
-  return engine_ && !starting_.isRunning() ? engine_->StepsDone() : 0;
+  return engine_ && !startingRun_ ? engine_->StepsDone() : 0;
 }
 
 bool DensityWindow::paused() const { return pause_->isChecked(); }
@@ -274,7 +274,7 @@ void DensityWindow::tick() {
   followTitle(*view);
   showSteps();
   // While a new run starts, what changes meanwhile waits for the next tick after.
-  if (starting_.isRunning()) return;
+  if (startingRun_) return;
   DensityJob job;
   if (makeJob(*view, job) && (!engine_ || !SameDensityWork(job, *engine_->Job()))) {
     restart(job);
@@ -287,6 +287,7 @@ void DensityWindow::tick() {
 void DensityWindow::restart(const DensityJob& job) {
   ++runs_;
   shownFinal_ = false;
+  startingRun_ = true;
   // The old run ends there (each worker finishes its chunk) before the new one's
   // cells are allocated; a picture still in the making holds on to its engine.
   std::shared_ptr<DensityEngine> old = engine_;
@@ -299,6 +300,7 @@ void DensityWindow::restart(const DensityJob& job) {
 }
 
 void DensityWindow::started() {
+  startingRun_ = false;
   if (starting_.future().resultCount() == 0) return;
   if (closed_) return starting_.result()->Stop();
   engine_ = starting_.result();
@@ -347,7 +349,7 @@ DrawingProgress DensityWindow::progress() const {
   DrawingProgress p;
   p.unit = "steps";
   p.done = p.steps = stepsDone();
-  if (starting_.isRunning())
+  if (startingRun_)
     p.state = "starting";
   else if (!engine_)
     p.state = problem_.empty() ? "idle" : problem_.c_str();
@@ -370,8 +372,8 @@ void DensityWindow::stop() {
   timer_.stop();
   if (engine_) (void)QtConcurrent::run([engine = std::move(engine_)] { engine->Stop(); });
   // A run still starting is stopped once it has (its engine stops as it goes).
-  if (starting_.isRunning()) {
+  if (startingRun_) {
     starting_.waitForFinished();
-    starting_.result()->Stop();
+    if (starting_.future().resultCount() > 0) starting_.result()->Stop();
   }
 }

@@ -51,7 +51,7 @@ class DensityWindow : public QWidget, public ProgressSource {
   // How many times the counts have started, the first time included.
   int runs() const { return runs_; }
   // A new run's engine is on its way (what the window shows is the old run's).
-  bool starting() const { return starting_.isRunning(); }
+  bool starting() const { return startingRun_; }
   // Why the view cannot be counted now (empty while it can).
   const std::string& problem() const { return problem_; }
 
@@ -117,5 +117,6 @@ class DensityWindow : public QWidget, public ProgressSource {
   bool makingPicture_ = false;  // until its picture is handed over
   // A new engine being started (its cells allocated) off the frame's thread.
   QFutureWatcher<std::shared_ptr<DensityEngine>> starting_;
+  bool startingRun_ = false;  // until the new engine is handed over
   bool closed_ = false;
 };
