@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -61,8 +62,10 @@ class DensityWindow::Canvas : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     const QImage& picture = owner_.picture_;
-    painter.drawImage(0, 0, picture);
-    const QRegion beyond = QRegion(rect()) - QRegion(picture.rect());
+    painter.drawImage(QPointF(0, 0), picture);
+    const QSizeF shown = picture.deviceIndependentSize();
+    const QRegion beyond =
+        QRegion(rect()) - QRegion(QRect(0, 0, int(std::ceil(shown.width())), int(std::ceil(shown.height()))));
     const QColor background = QColor::fromRgb(ColorMapPixel(*owner_.tone_.map, 0));
     for (const QRect& r : beyond) painter.fillRect(r, background);
   }
@@ -184,7 +187,11 @@ QMdiSubWindow* DensityWindow::subWindow() const {
   return qobject_cast<QMdiSubWindow*>(parentWidget());
 }
 
-QSize DensityWindow::pictureSize() const { return canvas_->size(); }
+QSize DensityWindow::pictureSize() const {
+  // Counted in device pixels, so that a scaled screen shows every cell.
+  const qreal scale = canvas_->devicePixelRatioF();
+  return QSize(int(std::lround(canvas_->width() * scale)), int(std::lround(canvas_->height() * scale)));
+}
 
 uint64_t DensityWindow::stepsDone() const {
   return engine_ && !startingRun_ ? engine_->StepsDone() : 0;
@@ -251,7 +258,7 @@ void DensityWindow::followTitle(const ViewWindow& view) {
 bool DensityWindow::makeJob(const ViewWindow& view, DensityJob& job) {
   ViewState& v = const_cast<ViewWindow&>(view).state();
   if (v.wAttr >= kMaxAttractors) return false;
-  const QSize size = canvas_->size();
+  const QSize size = pictureSize();
   DensitySettings s;
   s.width = uint16_t(std::clamp(size.width(), 1, 0xffff));
   s.height = uint16_t(std::clamp(size.height(), 1, 0xffff));
@@ -337,6 +344,7 @@ void DensityWindow::pictureReady() {
   // A picture of an earlier run is not shown: its size or mapping is gone.
   if (frame.run != runs_) return;
   picture_ = std::move(frame.image);
+  picture_.setDevicePixelRatio(canvas_->devicePixelRatioF());
   canvas_->update();
 }
 

@@ -44,7 +44,8 @@ class DensityWindow : public QWidget, public ProgressSource {
 
   HWND viewHandle() const { return view_; }
   QMdiSubWindow* subWindow() const;
-  // The picture as last shown, the size of the counting area.
+  // The picture as last shown, and the size of the counting area, both in device
+  // pixels (the window's size times its device pixel ratio).
   const QImage& picture() const { return picture_; }
   QSize pictureSize() const;
   uint64_t stepsDone() const;
