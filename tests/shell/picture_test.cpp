@@ -153,6 +153,12 @@ TEST_F(DensityTest, OpensBesideItsViewTakesNoSlotAndClosesWithItsAttractor) {
   EXPECT_TRUE(Densities().empty());
   EXPECT_TRUE(frame->client()->subWindowList().isEmpty());
   EXPECT_TRUE(messages.empty());
+
+  // One left counting as the program ends: it goes with its attractor then too.
+  MakeHenon();
+  OpenView(kView3D)->command(IDM_DENSITY);
+  ASSERT_EQ(Densities().size(), 1u);
+  frame.reset();
 }
 
 TEST_F(DensityTest, StartsAgainWhenItsViewOrItsSizeChangesNotForItsColours) {
