@@ -110,7 +110,7 @@ TEST_F(CmdDlgTest, The3DDialogFillsFromTheAttractorAndTheView) {
   EXPECT_EQ(d->itemText(602), "z=x*y");
   EXPECT_EQ(d->itemText(607), "0.100000");
   EXPECT_EQ(d->itemText(606), "0.200000");
-  EXPECT_EQ(d->itemText(605), "0.333333");
+  EXPECT_EQ(d->itemText(605), "0.3333333333333333");  // six decimals would change it
   EXPECT_EQ(d->itemText(611), "Start #0");
   EXPECT_EQ(Entries(d, 608), (std::vector<std::string>{"a=1.400000", "b=0.300000"}));
   EXPECT_EQ(d->itemText(608), "a=1.400000");
@@ -224,6 +224,37 @@ TEST_F(CmdDlgTest, FieldsGoBackWhenTheDialogLosesActivationOrCloses) {
   EXPECT_EQ(std::memcmp(before, a.formel, sizeof before), 0);
   EXPECT_EQ(view->state().dwNumPoints, 4294967291u);
   EXPECT_EQ(GETVALUE(a.hVarConstList, 'a'), 2.0);
+}
+
+TEST_F(CmdDlgTest, FieldsLeftAsShownKeepTheirValuesBitForBit) {
+  // Values six decimals would round, in every kind of command dialog.
+  const uint16_t w = MakeAttractor({"x=y+1-a*x^2", "y=x*b", "z=x*y"},
+                                   {{'a', 1.41421356237}, {'b', 0.0000004}});
+  attraktor& a = Attractor[w];
+  const double starts[3] = {0.1234567891, -2.0 / 3.0, 1e-300};
+  for (uint16_t type : {kView3D, kView2D, kViewBifurcation}) {
+    ViewWindow* view = OpenView(type);
+    ASSERT_NE(view, nullptr);
+    std::copy(std::begin(starts), std::end(starts), a.dStart);
+    a.repr[view->state().wWin].dConMin = 1.0 / 3.0;
+    a.repr[view->state().wWin].dVarMax = 1e-7;
+    CommandDialog* d = OpenCommand(w);
+    ASSERT_NE(d, nullptr);
+    d->activated(false);
+    d->command(kCmdCloseButton, BN_CLICKED);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(a.dStart[i], starts[i]) << type << " start " << i;
+    EXPECT_EQ(GETVALUE(a.hVarConstList, 'a'), 1.41421356237) << type;
+    EXPECT_EQ(GETVALUE(a.hVarConstList, 'b'), 0.0000004) << type;
+    EXPECT_EQ(a.repr[view->state().wWin].dConMin, 1.0 / 3.0) << type;
+    EXPECT_EQ(a.repr[view->state().wWin].dVarMax, 1e-7) << type;
+  }
+  // A constant typed with more than fifteen decimals keeps them too.
+  ASSERT_NE(OpenView(kView3D), nullptr);
+  CommandDialog* d = OpenCommand(w);
+  ASSERT_NE(d, nullptr);
+  Type(d, 608, "b=1.5e-20");
+  d->command(kCmdCloseButton, BN_CLICKED);
+  EXPECT_EQ(GETVALUE(a.hVarConstList, 'b'), 1.5e-20);
 }
 
 TEST_F(CmdDlgTest, BifurcationTransferKeepsCountsThatWouldFreezeAColumn) {
