@@ -281,6 +281,12 @@ class AttractorDlg : public Dialog {
       Inform(this, "Add at least one formula!", "Information");
       return;
     }
+    // A name is kept in Latin-1: other letters would turn into "?".
+    if (!itemTextBelow(kName, 0x100)) {
+      Inform(this, "The name can hold Latin-1 characters only!", "Error");
+      focusItem(kName);
+      return;
+    }
     // The command dialog writes its fields back as it closes, before the formulas
     // it shows change under it.
     if (hCentralDlg != 0) {

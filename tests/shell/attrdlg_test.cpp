@@ -335,6 +335,22 @@ TEST_F(AttractorDialogTest, FormulasFromElsewhereAreSortedWithTheirStartsAndAxes
   EXPECT_GT(Inked(before), 100);
 }
 
+TEST_F(AttractorDialogTest, ANameBeyondLatin1IsRefusedNotMangled) {
+  const uint16_t w = Make({"x=y+1-a*x^2", "y=x*b"});
+  const std::string before = Attractor[w].name;
+  int result = DriveModal(open, [&](Dialog& d) {
+    d.itemEdit(kName)->setText(QString::fromUtf8("H\u00e9non \u20ac"));
+    Click(d, IDOK);
+    EXPECT_TRUE(d.isVisible());  // still open: the user can mend the name
+    d.itemEdit(kName)->setText(QString::fromUtf8("H\u00e9non"));
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Error: The name can hold Latin-1 characters only!"});
+  EXPECT_STREQ(Attractor[w].name, "H\xe9non");
+  EXPECT_NE(before, Attractor[w].name);
+}
+
 TEST_F(AttractorDialogTest, OkReducingThreeFormulasToTwoReleasesTheThird) {
   const uint16_t w = Make({"x'=-y-z", "y'=x+a*y", "z'=b+z*(x-c)"});
   attraktor& a = Attractor[w];
