@@ -488,6 +488,13 @@ int OpenJustifyDlg(uint16_t wAttr, uint16_t wWin, HWND hParent) {
   return 1;
 }
 
+void RefreshDrawButtons() {
+  if (auto* c = qobject_cast<CommandDialog*>(OpenDialog(hCentralDlg)))
+    c->enableItem(kCmdDrawButton, c->drawEnabled());
+  if (auto* j = qobject_cast<JustifyDialog*>(OpenDialog(hJustifyDlg)))
+    j->enableItem(kJustifyDrawButton, j->drawEnabled());
+}
+
 // --- The view window -----------------------------------------------------------------
 
 void SendDrawStart(HWND view) {

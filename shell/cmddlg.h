@@ -63,6 +63,8 @@ class ViewDialog : public Dialog {
  public:
   uint16_t attractorIndex() const { return wAttr_; }
   uint16_t viewSlot() const { return wWin_; }
+  // The view's Draw may be pressed: nothing of the attractor draws, or this view.
+  bool drawEnabled() const;
 
  protected:
   ViewDialog(const DialogTemplate& t, QWidget* owner, RECT16& memory, int firstLeft,
@@ -71,8 +73,6 @@ class ViewDialog : public Dialog {
   // The attractor and view served; null when either has gone.
   attraktor* attractor() const;
   ViewState* view() const;
-  // The view's Draw may be pressed: nothing of the attractor draws, or this view.
-  bool drawEnabled() const;
 
   void moved() override;
   // Opens where the last dialog of this kind was left, else at the first position.

@@ -470,6 +470,38 @@ TEST_F(CmdDlgTest, DrawStartsTheViewAndTheButtonsSayStopUntilItEnds) {
   }
 }
 
+TEST_F(CmdDlgTest, WhenAnotherViewsRunEndsTheDialogsMayDrawAgain) {
+  const uint16_t w = MakeHenon();
+  ViewWindow* running = OpenView(kView2D);
+  ASSERT_NE(running, nullptr);
+  running->state().dwNumPoints = 500;
+  running->drawStart();
+  ASSERT_TRUE(running->timerRunning());
+  ViewWindow* other = OpenView(kView2D);
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(OpenCommand(w), nullptr);
+  JustifyDialog* j = buttons ? OpenJustify(w) : nullptr;
+  EXPECT_FALSE(Command()->isItemEnabled(kCmdDrawButton));
+  if (j) {
+    EXPECT_FALSE(j->isItemEnabled(kJustifyDrawButton));
+  }
+
+  ASSERT_TRUE(RunToEnd(running));
+  ASSERT_NE(Command(), nullptr);
+  EXPECT_EQ(Command()->viewSlot(), other->state().wWin);
+  EXPECT_TRUE(Command()->isItemEnabled(kCmdDrawButton));
+  EXPECT_EQ(Command()->itemText(kCmdDrawButton), "Draw");
+  if (j) {
+    ASSERT_EQ(Justify(), j);
+    EXPECT_TRUE(j->isItemEnabled(kJustifyDrawButton));
+  }
+  // And a run that starts elsewhere takes it away again.
+  running->drawStart();
+  EXPECT_FALSE(Command()->isItemEnabled(kCmdDrawButton));
+  running->drawStop();
+  EXPECT_TRUE(Command()->isItemEnabled(kCmdDrawButton));
+}
+
 TEST_F(CmdDlgTest, DrawAgainStopsTheRun) {
   const uint16_t w = MakeHenon();
   ViewWindow* view = OpenView(kView2D);
