@@ -161,6 +161,13 @@ void FrameWindow::showDocumentArea(bool visible) {
   }
   client_->show();
   documentsHidden_ = false;
+  // A hidden area activates no sibling as its views close: the remaining view used
+  // last becomes the active one, as when a single view closes.
+  const QList<QMdiSubWindow*> left = client_->subWindowList(QMdiArea::ActivationHistoryOrder);
+  if (!client_->activeSubWindow() && !left.isEmpty()) {
+    client_->setActiveSubWindow(left.last());
+    if (client_->activeSubWindow()) return;  // told through subWindowActivated
+  }
   // Views activated while the area was hidden (as others closed) were not told.
   viewActivated(client_->activeSubWindow());
 }

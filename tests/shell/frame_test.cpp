@@ -217,6 +217,12 @@ TEST_F(FrameTest, WindowCloseAllClosesOnlyTheActiveAttractor) {
   ASSERT_EQ(frame->client()->subWindowList().size(), 1);
   EXPECT_EQ(frame->client()->subWindowList()[0]->widget(), kept);
   EXPECT_EQ(ActAttraktor, 0);
+  // The remaining view is the active one: Window commands find it.
+  EXPECT_EQ(frame->activeView(), kept);
+  EXPECT_EQ(Attractor[0].wActWindow, int16_t(kept->state().wWin));
+  frame->command(kCmdMaximize);
+  EXPECT_TRUE(messages.empty()) << MessageTexts().at(0);
+  EXPECT_TRUE(kept->subWindow()->isMaximized());
 
   frame->command(kCmdCloseAll);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
