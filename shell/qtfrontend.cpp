@@ -1,5 +1,7 @@
 #include "shell/qtfrontend.h"
 
+#include <sys/stat.h>
+
 #include <QMdiSubWindow>
 
 #include "platform/dialog.h"
@@ -85,12 +87,27 @@ ViewState* QtFrontend::viewState(HWND view) {
   return v ? &v->state() : nullptr;
 }
 
+namespace {
+
+// The program reads and writes regular files only: opening a FIFO or a device
+// would block the window until a peer comes, with nothing to cancel it by. A name
+// that exists as anything else is said and taken as no choice.
+std::string RegularFileOnly(HWND owner, const std::string& name) {
+  struct stat st {};
+  if (name.empty() || ::stat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return name;
+  const std::string text = "\"" + name + "\" is not a regular file.";
+  MessageBox(WindowFromHandle(owner), text.c_str(), "Error", MB_OK | MB_ICONINFORMATION);
+  return {};
+}
+
+}  // namespace
+
 std::string QtFrontend::openFileName(HWND owner, const FileDialog& dialog) {
-  return GetOpenFileName(WindowFromHandle(owner), dialog);
+  return RegularFileOnly(owner, GetOpenFileName(WindowFromHandle(owner), dialog));
 }
 
 std::string QtFrontend::saveFileName(HWND owner, const FileDialog& dialog) {
-  return GetSaveFileName(WindowFromHandle(owner), dialog);
+  return RegularFileOnly(owner, GetSaveFileName(WindowFromHandle(owner), dialog));
 }
 
 void QtFrontend::listReset(HWND dialog, int id) {

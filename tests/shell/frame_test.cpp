@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include "model/files.h"
 #include "platform/help.h"
@@ -338,6 +339,25 @@ TEST_F(FrameTest, OpenAndSaveGoThroughTheFileDialogs) {
   EXPECT_EQ(fileDialogs, std::vector<std::string>{"save Save Attractor"});
   EXPECT_EQ(FileSize(second), kSpzHeaderBytes + kSpzViewBytes);
   EXPECT_TRUE(messages.empty());
+}
+
+// A FIFO would block the window in open() until a peer came: the file commands
+// take regular files only and say so.
+TEST_F(FrameTest, FileCommandsRefuseWhatIsNotARegularFile) {
+  QTemporaryDir dir;
+  const std::string fifo = dir.filePath("pipe.spz").toStdString();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  MakeHenon();
+  OpenView(kView2D);
+  for (int command : {kCmdOpen, kCmdSaveAs}) {
+    messages.clear();
+    fileNames = {fifo};
+    frame->command(command);  // returns: nothing waits for a writer or a reader
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Error: \"" + fifo + "\" is not a regular file."})
+        << command;
+  }
+  EXPECT_EQ(Attractor[0].FileName[0], '\0');
+  EXPECT_EQ(Attractor[1].bUsed, kSlotFree);
 }
 
 TEST_F(FrameTest, SaveAllSavesEveryAttractorAsSaveWould) {
