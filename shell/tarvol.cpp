@@ -20,6 +20,7 @@
 #include "platform/handles.h"
 #include "platform/help.h"
 #include "platform/messagebox.h"
+#include "platform/processsetup.h"
 #include "shell/dialogs.h"
 #include "shell/qtfrontend.h"
 #include "shell/resources.h"
@@ -447,6 +448,7 @@ bool LoadButtonLibrary(const QString& programDir) {
 }
 
 int TarvolMain(int argc, char** argv) {
+  UseInterpretedRegularExpressions();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tarvol");
   QApplication::setApplicationVersion(TARVOL_VERSION);
