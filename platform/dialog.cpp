@@ -299,8 +299,9 @@ Dialog::Dialog(const DialogTemplate& t, QWidget* owner) : QDialog(owner), d_(new
       ctl.widget = ctl.button = b;
     };
     const auto radio = [&] {
+      // Auto-exclusive, as a radio button is (it is what tells screen readers its
+      // role); the group below, which takes precedence, says with which others.
       auto* b = new QRadioButton(text, this);
-      b->setAutoExclusive(false);  // the group below is exclusive instead
       ctl.kind = Kind::Radio;
       ctl.widget = ctl.button = b;
     };

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QAccessible>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -331,6 +332,14 @@ TEST(DialogItems, RadiosAreExclusiveWithinTheirGroup) {
   EXPECT_TRUE(d.isChecked(594));
   EXPECT_TRUE(d.isChecked(596));
   EXPECT_EQ(d.commands, (Calls{{594, BN_CLICKED}}));
+  // Screen readers see radio buttons, checked or not, with their texts.
+  for (int id : {594, 595, 596}) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(d.item(id));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::RadioButton) << id;
+    EXPECT_EQ(bool(a->state().checked), d.isChecked(id)) << id;
+  }
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(d.item(594))->text(QAccessible::Name), "Points");
 }
 
 // The same list operations on each kind of list: a list box, a simple combo box
