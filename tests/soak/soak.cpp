@@ -445,6 +445,10 @@ class Soak {
     std::printf("soak: resident memory %.1f MB after the first minute, %.1f MB at the end "
                 "(peak %.1f), growth %.2f MB per minute (fitted to %zu samples)\n",
                 rssAfterMinute_, rssLast_, rssPeak_, growth, samples_.size());
+    // The samples themselves, for a judgement to be checked by eye.
+    std::printf("soak: memory samples (MB):");
+    for (const auto& [t, mb] : samples_) std::printf(" %.1f", mb);
+    std::printf("\n");
     std::printf("soak: %ld actions:", actions_);
     for (const auto& [what, n] : counts_) std::printf(" %s %ld,", what.c_str(), n);
     std::printf("\nsoak: %zu files saved (%ld failed), %ld loaded back equal, %ld not equal, "
