@@ -34,5 +34,5 @@ void RefreshDrawButtons();
 int OpenJustifyDlg(uint16_t wAttr, uint16_t wWin, HWND hParent);
 
 // The frame's operation: closes an open command dialog and opens the one for the
-// type of the attractor's active view. 1 when it opened (tarvol.cpp).
+// type of the attractor's active view. 1 when it opened (cmddlg.cpp).
 int OpenCentralDlg(uint16_t wAttractorIndex);

@@ -9,16 +9,16 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "formula/stepper.h"
 #include "model/extern.h"
+#include "view/columnpixels.h"
 #include "view/drawing.h"
 #include "view/iterate.h"
 #include "view/mapping.h"
 
 namespace {
-
-constexpr COLORREF kBifuColor = RGB(255, 0, 0);
 
 std::function<void(unsigned)>& ThreadStartHook() {
   static std::function<void(unsigned)> hook;
@@ -148,17 +148,6 @@ __attribute__((noinline)) void MapLanes(ColumnPixels* pixels, int m, const doubl
 }
 
 }  // namespace
-
-void ColumnPixels::Reset(int rows) {
-  rows_ = rows < 0 ? 0 : rows;
-  mask_.assign(size_t(rows_), 0);
-  stray_.clear();
-}
-
-void ColumnPixels::Draw(DC& dc, int x, COLORREF color) const {
-  dc.SetColumnPixels(x, mask_.data(), rows_, color);
-  for (int y : stray_) dc.SetPixel(x, y, color);
-}
 
 void SetSweepThreadStartHook(std::function<void(unsigned)> hook) {
   ThreadStartHook() = std::move(hook);
