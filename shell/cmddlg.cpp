@@ -392,6 +392,14 @@ void JustifyDialog::initDialog(intptr_t param) {
   setChecked(kCmdAxisBox, axisAtStart());
 }
 
+void JustifyDialog::nameSteps(std::initializer_list<StepName> steps) {
+  for (const StepName& s : steps)
+    if (QWidget* w = item(s.id)) {
+      w->setToolTip(QString::fromLatin1(s.name));
+      w->setAccessibleName(QString::fromLatin1(s.name));
+    }
+}
+
 void JustifyDialog::sysClose() {
   if (hJustifyDlg == handle()) hJustifyDlg = 0;
   end(0);

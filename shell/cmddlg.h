@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "model/extern.h"
@@ -159,6 +160,14 @@ class JustifyDialog : public ViewDialog {
   // The state of the Axis box when the dialog opens.
   virtual bool axisAtStart() const = 0;
 
+  // The picture buttons say what they do: a tooltip, and the name screen readers
+  // give them, for each step (id, name).
+  struct StepName {
+    int id;
+    const char* name;
+  };
+  void nameSteps(std::initializer_list<StepName> steps);
+
   const uint16_t wType_;
 };
 
@@ -168,6 +177,7 @@ class JustifyDialog : public ViewDialog {
 class RegionJustifyDialog : public JustifyDialog {
  public:
   RegionJustifyDialog(uint16_t wType, QWidget* owner);
+  void initDialog(intptr_t param) override;
 
  protected:
   void step(int id) override;

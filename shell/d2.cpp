@@ -141,6 +141,14 @@ JustifyDialog* NewD2JustifyDialog(QWidget* owner) { return new D2JustifyDialog(o
 RegionJustifyDialog::RegionJustifyDialog(uint16_t wType, QWidget* owner)
     : JustifyDialog(wType, kJustifyTemplate, owner, rcd2j, 137) {}
 
+void RegionJustifyDialog::initDialog(intptr_t param) {
+  JustifyDialog::initDialog(param);
+  // The arrows move the picture: a lower range shows the points further right or down.
+  nameSteps({{20, "Move the picture right"}, {21, "Move the picture down"},
+             {22, "Move the picture left"}, {23, "Move the picture up"},
+             {24, "Fit the region to the attractor"}, {25, "Zoom in"}, {26, "Zoom out"}});
+}
+
 bool RegionJustifyDialog::axisAtStart() const { return bScale2D != 0; }
 
 void RegionJustifyDialog::step(int id) {

@@ -5,11 +5,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include "model/fieldnumber.h"
 #include "platform/dialog.h"
@@ -730,6 +732,45 @@ TEST_F(CmdDlgTest, AHeldButtonRepeatsItsStep) {
   EXPECT_NEAR(steps, std::round(steps), 1e-6);
 }
 
+// Every step button of the justify dialogs says what it does, and the 3D fit button
+// shows its picture rather than a blank face.
+TEST_F(CmdDlgTest, JustifyButtonsNameTheirSteps) {
+  REQUIRE_BUTTONS();
+  const uint16_t w = MakeAttractor({"x=y+1-a*x^2", "y=x*b", "z=x*y"}, {{'a', 1.4}, {'b', 0.3}});
+  struct Case {
+    uint16_t type;
+    std::vector<int> steps;
+  } cases[] = {
+      {kView2D, {20, 21, 22, 23, 24, 25, 26}},
+      {kViewBifurcation, {20, 21, 22, 23, 24, 25, 26}},
+      {kView3D, {11, 12, 13, 14, 15, 16, 20, 21, 22, 23, 24, 25, 26}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    ASSERT_NE(OpenView(c.type), nullptr);
+    JustifyDialog* j = OpenJustify(w);
+    ASSERT_NE(j, nullptr);
+    std::set<QString> names;
+    for (int id : c.steps) {
+      ASSERT_NE(j->item(id), nullptr) << id;
+      const QString tip = j->item(id)->toolTip();
+      EXPECT_FALSE(tip.isEmpty()) << id;
+      EXPECT_EQ(j->item(id)->accessibleName(), tip) << id;
+      names.insert(tip);
+    }
+    EXPECT_EQ(names.size(), c.steps.size()) << "each step its own name";
+    if (c.type == kView3D) {
+      EXPECT_EQ(j->item(14)->toolTip(), "Turn clockwise");
+      EXPECT_EQ(j->item(16)->toolTip(), "Turn anticlockwise");
+      auto* fit = qobject_cast<QPushButton*>(j->item(24));
+      ASSERT_NE(fit, nullptr);
+      EXPECT_FALSE(fit->icon().isNull());
+      EXPECT_EQ(fit->icon().pixmap(QSize(12, 12)).toImage().convertToFormat(QImage::Format_ARGB32),
+                QImage(":/bitmaps/fit.png").convertToFormat(QImage::Format_ARGB32));
+    }
+  }
+}
+
 TEST_F(CmdDlgTest, AxisBoxesCopyEachOther) {
   REQUIRE_BUTTONS();
   const uint16_t w = MakeAttractor({"x=y+1-a*x^2", "y=x*b", "z=x*y"}, {{'a', 1.4}, {'b', 0.3}});
@@ -811,6 +852,19 @@ TEST(SphereBitmap, IsWhatItsGeneratorDrawsAndTheProgramHasIt) {
 
   delete NewD3JustifyDialog(nullptr);  // puts the program's pictures in place
   EXPECT_EQ(QImage(":/bitmaps/1101.png"), committed);
+}
+
+TEST(FitBitmap, IsWhatItsGeneratorDraws) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString out = dir.filePath("fit.png");
+  QProcess make;
+  make.start(TARVOL_MAKEFIT, {out});
+  ASSERT_TRUE(make.waitForFinished(30000));
+  ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+  const QImage drawn(out), committed(TARVOL_FIT);
+  EXPECT_EQ(drawn, committed);
+  EXPECT_EQ(committed.size(), QSize(12, 12));
 }
 
 }  // namespace
