@@ -19,6 +19,7 @@
 
 #include "model/frontend.h"  // IDOK, IDCANCEL
 #include "platform/dialogparts.h"
+#include "platform/messagebox.h"
 #include "platform/handles.h"
 
 using namespace dialog_internal;
@@ -468,6 +469,14 @@ Dialog::Dialog(const DialogTemplate& t, QWidget* owner) : QDialog(owner), d_(new
       client.setWidth(std::max(client.width(), g.x() + g.width()));
       client.setHeight(std::max(client.height(), g.y() + g.height()));
     }
+  }
+  // Wide enough for the caption: a small dialog ("Justify") widens, its controls
+  // in the middle.
+  const int titled = TitleBarWidth(this, windowTitle());
+  if (client.width() < titled) {
+    const int shift = (titled - client.width()) / 2;
+    for (const Impl::Control& c : d_->controls) c.widget->move(c.widget->pos() + QPoint(shift, 0));
+    client.setWidth(titled);
   }
   setFixedSize(client);
 

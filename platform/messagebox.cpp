@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QMessageBox>
 #include <QString>
 
@@ -69,6 +71,15 @@ std::string RunFileDialog(QWidget* owner, const FileDialog& dialog, bool saving)
 
 }  // namespace
 
+int TitleBarWidth(const QWidget* window, const QString& caption) {
+  QFont bold = window->font();
+  bold.setBold(true);
+  const QFontMetrics fm(bold);
+  // The icon on the left and three buttons on the right, each about a line high
+  // with some margin, and the frame's edges.
+  return fm.horizontalAdvance(caption) + 4 * (fm.height() + 6) + 16;
+}
+
 int MessageBox(QWidget* owner, const char* text, const char* caption, unsigned flags) {
   if (messageHook()) return messageHook()(text ? text : "", caption ? caption : "", flags);
 
@@ -87,6 +98,12 @@ int MessageBox(QWidget* owner, const char* text, const char* caption, unsigned f
     box.setStandardButtons(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
   }
+  // A short text makes a narrow box; its caption is to be read whole all the same
+  // (QMessageBox sizes itself from its layout, so the room goes in as a spacer).
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(TitleBarWidth(&box, box.windowTitle()), 0, QSizePolicy::Minimum,
+                                  QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
   box.exec();
   // Closing the box any other way than with OK is a Cancel where there is one.
   return box.clickedButton() == box.button(QMessageBox::Ok) || !okCancel ? IDOK : IDCANCEL;

@@ -7,7 +7,13 @@
 
 #include "model/frontend.h"  // MB_*, IDOK, IDCANCEL, FileDialog, OFN_*
 
+class QString;
 class QWidget;
+
+// The width a window needs for the window manager's title bar to show caption
+// whole ("Justify", not "Ju…y"): the text in a bold face of the window's font, and
+// room for the frame's icon and buttons.
+int TitleBarWidth(const QWidget* window, const QString& caption);
 
 // A modal message box owned by owner (null: none) with the caption, the text,
 // the buttons and the icon of flags (MB_OK, MB_OKCANCEL, MB_ICONINFORMATION).

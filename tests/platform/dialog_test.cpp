@@ -1,4 +1,5 @@
 #include "platform/dialog.h"
+#include "platform/messagebox.h"
 
 #include <gtest/gtest.h>
 
@@ -315,6 +316,24 @@ TEST(DialogItems, TextsChecksEnableAndLimits) {
   d.enableItem(101, true);
   EXPECT_TRUE(d.isItemEnabled(101));
   EXPECT_FALSE(d.isItemEnabled(4711));
+}
+
+// A dialog narrower than its caption widens to show it whole, its controls kept
+// together in the middle.
+TEST(DialogLayout, ANarrowDialogIsWideEnoughForItsCaption) {
+  const DialogTemplate narrow{"NARROW", "A caption longer than the dialog", 0, 0, 30, 20,
+                              {{17, "Button", "Draw", 2, 2, 26, 14, BS_DEFPUSHBUTTON}}};
+  Recorder d(narrow, nullptr);
+  const int needed = TitleBarWidth(&d, d.windowTitle());
+  EXPECT_GE(d.width(), needed);
+  const QRect draw = d.item(17)->geometry();
+  EXPECT_LE(std::abs((draw.left() - 0) - (d.width() - draw.right() - 1)), 2 + 2 * d.width() / 30)
+      << "the button stays in the middle";
+  // One that is wide enough keeps its size.
+  const DialogTemplate wide{"WIDE", "Wide", 0, 0, 200, 20,
+                            {{17, "Button", "Draw", 2, 2, 26, 14, BS_DEFPUSHBUTTON}}};
+  Recorder w(wide, nullptr);
+  EXPECT_EQ(w.width(), w.toPixels(200, 0).x());
 }
 
 TEST(DialogItems, RadiosAreExclusiveWithinTheirGroup) {

@@ -94,6 +94,19 @@ TEST(RealMessageBoxText, ShowsUtf8AndTheBytesOfAModelFieldAlike) {
   }
 }
 
+// A short text makes a narrow box: its caption is still read whole, not as "...".
+TEST(RealMessageBoxText, ANarrowBoxShowsItsCaptionWhole) {
+  int width = 0, needed = 0;
+  WhenModalOpens([&](QWidget* w) {
+    width = w->width();
+    needed = TitleBarWidth(w, w->windowTitle());
+    static_cast<QDialog*>(w)->accept();
+  });
+  MessageBox(nullptr, "Ok.", "A caption much longer than the text", MB_OK);
+  EXPECT_GE(width, needed);
+  EXPECT_GT(needed, 0);
+}
+
 TEST(MessageBoxHook, AnswersInsteadOfAWindowUntilCleared) {
   std::string seen;
   unsigned seenFlags = 0;
