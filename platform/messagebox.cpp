@@ -75,9 +75,10 @@ int TitleBarWidth(const QWidget* window, const QString& caption) {
   QFont bold = window->font();
   bold.setBold(true);
   const QFontMetrics fm(bold);
-  // The icon on the left and three buttons on the right, each about a line high
-  // with some margin, and the frame's edges.
-  return fm.horizontalAdvance(caption) + 4 * (fm.height() + 6) + 16;
+  // The window manager's title font may be a little larger than ours; the icon on
+  // the left and three buttons on the right are each about a line high with some
+  // margin; then the frame's edges.
+  return fm.horizontalAdvance(caption) * 5 / 4 + 4 * (fm.height() + 6) + 24;
 }
 
 int MessageBox(QWidget* owner, const char* text, const char* caption, unsigned flags) {
