@@ -58,7 +58,7 @@ TEST(HelpExamples, StartFromTheStartUpCollection) {
   const auto has = [&](const std::string& f) {
     return std::find(collection.begin(), collection.end(), f) != collection.end();
   };
-  const QRegularExpression inserted(QStringLiteral("<tt>([^<]+)</tt>\\s+(?:and\\s+)?(?:press\\s+)?Insert"));
+  const QRegularExpression inserted(QStringLiteral("<tt>([^<]+)</tt>[^.<]{0,60}?(?:<b>)?Insert"));
   const QRegularExpression added(QStringLiteral("add <tt>([^<]+)</tt>(?:, then <tt>([^<]+)</tt>)?"));
   int insertions = 0, additions = 0;
   for (const char* page : {"index", "attractor", "formulas", "bifurcation", "view2d", "view3d", "settings"}) {
