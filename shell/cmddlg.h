@@ -217,9 +217,11 @@ extern const DialogTemplate kRotateTemplate;    // "DLG_ROTATE"
 // Attractor[wAttr].repr[wWin]. Translate shifts a range by dTransFactor: direction
 // 20 the horizontal one down, 22 up; 21 the vertical one down, 23 up; other values
 // do nothing.
-// Zoom2D scales both extents about the centre by dFact when typ is 1.
+// Zoom2D scales both extents about the centre by dFact when typ is 1. A step that
+// would leave an extent without two distinct finite edges (held zoom-in reaching
+// the doubles' resolution, zoom-out their range) changes nothing and returns false.
 void Translate(uint16_t wAttr, uint16_t wWin, int direction);
-void Zoom2D(uint16_t wAttr, uint16_t wWin, int typ, double dFact);
+bool Zoom2D(uint16_t wAttr, uint16_t wWin, int typ, double dFact);
 // The bifurcation justify's fit (bifudlg.cpp): the vertical range becomes the
 // smallest and largest finite value of a quick sweep of 100 columns over the
 // horizontal range; nothing changes when the sweep gives no finite value or only

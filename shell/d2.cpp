@@ -1,6 +1,9 @@
 // The 2D command dialog ("D2_Cmd"), the justify dialog of 2D and bifurcation views
 // ("Justify") and the region steps.
+#include <cmath>
+
 #include "model/extern.h"
+#include "platform/messagebox.h"
 #include "shell/cmddlg.h"
 #include "shell/resources.h"
 #include "view/drawing.h"
@@ -165,11 +168,9 @@ void RegionJustifyDialog::step(int id) {
       UpdateXDlg(wAttr_, wWin_);
       break;
     case 25:
-      Zoom2D(wAttr_, wWin_, 1, 1 / dZooming2D);
-      UpdateXDlg(wAttr_, wWin_);
-      break;
     case 26:
-      Zoom2D(wAttr_, wWin_, 1, dZooming2D);
+      // At the smallest (or largest) region there is: a beep, and the region stays.
+      if (!Zoom2D(wAttr_, wWin_, 1, id == 25 ? 1 / dZooming2D : dZooming2D)) MessageBeep();
       UpdateXDlg(wAttr_, wWin_);
       break;
     case kCmdAxisBox:
@@ -210,15 +211,22 @@ void Translate(uint16_t wAttr, uint16_t wWin, int direction) {
   }
 }
 
-void Zoom2D(uint16_t wAttr, uint16_t wWin, int typ, double dFact) {
+bool Zoom2D(uint16_t wAttr, uint16_t wWin, int typ, double dFact) {
   representation* r = Region(wAttr, wWin);
-  if (!r || typ != 1) return;
+  if (!r || typ != 1) return false;
   const double mx = (r->dConMax + r->dConMin) / 2;
   const double my = (r->dVarMax + r->dVarMin) / 2;
   const double dx = (r->dConMax - mx) * dFact;
   const double dy = (r->dVarMax - my) * dFact;
-  r->dConMax = mx + dx;
-  r->dConMin = mx - dx;
-  r->dVarMax = my + dy;
-  r->dVarMin = my - dy;
+  const double conMin = mx - dx, conMax = mx + dx, varMin = my - dy, varMax = my + dy;
+  // Edges that met (or never were apart) would make a region of no width.
+  const auto apart = [](double lo, double hi) {
+    return std::isfinite(lo) && std::isfinite(hi) && lo != hi;
+  };
+  if (!apart(conMin, conMax) || !apart(varMin, varMax)) return false;
+  r->dConMax = conMax;
+  r->dConMin = conMin;
+  r->dVarMax = varMax;
+  r->dVarMin = varMin;
+  return true;
 }

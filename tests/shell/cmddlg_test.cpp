@@ -710,6 +710,43 @@ TEST_F(CmdDlgTest, JustifyStepsMoveThe2DRegionBySettings) {
   EXPECT_GT(r.dConMax, 1.0);
 }
 
+// A held zoom-in stops at the smallest region whose edges are still distinct
+// doubles, with a beep per refused step, as a held zoom-out stops short of infinity.
+TEST_F(CmdDlgTest, ZoomStopsWhereTheRegionWouldCollapse) {
+  REQUIRE_BUTTONS();
+  const uint16_t w = MakeHenon();
+  ViewWindow* view = OpenView(kView2D);
+  ASSERT_NE(view, nullptr);
+  JustifyDialog* j = OpenJustify(w);
+  ASSERT_NE(j, nullptr);
+  int beeps = 0;
+  SetBeepHook([&] { ++beeps; });
+  dZooming2D = 4;
+  const representation& r = Attractor[w].repr[view->state().wWin];
+  for (int id : {25, 26}) {
+    SCOPED_TRACE(id);
+    beeps = 0;
+    int steps = 0;
+    while (beeps == 0 && steps < 5000) {
+      j->command(id, 'Z');
+      ++steps;
+      ASSERT_LT(r.dConMin, r.dConMax) << steps;
+      ASSERT_LT(r.dVarMin, r.dVarMax) << steps;
+      ASSERT_TRUE(std::isfinite(r.dConMin) && std::isfinite(r.dConMax)) << steps;
+    }
+    EXPECT_EQ(beeps, 1) << "the end is reached and said";
+    const representation before = r;
+    j->command(id, 'Z');
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(std::memcmp(&before, &r, sizeof r), 0) << "a refused step changes nothing";
+    if (id == 25) {
+      EXPECT_LT(r.dConMax - r.dConMin, 1e-12);
+      EXPECT_LT(r.dVarMax - r.dVarMin, 1e-12);
+    }
+  }
+  SetBeepHook({});
+}
+
 TEST_F(CmdDlgTest, AHeldButtonRepeatsItsStep) {
   REQUIRE_BUTTONS();
   const uint16_t w = MakeAttractor({"x=y+1-a*x^2", "y=x*b", "z=x*y"}, {{'a', 1.4}, {'b', 0.3}});
