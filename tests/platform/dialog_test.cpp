@@ -232,7 +232,8 @@ TEST(DialogTemplate, UnknownClassOrANonWidgetClassIsRefused) {
 
 TEST(DialogTemplate, RegisteredClassIsBuiltAndItsNotifyReachesCommand) {
   qRegisterMetaType<TestPad*>();
-  DialogTemplate t{"Pads", "Pads", 0, 0, 80, 40, {{13, "TestPad", "LEFT", 8, 6, 30, 30, 0x1}}};
+  // Wide enough for its caption, so that the dialog keeps its controls where they are.
+  DialogTemplate t{"Pads", "Pads", 0, 0, 200, 40, {{13, "TestPad", "LEFT", 8, 6, 30, 30, 0x1}}};
   Recorder d(t, nullptr);
   ASSERT_TRUE(d.ok());
   auto* pad = qobject_cast<TestPad*>(d.item(13));
