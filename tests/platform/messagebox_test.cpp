@@ -226,7 +226,9 @@ TEST(RealFileDialog, LeavesNoMappingWritableAndExecutable) {
   ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
   for (const QByteArray& line : maps.readAll().split('\n')) {
     const QList<QByteArray> fields = line.split(' ');
-    if (fields.size() > 1) EXPECT_FALSE(fields[1].startsWith("rwx")) << line.toStdString();
+    if (fields.size() > 1) {
+      EXPECT_FALSE(fields[1].startsWith("rwx")) << line.toStdString();
+    }
   }
 }
 
