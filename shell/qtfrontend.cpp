@@ -87,17 +87,19 @@ ViewState* QtFrontend::viewState(HWND view) {
   return v ? &v->state() : nullptr;
 }
 
+bool RegularFileOrNew(QWidget* owner, const std::string& name) {
+  struct stat st {};
+  if (name.empty() || ::stat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+  const std::string text = "\"" + name + "\" is not a regular file.";
+  MessageBox(owner, text.c_str(), "Error", MB_OK | MB_ICONINFORMATION);
+  return false;
+}
+
 namespace {
 
-// The program reads and writes regular files only: opening a FIFO or a device
-// would block the window until a peer comes, with nothing to cancel it by. A name
-// that exists as anything else is said and taken as no choice.
+// A name from a file dialog, or none when it is no regular file.
 std::string RegularFileOnly(HWND owner, const std::string& name) {
-  struct stat st {};
-  if (name.empty() || ::stat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return name;
-  const std::string text = "\"" + name + "\" is not a regular file.";
-  MessageBox(WindowFromHandle(owner), text.c_str(), "Error", MB_OK | MB_ICONINFORMATION);
-  return {};
+  return RegularFileOrNew(WindowFromHandle(owner), name) ? name : std::string();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <cfenv>
+#include <cstring>
 #include <memory>
 
 #include "model/extern.h"
@@ -320,6 +321,9 @@ void FrameWindow::saveAttractor(bool saveAs) {
     return;
   }
   attraktor& a = Attractor[ActAttraktor];
+  // The file it came from may have been replaced by a FIFO meanwhile.
+  if (!saveAs && !RegularFileOrNew(this, std::string(a.FileName, strnlen(a.FileName, kPathField))))
+    return;
   SAVEFILE(clientHandle_, kFileSpecification, uint16_t(ActAttraktor), a.FileName, saveAs);
 }
 
@@ -331,7 +335,9 @@ void FrameWindow::saveAll() {
     any = true;
     // The frame title names the attractor a save dialog asks for.
     if (i != ActAttraktor) ActivateAttractor(uint16_t(i));
-    SAVEFILE(clientHandle_, kFileSpecification, uint16_t(i), Attractor[i].FileName, 0);
+    attraktor& a = Attractor[i];
+    if (!RegularFileOrNew(this, std::string(a.FileName, strnlen(a.FileName, kPathField)))) continue;
+    SAVEFILE(clientHandle_, kFileSpecification, uint16_t(i), a.FileName, 0);
   }
   if (!any) {
     MessageBox(this, "No attractor!", "ERROR", MB_OK);

@@ -4,6 +4,7 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "model/files.h"
 #include "platform/help.h"
@@ -358,6 +359,23 @@ TEST_F(FrameTest, FileCommandsRefuseWhatIsNotARegularFile) {
   }
   EXPECT_EQ(Attractor[0].FileName[0], '\0');
   EXPECT_EQ(Attractor[1].bUsed, kSlotFree);
+
+  // Save and Save all write to the file the attractor came from without asking:
+  // that file may have become a FIFO since.
+  const std::string saved = dir.filePath("saved.spz").toStdString();
+  fileNames = {saved, saved};
+  frame->command(kCmdSaveAs);
+  frame->command(kCmdOpen);
+  ASSERT_GE(ActAttraktor, 0);
+  ASSERT_EQ(std::string(Attractor[ActAttraktor].FileName), saved);
+  ASSERT_EQ(::unlink(saved.c_str()), 0);
+  ASSERT_EQ(::mkfifo(saved.c_str(), 0600), 0);
+  for (int command : {kCmdSave, kCmdSaveAll}) {
+    messages.clear();
+    frame->command(command);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Error: \"" + saved + "\" is not a regular file."})
+        << command;
+  }
 }
 
 TEST_F(FrameTest, SaveAllSavesEveryAttractorAsSaveWould) {
