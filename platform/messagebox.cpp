@@ -1,5 +1,7 @@
 #include "platform/messagebox.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -123,6 +125,14 @@ std::string GetOpenFileName(QWidget* owner, const FileDialog& dialog) {
 
 std::string GetSaveFileName(QWidget* owner, const FileDialog& dialog) {
   return RunFileDialog(owner, dialog, true);
+}
+
+bool RegularFileOrNew(QWidget* owner, const std::string& name) {
+  struct stat st {};
+  if (name.empty() || ::stat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+  const std::string text = "\"" + name + "\" is not a regular file.";
+  MessageBox(owner, text.c_str(), "Error", MB_OK | MB_ICONINFORMATION);
+  return false;
 }
 
 void SetMessageBoxHook(MessageBoxHook hook) { messageHook() = std::move(hook); }

@@ -27,6 +27,12 @@ void MessageBeep();
 std::string GetOpenFileName(QWidget* owner, const FileDialog& dialog);
 std::string GetSaveFileName(QWidget* owner, const FileDialog& dialog);
 
+// The program reads and writes regular files only: open() on a FIFO or a device
+// would block the window until a peer came, with nothing to cancel it by. True
+// when name is empty, names nothing yet or a regular file; otherwise a message box
+// owned by owner says so. (tarvol-cli keeps pipes and devices.)
+bool RegularFileOrNew(QWidget* owner, const std::string& name);
+
 // Tests: while a hook is set, it answers instead of a window. The message hook
 // gets (text, caption, flags); the file hook (title, saving) and returns the name;
 // the beep hook hears each MessageBeep instead of the speaker.

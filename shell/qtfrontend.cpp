@@ -1,7 +1,5 @@
 #include "shell/qtfrontend.h"
 
-#include <sys/stat.h>
-
 #include <QMdiSubWindow>
 
 #include "platform/dialog.h"
@@ -85,14 +83,6 @@ HWND QtFrontend::createView(const char* title, uint16_t wType, uint16_t slot,
 ViewState* QtFrontend::viewState(HWND view) {
   ViewWindow* v = ViewFromHandle(view);
   return v ? &v->state() : nullptr;
-}
-
-bool RegularFileOrNew(QWidget* owner, const std::string& name) {
-  struct stat st {};
-  if (name.empty() || ::stat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
-  const std::string text = "\"" + name + "\" is not a regular file.";
-  MessageBox(owner, text.c_str(), "Error", MB_OK | MB_ICONINFORMATION);
-  return false;
 }
 
 namespace {

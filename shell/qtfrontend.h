@@ -2,18 +2,9 @@
 // views and the dialogs, through the window handles of platform/handles.h.
 #pragma once
 
-#include <string>
-
 #include "model/frontend.h"
 
 class FrameWindow;
-class QWidget;
-
-// The program reads and writes regular files only: open() on a FIFO or a device
-// would block the window until a peer came, with nothing to cancel it by. True
-// when name is empty, names nothing yet or a regular file; otherwise a message box
-// owned by owner says so. (tarvol-cli keeps pipes and devices.)
-bool RegularFileOrNew(QWidget* owner, const std::string& name);
 
 class QtFrontend : public Frontend {
  public:
