@@ -60,6 +60,8 @@ struct DensitySettings {
 };
 
 inline constexpr int kMaxSupersample = 4;
+// Orbits of one run at most (each holds a point's state of about a kilobyte).
+inline constexpr uint32_t kMaxDensityOrbits = 4096;
 
 // A private copy of everything a run reads.
 struct DensityJob {
@@ -96,7 +98,8 @@ struct DensityJob {
 
 // Copies view v of its attractor (locked, LockAttractor) and the settings into
 // job. False, with a reason, when the view cannot be drawn this way (no formulas,
-// a 3D view without its context, a size of 0, supersampling outside 1..4).
+// a 3D view without its context, a size of 0, supersampling outside 1..4, more
+// than kMaxDensityOrbits orbits).
 bool MakeDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& job,
                     std::string& why);
 
