@@ -103,8 +103,10 @@ struct DensityJob {
 bool MakeDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& job,
                     std::string& why);
 
-// One thread controls an engine: Start, Pause, Resume, Stop, Wait and Snapshot
-// are called from it (a window's GUI thread, the command line's main thread).
+// One thread controls an engine: Start, Pause, Resume, Stop and Wait are called
+// from it (a window's GUI thread, the command line's main thread). Snapshot may
+// also come from one other thread (one that tone-maps for a window) at any time
+// but during Start and the destructor.
 class DensityEngine {
  public:
   DensityEngine();
@@ -133,8 +135,11 @@ class DensityEngine {
   uint64_t StepsTotal() const { return job_ ? job_->TotalSteps() : 0; }
   const DensityJob* Job() const { return job_.get(); }
 
-  // The counts so far, cellsWide * cellsHigh cells, row-major. Safe while the
-  // run goes on: it waits for each worker's chunk in hand.
+  // The counts so far, cellsWide * cellsHigh cells, row-major, into counts (its
+  // room reused). Safe while the run goes on: it waits for each worker's chunk in
+  // hand, one worker at a time, so every step counted before the call is in it.
+  // It adds up every worker's cells: workers x cells additions, some milliseconds
+  // for a window of a million cells on 15 threads.
   void Snapshot(std::vector<uint64_t>& counts) const;
 
  private:
