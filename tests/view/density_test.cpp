@@ -30,13 +30,14 @@ class DensityTest : public ModelTest {
     r.dConMax = r.dVarMax = hi;
     return v;
   }
-  std::vector<uint64_t> Run(const ViewState& v, const DensitySettings& s) {
+  std::vector<uint64_t> Run(const ViewState& v, const DensitySettings& s, uint64_t foldAt = 0) {
     DensityJob job;
     std::string why;
     LockAttractor(v.wAttr);
     const bool made = MakeDensityJob(v, s, job, why);
     UnlockAttractor(v.wAttr);
     EXPECT_TRUE(made) << why;
+    if (foldAt) job.foldAt = foldAt;
     DensityEngine engine;
     engine.Start(job);
     EXPECT_TRUE(engine.Wait());
@@ -49,16 +50,17 @@ class DensityTest : public ModelTest {
 };
 
 // (x, y) -> (y, -x - y) has period 3 exactly: every orbit, on any number of
-// workers, visits three cells equally often, and no count is lost.
+// workers, visits three cells equally often, and no count is lost, also when the
+// workers' 32-bit cells are folded (here before every chunk, not every 2^32 hits).
 TEST_F(DensityTest, PeriodThreeCycleFillsThreeCellsEqually) {
   ViewState& v = Open2D({"x=y", "y=-x-y"}, -2.05, 1.95, 1, 0);
-  for (unsigned threads : {1u, 2u, 3u}) {
+  for (auto [threads, foldAt] : {std::pair{1u, 0u}, {2u, 0u}, {3u, 0u}, {2u, 1000u}}) {
     DensitySettings s;
     s.width = s.height = 40;
     s.orbits = 3;
     s.threads = threads;
     s.steps = 3 * 3000;
-    const std::vector<uint64_t> counts = Run(v, s);
+    const std::vector<uint64_t> counts = Run(v, s, foldAt);
     std::vector<size_t> hit;
     for (size_t i = 0; i < counts.size(); ++i)
       if (counts[i]) hit.push_back(i);
