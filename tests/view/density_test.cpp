@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "support/model_fixture.h"
+#include "view/3d.h"
+#include "view/mapping.h"
 #include "view/colormap.h"
 
 namespace {
@@ -68,6 +70,44 @@ TEST_F(DensityTest, PeriodThreeCycleFillsThreeCellsEqually) {
     // (1, 0), (0, -1), (-1, 1): columns 30, 20, 10 and rows 20, 10, 30.
     EXPECT_EQ(hit, (std::vector<size_t>{10 * 40 + 20, 20 * 40 + 30, 30 * 40 + 10}));
     for (size_t i : hit) EXPECT_EQ(counts[i], 3000u);
+  }
+}
+
+// A 3D view counts where its projection puts the points: the period-3 cycle
+// lifted off the plane gives three cells, each within two pixels of the view's
+// own (which truncates the offsets toward zero, twice).
+TEST_F(DensityTest, ThreeDViewCountsItsProjection) {
+  const uint16_t w = MakeAttractor({"x=y", "y=-x-y", "z=z"});
+  Attractor[w].dStart[0] = 1;
+  Attractor[w].dStart[2] = 0.5;
+  ui.viewWidth = 80;
+  ui.viewHeight = 60;
+  const HWND h = NewView(kView3D);
+  ASSERT_NE(h, 0);
+  ViewState& v = *ui.viewState(h);
+  LPTHREE t = Attractor[w].repr[v.wWin].lpThree;
+  ROTATION(t, 'x', 0.3);
+  DensitySettings s;
+  s.width = 80;
+  s.height = 60;
+  s.orbits = 1;
+  s.steps = 3000;
+  const std::vector<uint64_t> counts = Run(v, s);
+  PREPAREDRAWING(t);
+  const double cycle[3][3] = {{1, 0, 0.5}, {0, -1, 0.5}, {-1, 1, 0.5}};
+  size_t hit = 0;
+  for (size_t i = 0; i < counts.size(); ++i) hit += counts[i] != 0;
+  EXPECT_EQ(hit, 3u);
+  for (const auto& p : cycle) {
+    int kpix, ypix;
+    ASSERT_TRUE(Map3D(t, 80, 60, p[0], p[1], p[2], kpix, ypix));
+    uint64_t near = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const int x = kpix + dx, y = ypix + dy;
+        if (x >= 0 && x < 80 && y >= 0 && y < 60) near += counts[size_t(y) * 80 + size_t(x)];
+      }
+    EXPECT_EQ(near, 1000u) << p[0] << "," << p[1];
   }
 }
 
