@@ -67,11 +67,13 @@ void ViewWindow::drawStart() {
   if (!StartRun(state_, dc)) return;
   timer_.start(1, Qt::PreciseTimer, this);
   updateDevice(dc.dirty());
+  RefreshDrawButtons();
 }
 
 void ViewWindow::drawStop() {
   timer_.stop();
   StopRun(state_);
+  RefreshDrawButtons();
 }
 
 void ViewWindow::paint(const std::function<void(DC&)>& draw) {
