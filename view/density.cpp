@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
-#include <limits>
 
 #include "view/3d.h"
 #include "view/colormap.h"
@@ -21,9 +20,6 @@ constexpr uint64_t kOrbitChunk = 1u << 14;
 // Steps of a block of 16 columns per chunk, and of its transient.
 constexpr uint64_t kBlockChunk = 1u << 10;
 constexpr uint64_t kTransientChunk = 1u << 16;
-// A worker's cells are 32 bits; before a chunk could overflow one they are folded
-// into the engine's 64-bit cells.
-constexpr uint64_t kFoldAt = std::numeric_limits<uint32_t>::max();
 // The workers' cells together stay below this; a bigger picture gets fewer workers.
 constexpr uint64_t kCellBudgetBytes = uint64_t(2) << 30;
 constexpr uint64_t kMaxCells = (uint64_t(1) << 30) / sizeof(uint32_t);
@@ -84,6 +80,10 @@ bool MakeDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
     why = "the picture is too large to count at this supersampling";
     return false;
   }
+  if (s.orbits > kMaxDensityOrbits) {
+    why = "too many orbits";
+    return false;
+  }
   const representation& r = a.repr[v.wWin];
   if (v.wType == kView3D && !r.lpThree) {
     why = "the 3D view has no context";
@@ -134,7 +134,7 @@ bool MakeDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
     tasks = (uint64_t(job.cellsWide) + kLanes - 1) / kLanes;
   } else {
     job.transient = s.transient;
-    job.orbits = s.orbits ? s.orbits : threads;
+    job.orbits = s.orbits ? s.orbits : std::min(threads, kMaxDensityOrbits);
     job.stepsPerTask = s.steps / job.orbits;
     job.extraSteps = s.steps % job.orbits;
     if (s.steps != 0 && job.stepsPerTask == 0) {
@@ -168,6 +168,7 @@ struct DensityEngine::Worker {
   std::atomic<bool> wanted{false};
   std::condition_variable read;
   std::vector<uint32_t> cells;
+  std::vector<uint64_t> folded;  // empty until the first fold
   uint64_t sinceFold = 0;  // hits added since the cells were last folded
 };
 
@@ -179,7 +180,6 @@ void DensityEngine::Start(const DensityJob& job) {
   job_ = std::make_unique<DensityJob>(job);
   const DensityJob& j = *job_;
   const size_t cells = size_t(j.cellsWide) * size_t(j.cellsHigh);
-  folded_.assign(cells, 0);
   tasks_.clear();
   queue_.clear();
   queueHead_ = 0;
@@ -334,9 +334,11 @@ void DensityEngine::Work(Worker& w) {
     const uint64_t chunk = block ? kBlockChunk : kOrbitChunk;
     const uint64_t n = t.endless ? chunk : std::min(t.stepsLeft, chunk);
     const uint64_t hits = n * uint64_t(block ? t.columns : 1);
-    if (w.sinceFold + hits > kFoldAt) {
-      std::lock_guard<std::mutex> lock(foldMutex_);
-      for (size_t c = 0; c < w.cells.size(); ++c) folded_[c] += w.cells[c];
+    // Before a chunk could overflow a 32-bit cell, the cells go into 64-bit ones
+    // of the worker's own, made on the first fold.
+    if (w.sinceFold + hits > std::min<uint64_t>(j.foldAt, UINT32_MAX)) {
+      w.folded.resize(w.cells.size());
+      for (size_t c = 0; c < w.cells.size(); ++c) w.folded[c] += w.cells[c];
       std::fill(w.cells.begin(), w.cells.end(), 0u);
       w.sinceFold = 0;
     }
@@ -403,16 +405,15 @@ void DensityEngine::Work(Worker& w) {
 }
 
 void DensityEngine::Snapshot(std::vector<uint64_t>& counts) const {
-  {
-    std::lock_guard<std::mutex> lock(foldMutex_);
-    counts = folded_;
-  }
+  counts.assign(job_ ? size_t(job_->cellsWide) * size_t(job_->cellsHigh) : 0, 0);
   for (const auto& w : workers_) {
     w->wanted = true;
     {
       std::lock_guard<std::mutex> lock(w->mutex);
       const uint32_t* c = w->cells.data();
       for (size_t i = 0; i < counts.size(); ++i) counts[i] += c[i];
+      if (!w->folded.empty())
+        for (size_t i = 0; i < counts.size(); ++i) counts[i] += w->folded[i];
       w->wanted = false;
     }
     w->read.notify_all();

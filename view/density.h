@@ -60,6 +60,8 @@ struct DensitySettings {
 };
 
 inline constexpr int kMaxSupersample = 4;
+// Orbits of one run at most (each holds a point's state of about a kilobyte).
+inline constexpr uint32_t kMaxDensityOrbits = 4096;
 
 // A private copy of everything a run reads.
 struct DensityJob {
@@ -89,6 +91,9 @@ struct DensityJob {
   uint64_t stepsPerTask = 0; // counted steps per orbit or per column; 0: no end
   uint64_t extraSteps = 0;   // orbits 0..extraSteps-1 take one more (N not divisible)
   unsigned threads = 1;
+  // Hits a worker's 32-bit cells take before they are folded into 64-bit ones
+  // (a test lowers it to see the fold).
+  uint64_t foldAt = 0xffffffffu;
 
   StepSource Source() const;  // points into this job: keep it alive and unmoved
   uint64_t TotalSteps() const;  // counted steps of the whole run; 0: no end
@@ -96,12 +101,15 @@ struct DensityJob {
 
 // Copies view v of its attractor (locked, LockAttractor) and the settings into
 // job. False, with a reason, when the view cannot be drawn this way (no formulas,
-// a 3D view without its context, a size of 0, supersampling outside 1..4).
+// a 3D view without its context, a size of 0, supersampling outside 1..4, more
+// than kMaxDensityOrbits orbits).
 bool MakeDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& job,
                     std::string& why);
 
-// One thread controls an engine: Start, Pause, Resume, Stop, Wait and Snapshot
-// are called from it (a window's GUI thread, the command line's main thread).
+// One thread controls an engine: Start, Pause, Resume, Stop and Wait are called
+// from it (a window's GUI thread, the command line's main thread). Snapshot may
+// also come from one other thread (one that tone-maps for a window) at any time
+// but during Start and the destructor.
 class DensityEngine {
  public:
   DensityEngine();
@@ -130,8 +138,11 @@ class DensityEngine {
   uint64_t StepsTotal() const { return job_ ? job_->TotalSteps() : 0; }
   const DensityJob* Job() const { return job_.get(); }
 
-  // The counts so far, cellsWide * cellsHigh cells, row-major. Safe while the
-  // run goes on: it waits for each worker's chunk in hand.
+  // The counts so far, cellsWide * cellsHigh cells, row-major, into counts (its
+  // room reused). Safe while the run goes on: it waits for each worker's chunk in
+  // hand, one worker at a time, so every step counted before the call is in it.
+  // It adds up every worker's cells: workers x cells additions, some milliseconds
+  // for a window of a million cells on 15 threads.
   void Snapshot(std::vector<uint64_t>& counts) const;
 
  private:
@@ -145,9 +156,6 @@ class DensityEngine {
   std::vector<std::unique_ptr<Task>> tasks_;
   std::vector<std::unique_ptr<Worker>> workers_;
   std::vector<std::thread> threads_;
-  // Cells folded out of a worker's 32-bit counters before they could overflow.
-  mutable std::mutex foldMutex_;
-  std::vector<uint64_t> folded_;
   // The tasks waiting for a worker, in turn.
   std::mutex queueMutex_;
   std::condition_variable queueWake_;

@@ -1429,6 +1429,7 @@ TEST_F(CliTest, DensityOptionsAreChecked) {
       {"--density", "--gamma", "0"},
       {"--density", "--background", "nocolour"},
       {"--density", "--orbits", "0"},
+      {"--density", "--orbits", "4097"},
       {"--density", "--axis"},
       {"--fit=wide"},
   };

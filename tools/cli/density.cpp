@@ -73,8 +73,9 @@ int ReadDensityOptions(const CommandLine& line, DensityOptions& out) {
     s.steps = n;
   }
   if (line.isSet("orbits")) {
-    if (!ParseCount(line.value("orbits"), 1, 1u << 20, n))
-      return line.usage("bad orbit count '%s' (1 to 1048576)", line.value("orbits").c_str());
+    if (!ParseCount(line.value("orbits"), 1, kMaxDensityOrbits, n))
+      return line.usage("bad orbit count '%s' (1 to %u)", line.value("orbits").c_str(),
+                        unsigned(kMaxDensityOrbits));
     s.orbits = uint32_t(n);
   }
   if (line.isSet("supersample")) {
