@@ -15,9 +15,12 @@
 #include "model/lifecycle.h"
 #include "platform/handles.h"
 #include "shell/dialogs.h"
+#include "shell/densitywnd.h"
 #include "shell/dirtydc.h"
+#include "shell/picturefile.h"
 #include "shell/resources.h"
 #include "view/drawing.h"
+#include "view/iterate.h"
 
 namespace {
 
@@ -80,11 +83,13 @@ void ViewWindow::drawStart() {
   if (!StartRun(state_, dc)) return;
   startDrawTimer();
   updateDevice(dc.dirty());
+  RefreshDrawButtons();
 }
 
 void ViewWindow::drawStop() {
   stopDrawTimer();
   StopRun(state_);
+  RefreshDrawButtons();
 }
 
 void ViewWindow::startDrawTimer() {
@@ -165,9 +170,49 @@ void ViewWindow::command(int id, int) {
       if (hCentralDlg) CommandDialogToAttr(hCentralDlg, state_.wType, wAttr, state_.wWin);
       drawStart();
       break;
+    case IDM_SAVEPICTURE:
+      SavePicture(this, image_);
+      break;
+    case IDM_DENSITY:
+      DensityWindow::Open(this);
+      break;
+    case IDM_ZOOMBACK:
+      zoomBack();
+      break;
     default:
       break;
   }
+}
+
+void ViewWindow::regionStepped(const ViewRegion& before) {
+  history_.record(before, TakeRegion(state_.wAttr, state_.wWin));
+}
+
+void ViewWindow::zoomBack() {
+  if (history_.empty()) return;
+  RestoreRegion(state_.wAttr, state_.wWin, history_.pop());
+  UpdateXDlg(state_.wAttr, state_.wWin);
+  // As after a zoom: a run of this attractor in progress goes on with the region.
+  drawStart();
+}
+
+DrawingProgress ViewWindow::progress() const {
+  DrawingProgress p;
+  if (state_.wRun == uint16_t(kIdle) || state_.wAttr >= kMaxAttractors) return p;
+  p.drawing = true;
+  if (state_.wType == kViewBifurcation) {
+    p.done = state_.wProgress;
+    p.total = state_.widthpix;
+    p.unit = "columns";
+    p.steps = uint64_t(state_.wProgress) * (uint64_t(state_.dwUF) + state_.dwNumPoints) +
+              state_.qwColumnStep;
+  } else {
+    p.done = state_.dwActPoint;
+    p.total = state_.dwNumPoints;
+    p.unit = "points";
+    p.steps = uint64_t(state_.dwActPoint) * unsigned(OrbitCount(Attractor[state_.wAttr]));
+  }
+  return p;
 }
 
 void ViewWindow::activated() {
@@ -194,6 +239,10 @@ std::unique_ptr<QMenu> ViewWindow::buildPopup() {
   QAction* draw = add(IDM_DRAW, status == int16_t(handle_) ? "STOP" : "Draw");
   // Another view of this attractor draws: it has to stop first.
   draw->setEnabled(status == kIdle || status == int16_t(handle_));
+  menu->addSeparator();
+  add(IDM_SAVEPICTURE, "Save Picture...");
+  add(IDM_DENSITY, "Density...");
+  add(IDM_ZOOMBACK, "Zoom Back")->setEnabled(canZoomBack());
   return menu;
 }
 
@@ -274,10 +323,13 @@ void ViewWindow::mouseMoveEvent(QMouseEvent* e) {
 void ViewWindow::mouseReleaseEvent(QMouseEvent* e) {
   if (!handle_ || e->button() != Qt::LeftButton) return;
   DirtyDC dc(image_);
+  const ViewRegion before = TakeRegion(state_.wAttr, state_.wWin);
   const bool zoomed = ZoomButtonUp(state_, dc);
   updateDevice(dc.dirty());
+  if (!zoomed) return;
+  regionStepped(before);
   // While a view of the attractor draws, the run goes on with the new region.
-  if (zoomed) drawStart();
+  drawStart();
 }
 
 void ViewWindow::closeEvent(QCloseEvent* e) {
@@ -288,6 +340,7 @@ void ViewWindow::closeEvent(QCloseEvent* e) {
 void ViewWindow::closeDown() {
   if (closed_ || !handle_) return;
   closed_ = true;
+  emit closing();
   if (state_.wRun != uint16_t(kIdle)) drawStop();
   stopDrawTimer();
   Close_Window(state_.wAttr, state_.wWin);

@@ -11,7 +11,9 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "formula/stepper.h"
@@ -23,6 +25,11 @@
 
 namespace {
 
+std::function<void(unsigned)>& ThreadStartHook() {
+  static std::function<void(unsigned)> hook;
+  return hook;
+}
+
 // Threads that live as long as the program and take one job at a time: starting
 // threads is slow here, and a render may sweep several views.
 class Pool {
@@ -32,13 +39,28 @@ class Pool {
     return pool;
   }
   // Runs job(worker) on n workers at once and waits for all of them, calling
-  // poll (if any) at once and every 50 ms meanwhile.
+  // poll (if any) at once and every 50 ms meanwhile. When the system gives fewer
+  // threads than n (a process or container limit), the job runs on those it gave;
+  // with none at all, on the calling thread, polled only at its start.
   void Run(unsigned n, const std::function<void(unsigned)>& job,
            const std::function<void()>& poll) {
     std::unique_lock<std::mutex> lock(mutex_);
-    while (threads_.size() < n) {
+    while (threads_.size() < n && !refused_) {
       const unsigned index = unsigned(threads_.size());
-      threads_.emplace_back([this, index] { Work(index); });
+      try {
+        if (ThreadStartHook()) ThreadStartHook()(index);
+        threads_.emplace_back([this, index] { Work(index); });
+      } catch (const std::system_error&) {
+        refused_ = true;  // asked again on the next run
+      }
+    }
+    refused_ = false;
+    n = std::min(n, unsigned(threads_.size()));
+    if (n == 0) {
+      lock.unlock();
+      if (poll) poll();
+      job(0);
+      return;
     }
     job_ = &job;
     active_ = n;
@@ -89,6 +111,7 @@ class Pool {
   uint64_t generation_ = 0;
   unsigned active_ = 0, pending_ = 0;
   bool stop_ = false;
+  bool refused_ = false;
 };
 
 // The positions of count recorded values (a multiple of 8) and their rows
@@ -200,6 +223,10 @@ __attribute__((noinline)) void MapLanes(ColumnPixels* pixels, int m, const doubl
 }
 
 }  // namespace
+
+void SetSweepThreadStartHook(std::function<void(unsigned)> hook) {
+  ThreadStartHook() = std::move(hook);
+}
 
 unsigned SweepThreads(unsigned threads) {
   if (threads) return threads;

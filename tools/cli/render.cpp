@@ -8,6 +8,7 @@
 #include "model/extern.h"
 #include "platform/imagedc.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/density.h"
 #include "tools/cli/fit.h"
 #include "tools/cli/input.h"
 #include "tools/cli/options.h"
@@ -39,12 +40,14 @@ void Report(Progress& progress, const ViewState& v, uint64_t ticks, uint64_t lim
 
 const CommandSyntax kSyntax = {
     "render",
-    "FILE.spz|- [--view N] [--size WxH] [--axis] [--fit] [--step H]\n"
-    "                         [--out FILE|-]",
+    "FILE.spz|- [--view N] [--size WxH] [--axis] [--fit[=justify]] [--step H]\n"
+    "                         [--density [--steps N] [--orbits K] [--gamma G]\n"
+    "                         [--exposure E] [--colormap NAME] [--background COLOR]\n"
+    "                         [--supersample S]] [--out FILE|-]",
     "Runs views of the attractor to their end, exactly as an uninterrupted run in a\n"
     "window of the given size draws them, and writes each picture as 8-bit RGB.",
     "The picture's format follows the extension of --out: png, jpg, bmp or ppm (PNG\n"
-    "for any other). With one view drawn, the picture is exactly --out; with several\n"
+    "without one; any other is refused). With one view drawn, the picture is exactly --out; with several\n"
     "\"-N\" goes before the extension (pic.png: pic-0.png, pic-1.png, ...). --out -\n"
     "writes one PNG to standard output. A file that is the input is never written\n"
     "over; a link is followed to its file, a device or FIFO is written directly, and\n"
@@ -74,6 +77,7 @@ CommandSyntax Syntax() {
                        QStringLiteral("The picture (default: FILE with .spz replaced by "
                                       ".png); - for standard output."),
                        QStringLiteral("FILE")});
+  AddDensityOptions(s.options);
   return s;
 }
 
@@ -145,6 +149,8 @@ int RunRender(const std::vector<std::string>& args) {
   if (line.helpShown()) return kExitOk;
   RunOptions run;
   if (int e = ReadRunOptions(line, run)) return e;
+  DensityOptions density;
+  if (int e = ReadDensityOptions(line, density)) return e;
   const std::string path = line.positional()[0];
   if (line.isSet("out") && line.value("out").empty()) return line.usage("empty --out");
   if (!line.isSet("out") && path == "-")
@@ -182,6 +188,9 @@ int RunRender(const std::vector<std::string>& args) {
       return kExitUsage;
     }
   }
+  if (ImageFormatFor(out).isEmpty())
+    return line.usage("unknown picture format of '%s' (the formats are %s)", out.c_str(),
+                      kImageFormats);
 
   for (size_t k = first; k <= last; ++k) {
     // Each view is drawn as just after loading: a run leaves its marks on the
@@ -189,7 +198,7 @@ int RunRender(const std::vector<std::string>& args) {
     if (k != first && (attr = LoadSpecification(in)) < 0) return kExitBadInput;
     const std::vector<uint16_t> viewSlots = ViewSlots(attr);
     if (k >= viewSlots.size()) return kExitBadInput;
-    if (run.fit) FitView(uint16_t(attr), viewSlots[k]);
+    FitView(uint16_t(attr), viewSlots[k], run.fit, density.on ? DensityFitSteps(density) : 0);
     ViewState& v = *SlotView(uint16_t(attr), viewSlots[k]);
 
     QImage image(v.widthpix, v.heightpix, QImage::Format_RGB32);
@@ -200,7 +209,8 @@ int RunRender(const std::vector<std::string>& args) {
     RunEnd end;
     {
       Progress progress("view " + std::to_string(k));
-      end = DrawRun(v, image, line.isSet("axis"), progress);
+      end = density.on ? DrawDensity(v, image, density, progress)
+                       : DrawRun(v, image, line.isSet("axis"), progress);
     }
     if (end == RunEnd::kInterrupted) {
       Error("interrupted; nothing written for view %zu", k);
