@@ -128,17 +128,21 @@ void ViewWindow::tick() {
   clock.start();
   QRect changed;
   bool ended = false;
-  for (qint64 last = 0, before = 0;;) {
-    DirtyDC dc(image_);
-    ended = DrawTick(state_, dc);
-    changed |= dc.dirty();
-    const qint64 now = clock.nsecsElapsed();
-    last = now - before;
-    before = now;
-    // Smoothed, so that one slow tick (a page fault, a preemption) does not
-    // cut the next event short.
-    tickNs_ = tickNs_ ? (3 * tickNs_ + last) / 4 : last;
-    if (ended || paced || now + tickNs_ > share) break;
+  {
+    // Nothing but these ticks touches the attractor until the loop ends.
+    const EngineHold hold(state_.wAttr);
+    for (qint64 last = 0, before = 0;;) {
+      DirtyDC dc(image_);
+      ended = DrawTick(state_, dc);
+      changed |= dc.dirty();
+      const qint64 now = clock.nsecsElapsed();
+      last = now - before;
+      before = now;
+      // Smoothed, so that one slow tick (a page fault, a preemption) does not
+      // cut the next event short.
+      tickNs_ = tickNs_ ? (3 * tickNs_ + last) / 4 : last;
+      if (ended || paced || now + tickNs_ > share) break;
+    }
   }
   updateDevice(changed);
   if (ended) drawStop();

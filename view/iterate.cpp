@@ -16,11 +16,34 @@ StepSource AttractorSource(const attraktor& a) {
   return s;
 }
 
+namespace {
+
+enum class Hold : uint8_t { kNone, kToLoad, kLoaded };
+Hold holds[kMaxAttractors];
+
+}  // namespace
+
 Stepper& EngineStepper(uint16_t wAttr) {
   static Stepper engines[kMaxAttractors];
   Stepper& st = engines[wAttr];
+  if (holds[wAttr] == Hold::kLoaded) return st;
   st.Load(AttractorSource(Attractor[wAttr]));
+  if (holds[wAttr] == Hold::kToLoad) holds[wAttr] = Hold::kLoaded;
   return st;
+}
+
+EngineHold::EngineHold(uint16_t wAttr) : wAttr_(wAttr) {
+  if (wAttr_ >= kMaxAttractors || holds[wAttr_] != Hold::kNone) return;
+  holds[wAttr_] = Hold::kToLoad;
+  owner_ = true;
+}
+
+EngineHold::~EngineHold() {
+  if (owner_) holds[wAttr_] = Hold::kNone;
+}
+
+void EngineListChanged(uint16_t wAttr) {
+  if (wAttr < kMaxAttractors && holds[wAttr] == Hold::kLoaded) holds[wAttr] = Hold::kToLoad;
 }
 
 int Calculate(uint16_t wAttr, double* Point) {

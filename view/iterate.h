@@ -40,6 +40,30 @@ StepSource AttractorSource(const attraktor& a);
 // takes the constants' current values and compiles again only when the trees did
 // change. Steps on it leave the shared list alone until StoreVariables.
 Stepper& EngineStepper(uint16_t wAttr);
+
+// Ticks in a row with nothing else in between (the ticks of one timer event, the
+// tick loop of a render): while an EngineHold of wAttr lives, EngineStepper(wAttr)
+// loads the step state the first time only and then hands it back as the last
+// tick left it (its cells are the list's: the variables it stored, the constants
+// it read), instead of reloading and matching trees and list on every tick. The
+// engines' own writes to the list (a bifurcation column's constant) load again.
+// Whatever changes formulas, constants or the view happens outside the hold, so
+// the next Load sees it. Holds of one attractor do not nest (an inner one does
+// nothing).
+class EngineHold {
+ public:
+  explicit EngineHold(uint16_t wAttr);
+  ~EngineHold();
+  EngineHold(const EngineHold&) = delete;
+  EngineHold& operator=(const EngineHold&) = delete;
+
+ private:
+  uint16_t wAttr_;
+  bool owner_ = false;
+};
+// The engines changed the list behind the held step state: the next EngineStepper
+// loads again.
+void EngineListChanged(uint16_t wAttr);
 // dPoint := dStart, all 80 values.
 void ResetOrbits(uint16_t wAttr);
 
@@ -98,6 +122,7 @@ void BifuColumnSteps(uint16_t wAttr, const ViewState& v, uint16_t kpix, uint64_t
   if (from == 0) {
     if (a.lpVarConstList && v.wCon >= 'a' && v.wCon <= 'z' && v.wWin < kViewArrays)
       a.lpVarConstList[v.wCon - 'a'].dValue = BifuParameter(a.repr[v.wWin], v.widthpix, kpix);
+    EngineListChanged(wAttr);
     for (int i = 0; i < CoordCount(a); ++i) a.dPoint[i] = a.dStart[i];
   }
   Stepper& st = EngineStepper(wAttr);

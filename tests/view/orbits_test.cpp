@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "support/model_fixture.h"
 #include "support/recording_dc.h"
 #include "view/drawing.h"
+#include "view/iterate.h"
 
 namespace {
 
@@ -107,4 +109,58 @@ INSTANTIATE_TEST_SUITE_P(
         OrbitCase{"all", kView2D, kModePoints, 8, 20000, 0},
         // 3D, its first tick drawing the cube.
         OrbitCase{"solid", kView3D, kModeCube, 3, 20001, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// Held ticks (EngineHold, as a view's timer event and a render's tick loop run
+// them) against ticks that load the step state every time.
+class HeldTicksTest : public OrbitsTest {};
+
+struct TickRun {
+  std::vector<std::string> calls;
+  End end;
+};
+
+}  // namespace
+
+// The same calls and end state; a constant changed between two holds takes
+// effect at the next tick, as it does for ticks that load every time.
+TEST_P(HeldTicksTest, HeldTicksAreTheTicks) {
+  const OrbitCase& c = GetParam();
+  ViewState& v = Open(c);
+  value* list = Attractor[v.wAttr].lpVarConstList;
+  auto run = [&](bool held) {
+    RecordingDC dc;
+    EXPECT_TRUE(StartRun(v, dc));
+    list = Attractor[v.wAttr].lpVarConstList;
+    list['a' - 'a'].dValue = -1.4;
+    v.wCon = 'b';  // a bifurcation view sweeps b
+    for (int event = 0; event < 100000; ++event) {
+      if (event == 5) list['a' - 'a'].dValue = -1.3;  // between two events
+      std::optional<EngineHold> hold;
+      if (held) hold.emplace(v.wAttr);
+      bool ended = false;
+      for (int n = 0; n < 7 && !ended; ++n) ended = DrawTick(v, dc);
+      if (ended) break;
+    }
+    TickRun r{dc.calls, Finish(v)};
+    StopRun(v);
+    return r;
+  };
+  const TickRun loaded = run(false), held = run(true);
+  ASSERT_EQ(held.calls.size(), loaded.calls.size());
+  EXPECT_TRUE(held.calls == loaded.calls);
+  EXPECT_TRUE(held.end == loaded.end);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, HeldTicksTest,
+    ::testing::Values(OrbitCase{"points", kView2D, kModePoints, 3, 5001, 1},
+                      OrbitCase{"lines", kView2D, kModeLines, 2, 3001, 1},
+                      OrbitCase{"polygons", kView2D, kModePolygons, 4, 301, 1},
+                      OrbitCase{"cube", kView3D, kModeCube, 2, 3001, 1},
+                      // Each column sets the swept constant: the engines' own
+                      // change to the list inside a hold.
+                      OrbitCase{"bifurcation", kViewBifurcation, kModePoints, 1, 30, 1}),
     [](const auto& info) { return std::string(info.param.name); });

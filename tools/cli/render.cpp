@@ -16,6 +16,7 @@
 #include "tools/cli/progress.h"
 #include "tools/cli/session.h"
 #include "view/drawing.h"
+#include "view/iterate.h"
 #include "view/orbits.h"
 #include "view/sweep.h"
 #include "view/viewstate.h"
@@ -122,6 +123,7 @@ RunEnd DrawRun(ViewState& v, QImage& image, bool axis, Progress& progress) {
   if (started) {
     end = RunEnd::kCut;
     const uint64_t limit = TickLimit(v);
+    const EngineHold hold(v.wAttr);
     for (uint64_t ticks = 0; ticks < limit; ++ticks) {
       // Asked first: Ctrl+C during a whole sweep above leaves its run unfinished too.
       if (progress.interrupted()) {
