@@ -111,12 +111,19 @@ class StepEmitter {
     }
     cc_.test(record, record);
     cc_.jz(noRecord);
-    for (int i = 0; i < n_; ++i) cc_.movsd(x86::ptr(point, i * 8), pt[i]);
     {
+      Label whole = cc_.newLabel();
+      cc_.cmp(coord, imm(-1));  // kRecordPoint
+      cc_.je(whole);
+      for (int i = 0; i < n_; ++i) cc_.movsd(x86::ptr(point, i * 8), pt[i]);
       x86::Xmm t = cc_.newXmmSd();
       cc_.movsd(t, x86::ptr(point, coord, 3));
       cc_.movsd(x86::ptr(record), t);
       cc_.add(record, 8);
+      cc_.jmp(noRecord);
+      cc_.bind(whole);
+      for (int i = 0; i < n_; ++i) cc_.movsd(x86::ptr(record, i * 8), pt[i]);
+      cc_.add(record, n_ * 8);
     }
     cc_.bind(noRecord);
     cc_.dec(steps);

@@ -36,11 +36,13 @@ void LimitLaneIsa(LaneIsa isa);
 // point: the coordinates (in and out); regs: the program's register file (cells
 // and folded values; temporaries are the code's own; the bound cells are left as
 // the last step bound them); steps: how many; record:
-// null, or record[k] = point[coord] after step k. Returns 0, or, where a step
+// null, or record[k] = point[coord] after step k, or for coord kRecordPoint the
+// whole point: record[k * n + i] = point[i] (n coordinates). Returns 0, or, where a step
 // needs what the code leaves to the caller (an x^2 that Pow has to give, in code
 // without calls), the steps not done, that one included: point holds the point
 // before it, and the bound cells are the caller's to set (the next step binds
 // them anyway).
+inline constexpr uint64_t kRecordPoint = ~uint64_t(0);
 using StepFn = uint64_t (*)(double* point, double* regs, double dt, uint64_t steps,
                             double* record, uint64_t coord);
 // The lane form: points[i * lanes + l], regs as the lanes' register file

@@ -130,6 +130,28 @@ void Stepper::Run(double* point, double dt, uint64_t steps, double* record, int 
   }
 }
 
+void Stepper::RunPoints(double* point, double dt, uint64_t steps, double* record) {
+  if (count_ == 0) return;
+  const size_t n = size_t(count_);
+  if (path_ == StepPath::kJit) {
+    while (steps > 0) {
+      const uint64_t left =
+          jit_->step()(point, regs_.data(), dt, steps, record, jit::kRecordPoint);
+      if (left == 0) return;
+      record += (steps - left) * n;
+      program_.Steps(regs_.data(), point, bind_, flow_, dt, 1, nullptr, 0);
+      std::memcpy(record, point, n * sizeof(double));
+      record += n;
+      steps = left - 1;
+    }
+    return;
+  }
+  for (uint64_t k = 0; k < steps; ++k) {
+    Run(point, dt, 1);
+    std::memcpy(record + k * n, point, n * sizeof(double));
+  }
+}
+
 namespace {
 
 constexpr uint64_t kLaneChunk = 256;

@@ -60,6 +60,9 @@ class Stepper {
   void Step(double* point, double dt);
   // `steps` steps; when record is not null, record[k] = point[coord] after step k.
   void Run(double* point, double dt, uint64_t steps, double* record = nullptr, int coord = 0);
+  // `steps` steps recording the whole point after each: record[k * Count() + i] =
+  // point[i] after step k (the machine code stores it from its registers).
+  void RunPoints(double* point, double dt, uint64_t steps, double* record);
 
   // The lane form: kLanes independent points, points[i * kLanes + l] coordinate i of
   // lane l (rows for Count() coordinates and for coord, which may lie beyond them), all in the state's cells but for cell `laneCell` (-1: none), which takes

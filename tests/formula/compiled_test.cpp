@@ -247,6 +247,19 @@ void CompareSystem(const Parsed& p, Values& values, const std::string& what) {
   reference.Run(a, dt, 50, ra, 0);
   fast.Run(b, dt, 50, rb, 0);
   for (int k = 0; k < 50; ++k) ASSERT_TRUE(Same(rb[k], ra[k])) << what << " run step " << k;
+  // Whole points recorded, as a 2D or 3D render runs them, on every path.
+  for (Stepper* st : {&fast, &portable, &reference}) {
+    double pa[10], pb[10], whole[20 * 10];
+    std::memcpy(pa, start[1], sizeof pa);
+    std::memcpy(pb, start[1], sizeof pb);
+    st->RunPoints(pb, dt, 20, whole);
+    for (int k = 0; k < 20; ++k) {
+      reference.Step(pa, dt);
+      for (int i = 0; i < n; ++i)
+        ASSERT_TRUE(Same(whole[k * n + i], pa[i])) << what << " points, step " << k;
+    }
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(Same(pb[i], pa[i])) << what;
+  }
 }
 
 // The lane code of every instruction set this processor runs, the best last;
@@ -340,6 +353,11 @@ TEST(Stepper, LongQuadraticOrbitsStayBitIdentical) {
       std::vector<double> rb(kSteps);
       for (Stepper* s : {&reference, &portable, &fast}) s->SetCell('k' - 'a', k[l]);
       fast.Run(&b, 0.1, kSteps, rb.data(), 0);
+      // Whole points: the steps the code leaves to the compiled program included.
+      double d = 0.1 + l / 100.0;
+      std::vector<double> rd(kSteps);
+      fast.RunPoints(&d, 0.1, kSteps, rd.data());
+      ASSERT_EQ(std::memcmp(rd.data(), rb.data(), rd.size() * sizeof(double)), 0) << l;
       for (int step = 0; step < kSteps; ++step) {
         reference.Step(&a, 0.1);
         portable.Step(&c, 0.1);
