@@ -1,9 +1,8 @@
 #include "view/orbits.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <climits>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -16,11 +15,20 @@
 
 namespace {
 
-// Steps of every orbit in one piece: the pixels of two pieces in hand take
-// 2 x 8 x 12 bytes a step.
+// Steps of every orbit in one piece, and the pieces in hand at once: the
+// workers run up to kSlots pieces ahead of the drawing, so that a thread the
+// host takes away for a while does not stall the others at every piece.
 constexpr uint32_t kOrbitPiece = 8192;
+constexpr uint32_t kSlots = 4;
 // No pixel: the point mapped to none.
 constexpr int kNoPixel = INT_MIN;
+
+// One piece in hand: the pixels of every orbit's steps and, for a run stopped
+// after it, each orbit's point before its last step.
+struct Slot {
+  std::vector<DC::Pixel> pixels;  // [s * kOrbitPiece + k]
+  std::vector<double> before;     // [s * kCoords + i]
+};
 
 }  // namespace
 
@@ -40,105 +48,116 @@ bool DrawWholeOrbits(ViewState& v, DC& dc, unsigned threads, const std::function
   const representation r = a.repr[v.wWin];
   const uint16_t w = v.widthpix, h = v.heightpix;
   const int c1 = Coord(v.wCoor1), c2 = Coord(v.wCoor2), c3 = Coord(v.wCoor3);
-  auto map = [&](const double* p, int& k, int& y) {
-    return v.wType == kView2D ? Map2D(r, w, h, p[c1], p[c2], k, y)
-                              : Map3D(three, w, h, p[c1], p[c2], p[c3], k, y);
-  };
+  // MapAxis's arithmetic with the spans taken once.
+  const double xSpan = r.dConMax - r.dConMin, ySpan = r.dVarMax - r.dVarMin;
 
   const int orbits = OrbitCount(a);
+  const int n = CoordCount(a);
   const unsigned workers = std::min(SweepThreads(threads), unsigned(orbits));
   const StepSource source = AttractorSource(a);
   const double dt = dIteration;
   std::vector<Stepper> steppers(workers);
   for (Stepper& st : steppers) st.Load(source);
-  // pixels[b][s * kOrbitPiece + k]: step k of the piece in buffer b, orbit s.
-  std::vector<DC::Pixel> pixels[2];
-  for (auto& p : pixels) p.resize(size_t(orbits) * kOrbitPiece);
+  std::vector<Slot> slots(kSlots);
+  for (Slot& slot : slots) {
+    slot.pixels.resize(size_t(orbits) * kOrbitPiece);
+    slot.before.resize(size_t(orbits) * kCoords);
+  }
 
-  // The piece handed out: its number (0: none yet) and steps; worker t
-  // steps orbits t, t + workers, ... into buffer (piece % 2), while this thread
-  // draws the piece before it.
-  std::mutex mutex;
-  std::condition_variable go, finished;
-  uint32_t piece = 0, count = 0;
-  unsigned busy = 0;
-  bool quit = false;
+  const uint32_t first = v.dwActPoint, end = v.dwNumPoints;
+  const uint32_t pieces = (end - first + kOrbitPiece - 1) / kOrbitPiece;
+  auto stepsOf = [&](uint32_t piece) { return std::min(kOrbitPiece, end - first - piece * kOrbitPiece); };
+  // Pieces drawn, and each worker's pieces done; quit ends the workers early.
+  std::atomic<uint32_t> drawn{0};
+  std::vector<std::atomic<uint32_t>> done(workers);
+  std::atomic<bool> quit{false};
+
+  // Worker t steps orbits t, t + workers, ...: each a whole piece in one call
+  // recording its points, then maps them.
   auto work = [&](unsigned t) {
-    for (uint32_t seen = 0;;) {
-      uint32_t n, mine;
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        go.wait(lock, [&] { return quit || piece != seen; });
-        if (quit) return;
-        seen = mine = piece;
-        n = count;
+    std::vector<double> record(size_t(kOrbitPiece) * size_t(n));
+    Stepper& st = steppers[t];
+    for (uint32_t piece = 0; piece < pieces; ++piece) {
+      for (uint32_t d = drawn.load(); piece >= d + kSlots; d = drawn.load()) {
+        if (quit.load()) return;
+        drawn.wait(d);
       }
-      std::vector<DC::Pixel>& out = pixels[mine % 2];
+      if (quit.load()) return;
+      Slot& slot = slots[piece % kSlots];
+      const uint32_t m = stepsOf(piece);
       for (int s = int(t); s < orbits; s += int(workers)) {
         double* p = a.dPoint + s * kCoords;
-        DC::Pixel* row = out.data() + size_t(s) * kOrbitPiece;
-        for (uint32_t k = 0; k < n; ++k) {
-          steppers[t].Step(p, dt);
+        st.RunPoints(p, dt, m - 1, record.data());
+        std::copy(p, p + kCoords, slot.before.begin() + s * kCoords);
+        st.RunPoints(p, dt, 1, record.data() + size_t(m - 1) * size_t(n));
+        // Coordinates beyond the formulas keep the point's own value.
+        double q[kCoords];
+        std::copy(p, p + kCoords, q);
+        DC::Pixel* row = slot.pixels.data() + size_t(s) * kOrbitPiece;
+        const COLORREF colour = rgbPalette[s];
+        for (uint32_t k = 0; k < m; ++k) {
+          const double* rec = record.data() + size_t(k) * size_t(n);
+          std::copy(rec, rec + n, q);
           int x, y;
-          row[k] = map(p, x, y) ? DC::Pixel{x, y, rgbPalette[s]} : DC::Pixel{kNoPixel, 0, 0};
+          bool in;
+          if (v.wType == kView2D) {
+            const bool kx = AxisPixel(AxisPosition(q[c1], r.dConMin, xSpan, w), x);
+            const bool ky = AxisPixel(AxisPosition(q[c2], r.dVarMin, ySpan, h), y);
+            in = kx && ky;
+          } else {
+            in = Map3D(three, w, h, q[c1], q[c2], q[c3], x, y);
+          }
+          row[k] = in ? DC::Pixel{x, y, colour} : DC::Pixel{kNoPixel, 0, 0};
         }
       }
-      std::lock_guard<std::mutex> lock(mutex);
-      if (--busy == 0) finished.notify_one();
+      done[t].store(piece + 1);
+      done[t].notify_one();
     }
   };
   std::vector<std::thread> pool;
   pool.reserve(workers);
   for (unsigned t = 0; t < workers; ++t) pool.emplace_back(work, t);
 
-  auto draw = [&](uint32_t number, uint32_t n) {
+  // Piece by piece in the ticks' order: step by step, orbit by orbit.
+  auto draw = [&](const Slot& slot, uint32_t m) {
     DC::Pixel batch[1024];
-    int m = 0;
-    const std::vector<DC::Pixel>& in = pixels[number % 2];
-    for (uint32_t k = 0; k < n; ++k)
+    int count = 0;
+    for (uint32_t k = 0; k < m; ++k)
       for (int s = 0; s < orbits; ++s) {
-        const DC::Pixel& px = in[size_t(s) * kOrbitPiece + k];
+        const DC::Pixel& px = slot.pixels[size_t(s) * kOrbitPiece + k];
         if (px.x == kNoPixel) continue;
-        batch[m++] = px;
-        if (m == 1024) {
-          dc.SetPixels(batch, m);
-          m = 0;
+        batch[count++] = px;
+        if (count == 1024) {
+          dc.SetPixels(batch, count);
+          count = 0;
         }
       }
-    dc.SetPixels(batch, m);
+    dc.SetPixels(batch, count);
   };
-  const uint32_t end = v.dwNumPoints;
-  uint32_t next = v.dwActPoint, drawnTo = next, lastCount = 0;
-  for (;;) {
-    const bool more = next < end && !(piece > 0 && poll && poll());
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      if (more) {
-        ++piece;
-        count = std::min(kOrbitPiece, end - next);
-        busy = workers;
-      } else {
-        quit = true;
-      }
-    }
-    go.notify_all();
-    if (piece > 1 || !more) {
-      // The piece before, while the workers compute this one.
-      if (lastCount) draw(more ? piece - 1 : piece, lastCount);
-      drawnTo += lastCount;
-      lastCount = 0;
-    }
-    if (!more) break;
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      finished.wait(lock, [&] { return busy == 0; });
-    }
-    next += count;
-    lastCount = count;
+  uint32_t piece = 0;
+  while (piece < pieces) {
+    for (unsigned t = 0; t < workers; ++t)
+      for (uint32_t d = done[t].load(); d <= piece; d = done[t].load()) done[t].wait(d);
+    draw(slots[piece % kSlots], stepsOf(piece));
+    ++piece;
+    drawn.store(piece);
+    drawn.notify_all();
+    if (piece < pieces && poll && poll()) break;
   }
+  quit.store(true);
+  drawn.store(UINT32_MAX - kSlots);
+  drawn.notify_all();
   for (std::thread& t : pool) t.join();
-  v.dwActPoint = drawnTo;
-  // The variables as the last orbit's step left them, as after the last tick.
-  steppers[unsigned(orbits - 1) % workers].StoreVariables(a.lpVarConstList);
+  // The points and variables as after the last piece drawn (the workers may
+  // have gone on): each orbit from its point before that piece's last step,
+  // which takes one step again, in the ticks' order.
+  const Slot& last = slots[(piece - 1) % kSlots];
+  for (int s = 0; s < orbits; ++s) {
+    double* p = a.dPoint + s * kCoords;
+    std::copy(last.before.begin() + s * kCoords, last.before.begin() + (s + 1) * kCoords, p);
+    steppers[0].Step(p, dt);
+  }
+  steppers[0].StoreVariables(a.lpVarConstList);
+  v.dwActPoint = first + std::min(end - first, piece * kOrbitPiece);
   return v.dwActPoint >= v.dwNumPoints;
 }
