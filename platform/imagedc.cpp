@@ -39,7 +39,15 @@ void ImageDC::SetPixel(int x, int y, COLORREF color) {
 }
 
 void ImageDC::SetPixels(const Pixel* pixels, int n) {
-  for (int i = 0; i < n; ++i) ImageDC::SetPixel(pixels[i].x, pixels[i].y, pixels[i].color);
+  if (!bits_) {
+    for (int i = 0; i < n; ++i) ImageDC::SetPixel(pixels[i].x, pixels[i].y, pixels[i].color);
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    const Pixel& p = pixels[i];
+    if (unsigned(p.x) < unsigned(width_) && unsigned(p.y) < unsigned(height_))
+      *Pixel32(p.x, p.y) = ToRgb(p.color);
+  }
 }
 
 void ImageDC::SetColumnPixels(int x, const uint8_t* mask, int rows, COLORREF color) {

@@ -27,6 +27,7 @@ constexpr int kNoPixel = INT_MIN;
 // after it, each orbit's point before its last step.
 struct Slot {
   std::vector<DC::Pixel> pixels;  // [s * kOrbitPiece + k]
+  std::vector<double> points;     // unmapped: [(s * kOrbitPiece + k) * n + i]
   std::vector<double> before;     // [s * kCoords + i]
 };
 
@@ -58,11 +59,37 @@ bool DrawWholeOrbits(ViewState& v, DC& dc, unsigned threads, const std::function
   const double dt = dIteration;
   std::vector<Stepper> steppers(workers);
   for (Stepper& st : steppers) st.Load(source);
+  // The mapping (two divisions a point) is a fifth of a Clifford step: with one
+  // or two workers the drawing thread has the time for it, with more it would
+  // be the serial part, so the workers map their own orbits.
+  const bool workersMap = workers > 2;
   std::vector<Slot> slots(kSlots);
   for (Slot& slot : slots) {
     slot.pixels.resize(size_t(orbits) * kOrbitPiece);
+    if (!workersMap) slot.points.resize(size_t(orbits) * kOrbitPiece * size_t(n));
     slot.before.resize(size_t(orbits) * kCoords);
   }
+  // Maps m recorded points of orbit s (n coordinates each; those beyond the
+  // formulas keep the point's own value, from p) into its row of pixels.
+  auto map = [&](int s, const double* record, const double* p, uint32_t m, DC::Pixel* row) {
+    double q[kCoords];
+    std::copy(p + n, p + kCoords, q + n);  // the steps write coordinates below n only
+    const COLORREF colour = rgbPalette[s];
+    for (uint32_t k = 0; k < m; ++k) {
+      const double* rec = record + size_t(k) * size_t(n);
+      std::copy(rec, rec + n, q);
+      int x, y;
+      bool in;
+      if (v.wType == kView2D) {
+        const bool kx = AxisPixel(AxisPosition(q[c1], r.dConMin, xSpan, w), x);
+        const bool ky = AxisPixel(AxisPosition(q[c2], r.dVarMin, ySpan, h), y);
+        in = kx && ky;
+      } else {
+        in = Map3D(three, w, h, q[c1], q[c2], q[c3], x, y);
+      }
+      row[k] = in ? DC::Pixel{x, y, colour} : DC::Pixel{kNoPixel, 0, 0};
+    }
+  };
 
   const uint32_t first = v.dwActPoint, end = v.dwNumPoints;
   const uint32_t pieces = (end - first + kOrbitPiece - 1) / kOrbitPiece;
@@ -75,7 +102,7 @@ bool DrawWholeOrbits(ViewState& v, DC& dc, unsigned threads, const std::function
   // Worker t steps orbits t, t + workers, ...: each a whole piece in one call
   // recording its points, then maps them.
   auto work = [&](unsigned t) {
-    std::vector<double> record(size_t(kOrbitPiece) * size_t(n));
+    std::vector<double> own(workersMap ? size_t(kOrbitPiece) * size_t(n) : 0);
     Stepper& st = steppers[t];
     for (uint32_t piece = 0; piece < pieces; ++piece) {
       for (uint32_t d = drawn.load(); piece >= d + kSlots; d = drawn.load()) {
@@ -87,28 +114,12 @@ bool DrawWholeOrbits(ViewState& v, DC& dc, unsigned threads, const std::function
       const uint32_t m = stepsOf(piece);
       for (int s = int(t); s < orbits; s += int(workers)) {
         double* p = a.dPoint + s * kCoords;
-        st.RunPoints(p, dt, m - 1, record.data());
+        double* record = workersMap ? own.data()
+                                    : slot.points.data() + size_t(s) * kOrbitPiece * size_t(n);
+        st.RunPoints(p, dt, m - 1, record);
         std::copy(p, p + kCoords, slot.before.begin() + s * kCoords);
-        st.RunPoints(p, dt, 1, record.data() + size_t(m - 1) * size_t(n));
-        // Coordinates beyond the formulas keep the point's own value.
-        double q[kCoords];
-        std::copy(p, p + kCoords, q);
-        DC::Pixel* row = slot.pixels.data() + size_t(s) * kOrbitPiece;
-        const COLORREF colour = rgbPalette[s];
-        for (uint32_t k = 0; k < m; ++k) {
-          const double* rec = record.data() + size_t(k) * size_t(n);
-          std::copy(rec, rec + n, q);
-          int x, y;
-          bool in;
-          if (v.wType == kView2D) {
-            const bool kx = AxisPixel(AxisPosition(q[c1], r.dConMin, xSpan, w), x);
-            const bool ky = AxisPixel(AxisPosition(q[c2], r.dVarMin, ySpan, h), y);
-            in = kx && ky;
-          } else {
-            in = Map3D(three, w, h, q[c1], q[c2], q[c3], x, y);
-          }
-          row[k] = in ? DC::Pixel{x, y, colour} : DC::Pixel{kNoPixel, 0, 0};
-        }
+        st.RunPoints(p, dt, 1, record + size_t(m - 1) * size_t(n));
+        if (workersMap) map(s, record, p, m, slot.pixels.data() + size_t(s) * kOrbitPiece);
       }
       done[t].store(piece + 1);
       done[t].notify_one();
@@ -119,7 +130,11 @@ bool DrawWholeOrbits(ViewState& v, DC& dc, unsigned threads, const std::function
   for (unsigned t = 0; t < workers; ++t) pool.emplace_back(work, t);
 
   // Piece by piece in the ticks' order: step by step, orbit by orbit.
-  auto draw = [&](const Slot& slot, uint32_t m) {
+  auto draw = [&](Slot& slot, uint32_t m) {
+    if (!workersMap)
+      for (int s = 0; s < orbits; ++s)
+        map(s, slot.points.data() + size_t(s) * kOrbitPiece * size_t(n), a.dPoint + s * kCoords,
+            m, slot.pixels.data() + size_t(s) * kOrbitPiece);
     DC::Pixel batch[1024];
     int count = 0;
     for (uint32_t k = 0; k < m; ++k)

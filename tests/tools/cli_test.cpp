@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -872,6 +874,8 @@ struct FormatCase {
 
 void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.out; }
 
+const std::string kPng = "\x89PNG";
+
 class CliRenderFormats : public CliTest, public ::testing::WithParamInterface<FormatCase> {};
 
 // One view: exactly --out. Several: "-N" before the extension of the file name.
@@ -892,6 +896,22 @@ TEST_P(CliRenderFormats, NameAndFormatFollowOut) {
     EXPECT_EQ(std::string(b.begin(), b.begin() + long(c.magic.size())), c.magic);
     EXPECT_EQ(QImage(QString::fromStdString(Path(f))).size(), QSize(40, 30));
   }
+  if (c.magic != kPng && c.files.size() == 1) {
+    // The bytes Qt's writer makes of the picture's 8-bit RGB copy (which the
+    // 32-bit picture is written without).
+    ASSERT_EQ(Run({"render", file, "--size", "40x30", "--out", Path("same.png")}).code, 0);
+    const QImage rgb =
+        QImage(QString::fromStdString(Path("same.png"))).convertToFormat(QImage::Format_RGB888);
+    QByteArray expected;
+    QBuffer buffer(&expected);
+    buffer.open(QIODevice::WriteOnly);
+    const std::string ext = fs::path(c.files[0]).extension().string().substr(1);
+    QImageWriter writer(&buffer, QByteArray::fromStdString(ext).toLower().replace("jpeg", "jpg"));
+    ASSERT_TRUE(writer.write(rgb));
+    const spz::Bytes b = spz::ReadBytes(Path(c.files[0]));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())), expected);
+    fs::remove(Path("same.png"));
+  }
   std::vector<std::string> names;
   for (const auto& e : fs::recursive_directory_iterator(dir_))
     if (e.is_regular_file() && e.path().filename() != "in.spz" &&
@@ -900,8 +920,6 @@ TEST_P(CliRenderFormats, NameAndFormatFollowOut) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, std::vector<std::string>(c.files.begin(), c.files.end()));
 }
-
-const std::string kPng = "\x89PNG";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliRenderFormats,

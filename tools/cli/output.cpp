@@ -26,11 +26,14 @@ size_t ExtensionStart(const std::string& path) {
 }
 
 // The picture's bytes in format: PNG by our own encoder straight from the
-// picture, the rest by Qt's from an 8-bit RGB copy.
+// picture, the rest by Qt's. Qt's JPEG, BMP and PPM writers take a 32-bit RGB
+// picture row by row into the same bytes as its 8-bit RGB copy, so only other
+// formats are copied first.
 bool Encode(const QImage& image, const QByteArray& format, QByteArray& bytes,
             std::string& reason) {
   if (format == "png") return EncodePng(image, bytes, reason);
-  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+  const bool direct = image.format() == QImage::Format_RGB32;
+  const QImage rgb = direct ? image : image.convertToFormat(QImage::Format_RGB888);
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, format);
