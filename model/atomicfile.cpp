@@ -73,7 +73,7 @@ mode_t TargetMode(const std::string& path) {
 // Overwrites an existing regular file from its start and cuts it to the new length.
 // Bytes up to the old length take no new space, so a full disk is met, if at all,
 // only beyond it. False, with errno, when the file cannot be opened for writing.
-bool WriteInPlace(const std::string& path, std::span<const uint8_t> bytes) {
+bool WriteInPlace(const std::string& path, const FileWriter& write) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
@@ -82,8 +82,9 @@ bool WriteInPlace(const std::string& path, std::span<const uint8_t> bytes) {
     ok = false;
     errno = EINVAL;
   }
-  ok = ok && WriteAll(fd, bytes.data(), bytes.size());
-  ok = ok && ::ftruncate(fd, off_t(bytes.size())) == 0;
+  ok = ok && write(fd);
+  const off_t length = ok ? ::lseek(fd, 0, SEEK_CUR) : -1;
+  ok = ok && length >= 0 && ::ftruncate(fd, length) == 0;
   ok = ok && ::fsync(fd) == 0;
   const int err = errno;
   if (::close(fd) != 0 && ok) return false;
@@ -182,12 +183,16 @@ bool ResolveWriteTarget(const std::string& path, WriteTarget& out) {
 }
 
 bool ReplaceFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
+  return ReplaceFileAtomically(path, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
+}
+
+bool ReplaceFileAtomically(const std::string& path, const FileWriter& write) {
   WriteTarget target;
   if (!ResolveWriteTarget(path, target)) return false;
   if (target.direct) {
     const int fd = ::open(target.path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool ok = WriteAll(fd, bytes.data(), bytes.size());
+    const bool ok = write(fd);
     const int err = errno;
     if (::close(fd) != 0 || !ok) {
       if (!ok) errno = err;
@@ -205,7 +210,7 @@ bool ReplaceFileAtomically(const std::string& path, std::span<const uint8_t> byt
     struct stat st {};
     if ((err == EACCES || err == EPERM) && ::stat(target.path.c_str(), &st) == 0 &&
         S_ISREG(st.st_mode) && ::access(target.path.c_str(), W_OK) == 0)
-      return WriteInPlace(target.path, bytes);
+      return WriteInPlace(target.path, write);
     errno = err;
     return false;
   }
@@ -221,7 +226,7 @@ bool ReplaceFileAtomically(const std::string& path, std::span<const uint8_t> byt
     return false;
   }
 
-  bool ok = WriteAll(fd, bytes.data(), bytes.size());
+  bool ok = write(fd);
   ok = ok && ::fchmod(fd, TargetMode(target.path)) == 0;
   ok = ok && ::fsync(fd) == 0;
   int err = errno;

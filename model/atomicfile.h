@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,6 +34,11 @@ bool ResolveWriteTarget(const std::string& path, WriteTarget& out);
 // temporary file beside it; the next successful save into that folder removes
 // every such leftover.
 bool ReplaceFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
+// The same with the bytes written as they are made, by write(fd) from the file's
+// start (a picture encoded straight into its file, never whole in memory). write
+// returns false when it fails, with errno set; the old file stays as above.
+using FileWriter = std::function<bool(int fd)>;
+bool ReplaceFileAtomically(const std::string& path, const FileWriter& write);
 
 // Tests: called with the temporary file once it is complete and flushed, just before
 // it is renamed over the target, so that a test can end its process at that moment.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,6 +121,28 @@ TEST(AtomicFileTest, ReplacingKeepsTheTargetsPermissions) {
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(Text(path), "bcd");
+}
+
+// Bytes written as they are made: the file is replaced when the writer is done;
+// a writer that fails half way leaves the old file, its errno and no temporary file.
+TEST(AtomicFileTest, StreamedWritesReplaceOnlyWhenComplete) {
+  spz::TempDir dir;
+  const std::string path = dir.File("f");
+  ASSERT_TRUE(spz::WriteBytes(path, {'o', 'l', 'd', '!', '!'}));
+  auto twice = [](int fd) { return ::write(fd, "ab", 2) == 2 && ::write(fd, "c", 1) == 1; };
+  ASSERT_TRUE(ReplaceFileAtomically(path, twice));
+  EXPECT_EQ(Text(path), "abc");
+  auto failing = [](int fd) {
+    errno = ENOSPC;
+    return ::write(fd, "xyz", 3) == 3 && false;
+  };
+  EXPECT_FALSE(ReplaceFileAtomically(path, failing));
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(Text(path), "abc");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.File("")))
+    names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"f"});
 }
 
 }  // namespace

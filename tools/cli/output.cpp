@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QImage>
-#include <QBuffer>
 #include <QImageWriter>
 #include <cerrno>
 #include <cstring>
@@ -25,18 +24,22 @@ size_t ExtensionStart(const std::string& path) {
   return dot;
 }
 
-// The picture's bytes in format: PNG by our own encoder straight from the
-// picture, the rest by Qt's. Qt's JPEG, BMP and PPM writers take a 32-bit RGB
-// picture row by row into the same bytes as its 8-bit RGB copy, so only other
-// formats are copied first.
-bool Encode(const QImage& image, const QByteArray& format, QByteArray& bytes,
+// Encodes the picture in format into device: PNG by our own encoder straight
+// from the picture, the rest by Qt's. Qt's JPEG, BMP and PPM writers take a
+// 32-bit RGB picture row by row into the same bytes as its 8-bit RGB copy, so
+// only other formats are copied first.
+bool Encode(const QImage& image, const QByteArray& format, QIODevice& device,
             std::string& reason) {
-  if (format == "png") return EncodePng(image, bytes, reason);
+  if (format == "png") {
+    QByteArray bytes;
+    if (!EncodePng(image, bytes, reason)) return false;
+    if (device.write(bytes) == bytes.size()) return true;
+    reason = device.errorString().toStdString();
+    return false;
+  }
   const bool direct = image.format() == QImage::Format_RGB32;
   const QImage rgb = direct ? image : image.convertToFormat(QImage::Format_RGB888);
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, format);
+  QImageWriter writer(&device, format);
   if (writer.write(rgb)) return true;
   reason = writer.errorString().toStdString();
   return false;
@@ -68,22 +71,27 @@ QByteArray ImageFormatFor(const std::string& path) {
 }
 
 bool WriteImage(const QImage& image, const std::string& path, std::string& reason) {
-  // Encoded whole first, then written the one way every save is written: a device
-  // or FIFO directly, a file through a temporary file that replaces it when complete.
-  QByteArray bytes;
-  if (!Encode(image, ImageFormatFor(path), bytes, reason)) return false;
-  if (path == "-") {
+  // Encoded straight into the file, the one way every save is written: a device
+  // or FIFO directly, a file through a temporary file that replaces it when
+  // complete, so that no encoded copy of a big picture is held in memory.
+  const QByteArray format = ImageFormatFor(path);
+  reason.clear();
+  auto encode = [&](int fd) {
     QFile out;
-    if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly) || out.write(bytes) != bytes.size() ||
-        !out.flush()) {
+    if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+      reason = out.errorString().toStdString();
+      return false;
+    }
+    if (!Encode(image, format, out, reason)) return false;
+    if (!out.flush()) {
       reason = out.errorString().toStdString();
       return false;
     }
     return true;
-  }
-  const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
-  if (!ReplaceFileAtomically(path, std::span<const uint8_t>(data, size_t(bytes.size())))) {
-    reason = std::strerror(errno);
+  };
+  if (path == "-") return encode(STDOUT_FILENO);
+  if (!ReplaceFileAtomically(path, encode)) {
+    if (reason.empty()) reason = std::strerror(errno);
     return false;
   }
   return true;
