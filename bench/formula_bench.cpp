@@ -288,6 +288,11 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--repeats=", 10) == 0) repeats = std::max(1, std::atoi(argv[i] + 10));
     if (std::strncmp(argv[i], "--native-sweep=", 15) == 0) return NativeSweep(argv[i] + 15);
   }
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--square") == 0) {  // the x^2 figures alone
+      SquareCost(repeats);
+      return 0;
+    }
   std::printf("JIT: %s\n", JitAvailable() ? "on" : "off (TARVOL_NO_JIT=1 or not built)");
   SweepWorkload(repeats);
   const System henon({"x=y+1-a*x^2", "y=x*b"}, {{'a', 1.4}, {'b', 0.3}});

@@ -369,6 +369,33 @@ TEST(Stepper, LongQuadraticOrbitsStayBitIdentical) {
   });
 }
 
+// The edges of x^2's fast test in machine code, with and without math calls
+// (a slow square leaves the code, or calls Pow): powers of two, squares beyond
+// the admitted exponents on both sides and just inside, values that are not
+// finite, subnormal ones and values whose square is near a midpoint.
+TEST(Stepper, SquaresAtTheEdgesOfTheFastTest) {
+  const std::vector<double> xs = {
+      1.0, 2.0, 0.5, -4.0, 0x1p-450, 0x1.0000000000001p-450, 0x1.8p-451, 0x1.8p-449,
+      0x1.fffffffffffffp499, 0x1p500, 0x1.8p499, 0x1.2p500, -0x1.1p500, 0x1.2p-450, 0x1.2p-451, -0x1.6a09e667f3bcdp499, 0x1p-1070, 0.0, -0.0,
+      std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+      1.0000000149011612, 0.7071067811865476, 3.0000000000000004, 1e-200, 1e200, 1.4142135623730951};
+  for (const char* f : {"x=x^2", "x=sin(0*x)+x^2"}) {
+    Parsed p;
+    ASSERT_TRUE(p.Add(f));
+    OnEveryLaneIsa([&](jit::LaneIsa) {
+      Stepper reference, fast;
+      reference.Load(p.Source(), StepPath::kReference);
+      fast.Load(p.Source(), StepPath::kJit);
+      for (double x : xs) {
+        double a = x, b = x;
+        reference.Step(&a, 0.1);
+        fast.Step(&b, 0.1);
+        EXPECT_TRUE(Same(b, a)) << f << " of " << Hex(x) << ": " << Hex(b) << " vs " << Hex(a);
+      }
+    });
+  }
+}
+
 TEST(Stepper, SeesChangedConstantsAndRecompilesChangedTrees) {
   Parsed p;
   ASSERT_TRUE(p.Add("x=x*k+1"));
