@@ -10,3 +10,4 @@ int RunInfo(const std::vector<std::string>& args);
 int RunPoints(const std::vector<std::string>& args);
 int RunMake(const std::vector<std::string>& args);
 int RunCheck(const std::vector<std::string>& args);
+int RunMerge(const std::vector<std::string>& args);

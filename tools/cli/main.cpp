@@ -28,6 +28,7 @@ const char kMainHelp[] =
     "         [--view bifurcation|2d|3d [view options] ...] --out FILE.spz\n"
     "                                   make a specification file\n"
     "  check  FORMULA ...               check formulas\n"
+    "  merge  PART.tvp ... --out FILE   the picture of a job split with render --part\n"
     "\n"
     "A file named - is standard input. 'tarvol-cli COMMAND --help' describes a\n"
     "command, the formula language and the limits.\n"
@@ -39,7 +40,7 @@ struct Command {
 };
 constexpr Command kCommands[] = {
     {"render", RunRender}, {"info", RunInfo},   {"points", RunPoints},
-    {"make", RunMake},     {"check", RunCheck},
+    {"make", RunMake},     {"check", RunCheck},  {"merge", RunMerge},
 };
 
 void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {

@@ -9,9 +9,11 @@
 #include "platform/imagedc.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/fit.h"
+#include "tools/cli/frames.h"
 #include "tools/cli/input.h"
 #include "tools/cli/options.h"
 #include "tools/cli/output.h"
+#include "tools/cli/parts.h"
 #include "tools/cli/progress.h"
 #include "tools/cli/session.h"
 #include "view/drawing.h"
@@ -51,6 +53,9 @@ const CommandSyntax kSyntax = {
     "A run that takes more than a second shows its progress on a terminal; Ctrl+C\n"
     "stops it and writes nothing.\n"
     "\n"
+    "--animate names the frames \"-0000\", \"-0001\", ... before the extension\n"
+    "(after a view's \"-N\"); scripts/video makes a video of them.\n"
+    "\n"
     "Exit status: 0 written, 1 bad file or failed write, 2 bad usage, 130 Ctrl+C.\n",
     {},
     {},
@@ -73,6 +78,11 @@ CommandSyntax Syntax() {
                        QStringLiteral("The picture (default: FILE with .spz replaced by "
                                       ".png); - for standard output."),
                        QStringLiteral("FILE")});
+  s.options.push_back(PartOption(
+      "Computes part I (from 0) of N of one view into the partial file --out, for "
+      "'tarvol-cli merge': a bifurcation view's I-th band of columns; with --animate "
+      "the I-th share of the frames, as pictures."));
+  for (const QCommandLineOption& o : AnimationOptions()) s.options.push_back(o);
   return s;
 }
 
@@ -84,6 +94,11 @@ std::string DefaultOut(const std::string& path) {
 }
 
 }  // namespace
+
+unsigned ThreadsFromEnvironment() {
+  const char* threads = std::getenv("TARVOL_THREADS");
+  return threads ? unsigned(std::strtoul(threads, nullptr, 10)) : 0;
+}
 
 RunEnd DrawRun(ViewState& v, QImage& image, bool axis, Progress& progress) {
   CliFrontend& ui = Cli();
@@ -99,13 +114,11 @@ RunEnd DrawRun(ViewState& v, QImage& image, bool axis, Progress& progress) {
   if (started && v.wType == kViewBifurcation) {
     // The columns on every core (TARVOL_THREADS=N: on N threads), the picture as
     // the ticks would draw it; the tick loop below then ends the run.
-    const char* threads = std::getenv("TARVOL_THREADS");
     ImageDC dc(image);
-    DrawWholeSweep(v, dc, threads ? unsigned(std::strtoul(threads, nullptr, 10)) : 0,
-                   [&](unsigned done) {
-                     progress.update(done, v.widthpix);
-                     return progress.interrupted();
-                   });
+    DrawWholeSweep(v, dc, ThreadsFromEnvironment(), [&](unsigned done) {
+      progress.update(done, v.widthpix);
+      return progress.interrupted();
+    });
   }
   if (started) {
     end = RunEnd::kCut;
@@ -137,6 +150,16 @@ int RunRender(const std::vector<std::string>& args) {
   if (line.helpShown()) return kExitOk;
   RunOptions run;
   if (int e = ReadRunOptions(line, run)) return e;
+  PartSpec part;
+  if (int e = ReadPartOption(line, part)) return e;
+  Animation animation;
+  if (int e = ReadAnimation(line, animation)) return e;
+  // A part of one picture is a partial file; a part of an animation its frames.
+  const bool partial = part.given && !animation.given;
+  if (partial && (!line.isSet("out") || line.value("out") == "-"))
+    return line.usage("--part needs --out FILE.tvp (the partial file for merge)");
+  if (partial && NamesAPicture(line.value("out")))
+    return line.usage("--part writes a partial file, not a picture: name it .tvp");
   const std::string path = line.positional()[0];
   if (line.isSet("out") && line.value("out").empty()) return line.usage("empty --out");
   if (!line.isSet("out") && path == "-")
@@ -166,23 +189,42 @@ int RunRender(const std::vector<std::string>& args) {
   if (numbered && out == "-")
     return line.usage("--out - takes one picture; %s holds %zu views (choose one with --view)",
                       in.name.c_str(), count);
-  // Nothing is computed before every name is known to be safe.
-  for (size_t k = first; k <= last; ++k) {
+  if (partial && numbered)
+    return line.usage("--part computes one view; %s holds %zu views (choose one with --view)",
+                      in.name.c_str(), count);
+  // Frames 0..F-1, or this part's share of them; one picture without --animate.
+  const Share frames = animation.given ? ShareOf(animation.frames, part.part, part.parts)
+                                       : Share{0, 1};
+  if (animation.given && out == "-" && animation.frames > 1)
+    return line.usage("--out - takes one picture; --animate draws %u", animation.frames);
+  auto targetOf = [&](size_t k, uint64_t f) {
     const std::string target = NumberedTarget(out, k, numbered);
-    if (IsInputFile(in, target)) {
-      FileError(target, "is the input file; it is not written over");
-      return kExitUsage;
+    return animation.given ? FrameTarget(target, animation, uint32_t(f)) : target;
+  };
+  // Nothing is computed before every name is known to be safe.
+  for (size_t k = first; k <= last; ++k)
+    for (uint64_t f = frames.begin; f < frames.end; ++f) {
+      const std::string target = targetOf(k, f);
+      if (IsInputFile(in, target)) {
+        FileError(target, "is the input file; it is not written over");
+        return kExitUsage;
+      }
     }
-  }
 
-  for (size_t k = first; k <= last; ++k) {
+  for (size_t k = first; k <= last; ++k)
+  for (uint64_t f = frames.begin; f < frames.end; ++f) {
     // Each view is drawn as just after loading: a run leaves its marks on the
     // attractor (a swept constant, the orbits), so the file is loaded again.
-    if (k != first && (attr = LoadSpecification(in)) < 0) return kExitBadInput;
+    if ((k != first || f != frames.begin) && (attr = LoadSpecification(in)) < 0)
+      return kExitBadInput;
     const std::vector<uint16_t> viewSlots = ViewSlots(attr);
     if (k >= viewSlots.size()) return kExitBadInput;
+    if (animation.given && !SetFrameConstant(*SlotView(uint16_t(attr), viewSlots[k]), animation,
+                                             uint32_t(f)))
+      return kExitBadInput;
     if (run.fit) FitView(uint16_t(attr), viewSlots[k]);
     ViewState& v = *SlotView(uint16_t(attr), viewSlots[k]);
+    if (partial) return RenderPart(v, part, out, k);
 
     QImage image(v.widthpix, v.heightpix, QImage::Format_RGB32);
     if (image.isNull()) {
@@ -207,7 +249,7 @@ int RunRender(const std::vector<std::string>& args) {
                    "tarvol-cli: note: view %zu (mode %u) does not end by itself; stopped "
                    "after %llu ticks\n",
                    k, unsigned(v.wMode), static_cast<unsigned long long>(TickLimit(v)));
-    const std::string target = NumberedTarget(out, k, numbered);
+    const std::string target = targetOf(k, f);
     std::string reason;
     if (!WriteImage(image, target, reason)) {
       FileError(target, "cannot write: %s", reason.c_str());

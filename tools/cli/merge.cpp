@@ -1,0 +1,87 @@
+// tarvol-cli merge: the picture of a job split with --part, from its partial files.
+#include <sys/stat.h>
+
+#include <QImage>
+
+#include "tools/cli/commands.h"
+#include "tools/cli/options.h"
+#include "tools/cli/output.h"
+#include "tools/cli/parts.h"
+#include "tools/cli/session.h"
+#include "tools/cli/tvp.h"
+
+namespace {
+
+CommandSyntax Syntax() {
+  return {
+      "merge",
+      "PART.tvp... --out FILE",
+      "Makes the picture of a job that was split with --part I/N from its partial\n"
+      "files: the masks of the bands are put together, the counts summed. The picture\n"
+      "is byte for byte the one the job draws in one process.",
+      "The parts must be every part of one job, each once, in any order: the same\n"
+      "file, view, size and options, and the same N; anything else is refused and\n"
+      "nothing is written. The picture's format follows the extension of --out, as\n"
+      "with render; --out - writes PNG to standard output. A part file is never\n"
+      "written over.\n"
+      "\n"
+      "Exit status: 0 written, 1 a damaged, missing or foreign part or a failed\n"
+      "write, 2 bad usage.\n",
+      {{QStringLiteral("out"), QStringLiteral("The picture; - for standard output."),
+        QStringLiteral("FILE")}},
+      {},
+      1,
+      -1,
+      QStringLiteral("PART.tvp"),
+      QStringLiteral("The partial files, one for each part."),
+  };
+}
+
+}  // namespace
+
+int RunMerge(const std::vector<std::string>& args) {
+  const CommandSyntax syntax = Syntax();
+  CommandLine line(syntax);
+  if (int e = line.parse(args)) return e;
+  if (line.helpShown()) return kExitOk;
+  if (!line.isSet("out") || line.value("out").empty())
+    return line.usage("--out FILE is needed (the picture)");
+  const std::string out = line.value("out");
+
+  std::vector<std::string> names = line.positional();
+  std::vector<PartFile> parts(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    Input in;  // only its identity: a part is never written over
+    struct stat st {};
+    if (::stat(names[i].c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      in.known = true;
+      in.device = st.st_dev;
+      in.inode = st.st_ino;
+    }
+    if (IsInputFile(in, out)) {
+      FileError(out, "is one of the parts; it is not written over");
+      return kExitUsage;
+    }
+    std::string reason;
+    if (!ReadPartFile(names[i], parts[i], reason)) {
+      FileError(names[i], "%s", reason.c_str());
+      return kExitBadInput;
+    }
+  }
+  const std::string refusal = CheckPartsBelongTogether(parts, names);
+  if (!refusal.empty()) {
+    Error("%s; nothing written", refusal.c_str());
+    return kExitBadInput;
+  }
+  QImage image;
+  std::string reason;
+  if (!MergedPicture(parts, image, reason)) {
+    Error("%s", reason.c_str());
+    return kExitBadInput;
+  }
+  if (!WriteImage(image, out, reason)) {
+    FileError(out, "cannot write: %s", reason.c_str());
+    return kExitBadInput;
+  }
+  return kExitOk;
+}

@@ -1,0 +1,66 @@
+// Jobs split across processes: --part I/N, the share of a job that part I
+// computes, the job's identity (the hash that tells whether parts belong
+// together), and for each kind the part itself and the picture of all parts.
+// The file that carries a part is tools/cli/tvp.h; how to spread the parts over
+// a cluster is docs/SCALING.md.
+#pragma once
+
+#include <QCommandLineOption>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/cli/tvp.h"
+
+class CommandLine;
+class QImage;
+class Progress;
+struct ViewState;
+
+// --part I/N: part I (from 0) of N. Not given: the whole job, part 0 of 1.
+struct PartSpec {
+  bool given = false;
+  uint32_t part = 0, parts = 1;
+};
+// "I/N" with 0 <= I < N <= kMaxParts.
+bool ParsePart(const std::string& text, PartSpec& out);
+QCommandLineOption PartOption(const char* description);
+// Reads --part; kExitOk or kExitUsage after the message.
+int ReadPartOption(const CommandLine& line, PartSpec& out);
+
+// Part I's share of units things split in N: [units*I/N, units*(I+1)/N). The
+// shares follow one another without gap or overlap, and differ in size by at most 1.
+struct Share {
+  uint64_t begin = 0, end = 0;
+  uint64_t size() const { return end - begin; }
+};
+Share ShareOf(uint64_t units, uint32_t part, uint32_t parts);
+
+// The identity of a job on a view: SHA-256 over the kind, the size, the
+// attractor's formulas, constants and start points, the view's settings (after
+// --fit), the integration step and the kind's own options (its settings bytes
+// and whatever else decides the counts). Parts of one job, on any machine, hash
+// alike; the number of parts is the header's.
+JobHash ViewJobHash(PartKind kind, const ViewState& v, const std::vector<uint8_t>& options);
+
+// The bifurcation view v's band of columns for part I of N, its pixel masks into
+// out (kind, size, part and payload; the job hash is the caller's). v must be
+// running (StartRun) and at column 0. False when Ctrl+C stopped it.
+bool ComputeBifurcationBand(ViewState& v, const PartSpec& spec, Progress& progress,
+                            PartFile& out);
+
+// render --part I/N of view k (v, loaded and fitted): computes the part and
+// writes it to out. The exit status, after any message.
+int RenderPart(ViewState& v, const PartSpec& spec, const std::string& out, size_t k);
+
+// Why the parts do not make one picture (empty when they do): every part of one
+// job, each once. names[i] names parts[i] in the messages. On success the parts
+// are put in order of their number.
+std::string CheckPartsBelongTogether(std::vector<PartFile>& parts, std::vector<std::string>& names);
+
+// The picture of a complete, ordered set of parts, exactly as the one-process
+// run draws it; false with the reason when a payload does not fit its kind.
+bool MergedPicture(const std::vector<PartFile>& parts, QImage& image, std::string& reason);
+
+// The picture files' formats (by extension) that a part must not be named as.
+bool NamesAPicture(const std::string& path);
