@@ -26,27 +26,16 @@
 #include <vector>
 
 #include "support/spz_builder.h"
+#include "tools/cli_run.h"
 #include "view/dc.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string ReadText(const std::string& path) {
-  const spz::Bytes b = spz::ReadBytes(path);
-  return std::string(b.begin(), b.end());
-}
+using cli::Quote;
+using cli::ReadText;
+using cli::Result;
 
 // x^2 as a formula computes it: an integral power is multiplied out at extended
 // precision and stored as a double.
@@ -89,20 +78,7 @@ class CliTest : public ::testing::Test {
   // The tool in a shell line: before it (a pipe "cat f |"), after it ("<f").
   Result RunShell(const std::string& before, const std::vector<std::string>& args,
                   const std::string& after) const {
-    const std::string errPath = Path("stderr.txt");
-    std::string cmd = "cd " + Quote(dir_) + " && " + before + Quote(TARVOL_CLI);
-    for (const std::string& a : args) cmd += " " + Quote(a);
-    cmd += " " + after + " 2>" + Quote(errPath);
-    Result r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) return r;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.err = ReadText(errPath);
-    return r;
+    return cli::RunShell(dir_, before, args, after);
   }
 
   QJsonObject Info(const std::string& file) const {
