@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+#SBATCH --job-name=tarvol
+#SBATCH --cpus-per-task=1
+# A job (scripts/cluster/job.sh) as a Slurm job array, one task per part, and a
+# merge job that runs when every task has ended well. Submit it by running it:
+#   scripts/cluster/slurm.sbatch JOB N [--wait] [SBATCH OPTIONS ...]
+# It prints the array's and the merge's job ids. --wait returns only when the
+# merge has ended (with its status). Other options go to both sbatch calls
+# (--partition=..., --cpus-per-task=T: the threads of each part). The nodes need
+# only tarvol-cli (TARVOL_CLI, or on their PATH) and the job's folder at the same
+# path; each task's log is in the parts folder.
+#
+# Slurm runs this same file in its two other modes, with the words the submit
+# gave it: "--part LINE" in each task (part SLURM_ARRAY_TASK_ID of
+# SLURM_ARRAY_TASK_COUNT) and "--merge LINE" in the merge job.
+set -euo pipefail
+
+case ${1:-} in
+  --part)
+    # Slurm copies this script to the node; it needs nothing beside it.
+    i=${SLURM_ARRAY_TASK_ID:?not a task of a job array}
+    n=${SLURM_ARRAY_TASK_COUNT:?not a task of a job array}
+    if [ "${SLURM_ARRAY_TASK_MIN:-0}" != 0 ] || [ "${SLURM_ARRAY_TASK_MAX:-$((n - 1))}" != $((n - 1)) ]; then
+      echo "slurm.sbatch: the array must be 0-$((n - 1))" >&2
+      exit 2
+    fi
+    line=${2//@I@/$i}
+    line=${line//@N@/$n}
+    line=${line//@T@/${SLURM_CPUS_PER_TASK:-1}}
+    exec bash -c "$line"
+    ;;
+  --merge)
+    exec bash -c "$2"
+    ;;
+esac
+
+usage() {
+  echo "Usage: scripts/cluster/slurm.sbatch JOB N [--wait] [SBATCH OPTIONS ...]" >&2
+  exit 2
+}
+[ $# -ge 2 ] || usage
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=job.sh
+source "$here/job.sh"
+job=$1 n=$2
+shift 2
+job_check_parts "$n" || usage
+wait=0
+options=()
+for o in "$@"; do
+  if [ "$o" = --wait ]; then wait=1; else options+=("$o"); fi
+done
+command -v sbatch >/dev/null || { echo "slurm.sbatch: needs sbatch (Slurm)" >&2; exit 1; }
+job_read "$job"
+mkdir -p "$job_dir/$job_parts"
+logs=$job_dir/$job_parts
+
+array_options=(--parsable --array=0-$((n - 1)) "${options[@]}" --output="$logs/slurm-%A_%a.log")
+# Frames have no merge to wait for; the array is the whole job.
+[ "$wait" = 1 ] && [ "$job_frames" = 1 ] && array_options+=(--wait)
+array=$(sbatch "${array_options[@]}" "$here/slurm.sbatch" --part "$(job_part_line @I@ @N@ @T@)")
+array=${array%%;*}
+echo "slurm.sbatch: parts: job array $array" >&2
+if [ "$job_frames" = 1 ]; then
+  echo "$array"
+  exit 0
+fi
+merge_options=(--parsable --dependency=afterok:"$array" --kill-on-invalid-dep=yes "${options[@]}"
+  --output="$logs/slurm-%j-merge.log")
+[ "$wait" = 1 ] && merge_options+=(--wait)
+merge=$(sbatch "${merge_options[@]}" "$here/slurm.sbatch" --merge "$(job_merge_line "$n")")
+merge=${merge%%;*}
+echo "slurm.sbatch: merge: job $merge, after every part: $job_dir/$job_out" >&2
+echo "$array $merge"
