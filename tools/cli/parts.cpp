@@ -13,7 +13,7 @@
 #include "tools/cli/options.h"
 #include "tools/cli/output.h"
 #include "tools/cli/progress.h"
-#include "tools/cli/render.h"
+#include "tools/cli/threads.h"
 #include "tools/cli/session.h"
 #include "view/3d.h"
 #include "view/sweep.h"
@@ -187,7 +187,7 @@ bool ComputeBifurcationBand(ViewState& v, const PartSpec& spec, Progress& progre
   if (!StartRun(v, dc)) return false;
   v.wProgress = uint16_t(band.begin);
   const bool whole =
-      DrawSweepBand(v, dc, uint16_t(band.end), ThreadsFromEnvironment(), [&](unsigned done) {
+      DrawSweepBand(v, dc, uint16_t(band.end), CliThreads(), [&](unsigned done) {
         progress.update(done - band.begin, band.size());
         return progress.interrupted();
       });

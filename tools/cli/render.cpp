@@ -95,11 +95,6 @@ std::string DefaultOut(const std::string& path) {
 
 }  // namespace
 
-unsigned ThreadsFromEnvironment() {
-  const char* threads = std::getenv("TARVOL_THREADS");
-  return threads ? unsigned(std::strtoul(threads, nullptr, 10)) : 0;
-}
-
 RunEnd DrawRun(ViewState& v, QImage& image, bool axis, Progress& progress) {
   CliFrontend& ui = Cli();
   image.fill(Qt::white);
@@ -114,11 +109,13 @@ RunEnd DrawRun(ViewState& v, QImage& image, bool axis, Progress& progress) {
   if (started && v.wType == kViewBifurcation) {
     // The columns on every core (TARVOL_THREADS=N: on N threads), the picture as
     // the ticks would draw it; the tick loop below then ends the run.
+    const char* threads = std::getenv("TARVOL_THREADS");
     ImageDC dc(image);
-    DrawWholeSweep(v, dc, ThreadsFromEnvironment(), [&](unsigned done) {
-      progress.update(done, v.widthpix);
-      return progress.interrupted();
-    });
+    DrawWholeSweep(v, dc, threads ? unsigned(std::strtoul(threads, nullptr, 10)) : 0,
+                   [&](unsigned done) {
+                     progress.update(done, v.widthpix);
+                     return progress.interrupted();
+                   });
   }
   if (started) {
     end = RunEnd::kCut;

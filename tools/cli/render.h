@@ -18,6 +18,3 @@ enum class RunEnd {
 // StartRun on a white image, DrawTick on a fresh device context per tick until
 // the run ends, StopRun. axis answers the Axis box of a command dialog.
 RunEnd DrawRun(ViewState& v, QImage& image, bool axis, Progress& progress);
-
-// TARVOL_THREADS=N: the threads of a sweep; 0 (one per core) when unset.
-unsigned ThreadsFromEnvironment();
