@@ -1018,10 +1018,11 @@ TEST_F(CliTest, MakeSetsEachViewAsItsCommandDialogWould) {
 
 // The Henon orbit from (0, 0) in a region that holds none of it: --fit puts the
 // region on the first 1000 points, as the 2D justify dialog's fit button does.
+// --fit=justify is the justify dialog's fit button.
 TEST_F(CliTest, RenderFitFitsTheRegionToTheFirstThousandPoints) {
   const std::string file =
       Write("far.spz", spz::BuildSpz(HenonFile({"", 594, {{0, 0}}, 10, 11, 10, 11, 200, 150, 3000})));
-  const Result r = Run({"render", file, "--size", "200x150", "--fit", "--out", "fit.png"});
+  const Result r = Run({"render", file, "--size", "200x150", "--fit=justify", "--out", "fit.png"});
   ASSERT_EQ(r.code, 0) << r.err;
   double x = 0, y = 0, xlo = INFINITY, xhi = -INFINITY, ylo = INFINITY, yhi = -INFINITY;
   for (int k = 0; k < 1000; ++k) {
@@ -1035,15 +1036,14 @@ TEST_F(CliTest, RenderFitFitsTheRegionToTheFirstThousandPoints) {
 }
 
 // A bifurcation view whose range holds nothing: --fit takes the vertical range
-// from a quick sweep, so the diagram reaches from the top rows to the bottom ones.
+// from a quick sweep, so the diagram reaches from the top rows to the bottom ones,
+// less the margin of the whole-run fit (4% of 120 rows), none with --fit=justify.
 TEST_F(CliTest, RenderFitOfABifurcationViewSpansItsRows) {
   spz::Content s = LogisticFile(100, 200);
   s.views[0].dVarMin = 5;
   s.views[0].dVarMax = 6;
   const std::string file = Write("far.spz", spz::BuildSpz(s));
   Result r = Run({"render", file, "--size", "160x120", "--out", "plain.png"});
-  ASSERT_EQ(r.code, 0) << r.err;
-  r = Run({"render", file, "--size", "160x120", "--fit", "--out", "fit.png"});
   ASSERT_EQ(r.code, 0) << r.err;
   const auto redRows = [](const QImage& image) {
     int top = image.height(), bottom = -1;
@@ -1053,9 +1053,19 @@ TEST_F(CliTest, RenderFitOfABifurcationViewSpansItsRows) {
     return std::make_pair(top, bottom);
   };
   EXPECT_EQ(redRows(QImage(QString::fromStdString(Path("plain.png")))).second, -1);
-  const auto [top, bottom] = redRows(QImage(QString::fromStdString(Path("fit.png"))));
-  EXPECT_LE(top, 2);
-  EXPECT_GE(bottom, 117);
+  struct Fit {
+    const char* option;
+    int topMin, topMax, bottomMin, bottomMax;
+  };
+  for (const Fit& f : {Fit{"--fit", 3, 6, 113, 116}, Fit{"--fit=justify", 0, 2, 117, 119}}) {
+    r = Run({"render", file, "--size", "160x120", f.option, "--out", "fit.png"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto [top, bottom] = redRows(QImage(QString::fromStdString(Path("fit.png"))));
+    EXPECT_GE(top, f.topMin) << f.option;
+    EXPECT_LE(top, f.topMax) << f.option;
+    EXPECT_GE(bottom, f.bottomMin) << f.option;
+    EXPECT_LE(bottom, f.bottomMax) << f.option;
+  }
 }
 
 // --step is the settings' integration step: one Euler step of x'=-y, y'=x from (1, 0).

@@ -70,7 +70,19 @@ int CommandLine::parse(const std::vector<std::string>& args) {
     }
   }
   QStringList words{QStringLiteral("tarvol-cli")};
-  for (const std::string& a : args) words << Latin1(a);
+  bool optionsEnded = false;
+  for (const std::string& a : args) {
+    QString word = Latin1(a);
+    optionsEnded = optionsEnded || a == "--";
+    // A bare option of an optional value: the value "".
+    if (!optionsEnded && a.size() > 1 && a[0] == '-')
+      for (const QCommandLineOption& o : syntax_.options)
+        if (o.valueName().startsWith(QLatin1Char('[')) &&
+            (word == QLatin1String("--") + o.names().constFirst() ||
+             word == QLatin1String("-") + o.names().constFirst()))
+          word += QLatin1Char('=');
+    words << word;
+  }
   if (!parser_.parse(words)) {
     const QStringList unknown = parser_.unknownOptionNames();
     if (!unknown.isEmpty()) {
@@ -188,9 +200,13 @@ std::vector<QCommandLineOption> RunOptionList() {
                       "decides what is drawn, and the columns of a bifurcation view."),
        QStringLiteral("WxH")},
       {QStringLiteral("fit"),
-       QStringLiteral("Fits the view first, as its justify dialog's fit button does: the "
-                      "region of a 2D view or the zoom of a 3D view to the first 1000 steps; "
-                      "for a bifurcation view the vertical range to a quick sweep.")},
+       QStringLiteral("Fits the view first to every point it will draw, past the first 1% "
+                      "(at least 100 steps), with 4% of the window free on each side: the "
+                      "region of a 2D view, the zoom and centre of a 3D view. "
+                      "--fit=justify fits as the view's justify dialog's fit button does, to "
+                      "the first 1000 steps. A bifurcation view gets the vertical range of a "
+                      "quick sweep (with the margin unless justify)."),
+       QStringLiteral("[MODE]")},
       {QStringLiteral("step"),
        QStringLiteral("The integration step of a flow (the settings' Iteration, default "
                       "0.1)."),
@@ -208,7 +224,15 @@ int ReadRunOptions(const CommandLine& line, RunOptions& out) {
       return line.usage("bad view number '%s'", line.value("view").c_str());
     out.view = long(n);
   }
-  out.fit = line.isSet("fit");
+  if (line.isSet("fit")) {
+    const std::string mode = line.value("fit");
+    if (mode == "justify")
+      out.fit = FitMode::kJustify;
+    else if (mode.empty() || mode == "whole")
+      out.fit = FitMode::kWhole;
+    else
+      return line.usage("bad fit '%s' (--fit, --fit=whole or --fit=justify)", mode.c_str());
+  }
   if (line.isSet("step")) {
     if (!ParseDecimal(line.value("step"), out.dIteration))
       return line.usage("bad step '%s' (a decimal number)", line.value("step").c_str());

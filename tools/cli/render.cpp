@@ -8,6 +8,7 @@
 #include "model/extern.h"
 #include "platform/imagedc.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/density.h"
 #include "tools/cli/fit.h"
 #include "tools/cli/frames.h"
 #include "tools/cli/input.h"
@@ -40,8 +41,10 @@ void Report(Progress& progress, const ViewState& v, uint64_t ticks, uint64_t lim
 
 const CommandSyntax kSyntax = {
     "render",
-    "FILE.spz|- [--view N] [--size WxH] [--axis] [--fit] [--step H]\n"
-    "                         [--out FILE|-]",
+    "FILE.spz|- [--view N] [--size WxH] [--axis] [--fit[=justify]] [--step H]\n"
+    "                         [--density [--steps N] [--orbits K] [--gamma G]\n"
+    "                         [--exposure E] [--colormap NAME] [--background COLOR]\n"
+    "                         [--supersample S]] [--out FILE|-]",
     "Runs views of the attractor to their end, exactly as an uninterrupted run in a\n"
     "window of the given size draws them, and writes each picture as 8-bit RGB.",
     "The picture's format follows the extension of --out: png, jpg, bmp or ppm (PNG\n"
@@ -83,6 +86,7 @@ CommandSyntax Syntax() {
       "'tarvol-cli merge': a bifurcation view's I-th band of columns; with --animate "
       "the I-th share of the frames, as pictures."));
   for (const QCommandLineOption& o : AnimationOptions()) s.options.push_back(o);
+  AddDensityOptions(s.options);
   return s;
 }
 
@@ -157,6 +161,8 @@ int RunRender(const std::vector<std::string>& args) {
     return line.usage("--part needs --out FILE.tvp (the partial file for merge)");
   if (partial && NamesAPicture(line.value("out")))
     return line.usage("--part writes a partial file, not a picture: name it .tvp");
+  DensityOptions density;
+  if (int e = ReadDensityOptions(line, density)) return e;
   const std::string path = line.positional()[0];
   if (line.isSet("out") && line.value("out").empty()) return line.usage("empty --out");
   if (!line.isSet("out") && path == "-")
@@ -219,7 +225,7 @@ int RunRender(const std::vector<std::string>& args) {
     if (animation.given && !SetFrameConstant(*SlotView(uint16_t(attr), viewSlots[k]), animation,
                                              uint32_t(f)))
       return kExitBadInput;
-    if (run.fit) FitView(uint16_t(attr), viewSlots[k]);
+    FitView(uint16_t(attr), viewSlots[k], run.fit, density.on ? DensityFitSteps(density) : 0);
     ViewState& v = *SlotView(uint16_t(attr), viewSlots[k]);
     if (partial) return RenderPart(v, part, out, k);
 
@@ -231,7 +237,8 @@ int RunRender(const std::vector<std::string>& args) {
     RunEnd end;
     {
       Progress progress("view " + std::to_string(k));
-      end = DrawRun(v, image, line.isSet("axis"), progress);
+      end = density.on ? DrawDensity(v, image, density, progress)
+                       : DrawRun(v, image, line.isSet("axis"), progress);
     }
     if (end == RunEnd::kInterrupted) {
       Error("interrupted; nothing written for view %zu", k);
