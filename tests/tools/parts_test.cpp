@@ -104,6 +104,64 @@ INSTANTIATE_TEST_SUITE_P(
                       BandCase{"ThreeNarrowTallParts", {"--size", "20x300"}, 3}),
     [](const ::testing::TestParamInfo<BandCase>& info) { return std::string(info.param.name); });
 
+// Density renders: part I counts its share of the orbits (2D, 3D) or of the cell
+// columns (bifurcation), each as the whole run counts it; merge sums the counts
+// and tone-maps them as the one-process run does.
+struct DensityCase {
+  const char* name;
+  const char* file;  // made by MakeFiles
+  std::vector<std::string> options;    // the render's and every part's
+  std::vector<std::string> reference;  // the one-process run's, besides
+  uint32_t parts;
+};
+void PrintTo(const DensityCase& c, std::ostream* os) { *os << c.name; }
+
+class DensityShares : public PartsTest, public ::testing::WithParamInterface<DensityCase> {};
+
+TEST_P(DensityShares, MergedPictureIsTheOneProcessPicture) {
+  const DensityCase& c = GetParam();
+  MakeLogistic("l.spz");
+  MustRun({"make", "--formula", "x=y+1-a*x^2", "--formula", "y=x*b", "--const", "a=1.4", "--const",
+           "b=0.3", "--view", "2d", "--region", "-1.5,1.5,-0.5,0.5", "--out", "h.spz"});
+  MustRun({"make", "--formula", "x'=10*(y-x)", "--formula", "y'=x*(28-z)-y", "--formula",
+           "z'=x*y-8/3*z", "--start", "1,1,1", "--view", "3d", "--out", "lorenz.spz"});
+  std::vector<std::string> whole = {"render", c.file, "--density", "--out", "one.png"};
+  whole.insert(whole.end(), c.options.begin(), c.options.end());
+  whole.insert(whole.end(), c.reference.begin(), c.reference.end());
+  MustRun(whole);
+  std::vector<std::string> options = {"--density"};
+  options.insert(options.end(), c.options.begin(), c.options.end());
+  const std::vector<std::string> parts = Parts(c.file, "d", c.parts, options);
+  std::vector<std::string> merge = {"merge"};
+  merge.insert(merge.end(), parts.begin(), parts.end());
+  merge.insert(merge.end(), {"--out", "merged.png"});
+  MustRun(merge);
+  EXPECT_EQ(Bytes("merged.png"), Bytes("one.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DensityShares,
+    ::testing::Values(
+        // 7 orbits of 200003 steps in all: three take one step more.
+        DensityCase{"OnePart", "h.spz", {"--size", "90x60", "--orbits", "7", "--steps", "200003"},
+                    {}, 1},
+        DensityCase{"ThreeParts", "h.spz",
+                    {"--size", "90x60", "--orbits", "7", "--steps", "200003"}, {}, 3},
+        DensityCase{"SevenParts", "h.spz",
+                    {"--size", "90x60", "--orbits", "7", "--steps", "200003", "--colormap",
+                     "viridis", "--gamma", "2.5", "--background", "#102030"},
+                    {}, 7},
+        // Without --orbits N parts count N orbits, part I orbit I.
+        DensityCase{"OneOrbitPerPart", "h.spz", {"--size", "90x60", "--steps", "100000"},
+                    {"--orbits", "3"}, 3},
+        DensityCase{"MorePartsThanOrbits", "h.spz",
+                    {"--size", "50x40", "--orbits", "2", "--steps", "30000"}, {}, 7},
+        DensityCase{"SevenParts3D", "lorenz.spz",
+                    {"--size", "80x60", "--orbits", "5", "--steps", "100000", "--fit"}, {}, 7},
+        DensityCase{"SevenBandsSupersampled", "l.spz",
+                    {"--size", "70x50", "--steps", "700000", "--supersample", "2"}, {}, 7}),
+    [](const ::testing::TestParamInfo<DensityCase>& info) { return std::string(info.param.name); });
+
 // --- the partial file's layout -----------------------------------------------------------
 
 uint32_t Crc32(const uint8_t* p, size_t n) {
@@ -171,6 +229,8 @@ TEST_P(MergeRefusals, NothingWritten) {
   Parts("l.spz", "four", 4, {"--size", "60x40"});
   Parts("l.spz", "big", 3, {"--size", "61x40"});
   Parts("other.spz", "b", 3, {"--size", "60x40"});
+  Parts("l.spz", "grey", 3, {"--size", "60x40", "--density", "--steps", "3000", "--colormap", "grey"});
+  Parts("l.spz", "inferno", 3, {"--size", "60x40", "--density", "--steps", "3000"});
   fs::copy_file(Path("a-1.tvp"), Path("copy-1.tvp"));
   spz::Bytes b = Bytes("a-2.tvp");
   b[b.size() / 2] ^= 0x10;
@@ -205,6 +265,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"OtherSplit", {"a-0.tvp", "a-1.tvp", "a-2.tvp", "four-3.tvp"},
                 "four-3.tvp is not of the job of a-0.tvp (part of 4, not of 3)"},
         Refusal{"OtherSize", {"a-0.tvp", "big-1.tvp", "a-2.tvp"}, "(size 61x40, not 60x40)"},
+        Refusal{"OtherKind", {"a-0.tvp", "inferno-1.tvp", "a-2.tvp"},
+                "(a density part, not a bifurcation part)"},
+        Refusal{"OtherColourMap", {"inferno-0.tvp", "grey-1.tvp", "inferno-2.tvp"},
+                "grey-1.tvp is not of the job of inferno-0.tvp (another file, view or options)"},
         Refusal{"Flipped", {"a-0.tvp", "a-1.tvp", "flipped-2.tvp"},
                 "flipped-2.tvp: damaged part file: checksum mismatch"},
         Refusal{"Truncated", {"a-0.tvp", "a-1.tvp", "short-2.tvp"}, "short-2.tvp: damaged part file"},

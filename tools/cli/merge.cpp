@@ -75,7 +75,7 @@ int RunMerge(const std::vector<std::string>& args) {
   }
   QImage image;
   std::string reason;
-  if (!MergedPicture(parts, image, reason)) {
+  if (!MergedPicture(parts, names, image, reason)) {
     Error("%s", reason.c_str());
     return kExitBadInput;
   }

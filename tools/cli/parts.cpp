@@ -9,6 +9,8 @@
 #include "formula/formel.h"
 #include "model/extern.h"
 #include "platform/imagedc.h"
+#include "model/lifecycle.h"
+#include "tools/cli/density.h"
 #include "tools/cli/input.h"
 #include "tools/cli/options.h"
 #include "tools/cli/output.h"
@@ -16,6 +18,8 @@
 #include "tools/cli/threads.h"
 #include "tools/cli/session.h"
 #include "view/3d.h"
+#include "view/colormap.h"
+#include "view/density.h"
 #include "view/sweep.h"
 #include "view/viewstate.h"
 
@@ -78,16 +82,181 @@ void HashBytes(QCryptographicHash& h, const std::vector<uint8_t>& bytes) {
   h.addData(QByteArrayView(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
 }
 
-// The payload a part of this kind and share must have; false for a kind that no
-// merge here draws.
-bool ExpectedPayload(const PartFile& p, uint64_t& bytes) {
+// The payload a part of this kind and share must have, when its length tells
+// (kExact); kUnsized for counts, which their decoder checks; kUnknown for a kind
+// that no merge here draws.
+enum class Payload { kExact, kUnsized, kUnknown };
+Payload ExpectedPayload(const PartFile& p, uint64_t& bytes) {
   switch (p.kind) {
     case PartKind::kBifurcation:
       bytes = ShareOf(p.width, p.part, p.parts).size() * MaskBytes(p.height);
-      return true;
+      return Payload::kExact;
+    case PartKind::kDensity:
+      return Payload::kUnsized;
     default:
-      return false;
+      return Payload::kUnknown;
   }
+}
+
+// What a density merge needs to draw: the tone and how the cells lie.
+struct DensityLayout {
+  int supersample = 1;
+  bool banded = false;  // a bifurcation view: each part holds its cell columns only
+  ToneSettings tone;
+};
+
+std::vector<uint8_t> DensitySettingsBytes(const DensityLayout& l) {
+  std::vector<uint8_t> out;
+  FieldWriter w(out);
+  w.u8(uint8_t(l.supersample));
+  w.u8(l.banded ? 1 : 0);
+  w.f64(l.tone.gamma);
+  w.f64(l.tone.exposure);
+  w.u8(l.tone.hasBackground ? 1 : 0);
+  w.u32(l.tone.background);
+  const char* name = (l.tone.map ? *l.tone.map : kColorMaps[1]).name;
+  const size_t n = std::strlen(name);
+  w.u8(uint8_t(n));
+  w.bytes(reinterpret_cast<const uint8_t*>(name), n);
+  return out;
+}
+
+bool ReadDensitySettings(const std::vector<uint8_t>& bytes, DensityLayout& l, std::string& why) {
+  FieldReader r(bytes.data(), bytes.size());
+  l.supersample = r.u8();
+  const uint8_t banded = r.u8();
+  l.tone.gamma = r.f64();
+  l.tone.exposure = r.f64();
+  const uint8_t background = r.u8();
+  l.tone.background = r.u32();
+  const uint8_t n = r.u8();
+  const uint8_t* name = r.bytes(n);
+  if (!r.ok() || r.left() != 0 || l.supersample < 1 || l.supersample > kMaxSupersample ||
+      banded > 1 || background > 1) {
+    why = "damaged part file: density settings out of range";
+    return false;
+  }
+  l.banded = banded == 1;
+  l.tone.hasBackground = background == 1;
+  l.tone.map = FindColorMap(std::string_view(reinterpret_cast<const char*>(name), n));
+  if (!l.tone.map) {
+    why = "damaged part file: unknown colour map";
+    return false;
+  }
+  return true;
+}
+
+// Counts as unsigned LEB128: 7 bits a byte, low first; a zero is one byte, a
+// count below 16384 two.
+void PutCount(std::vector<uint8_t>& out, uint64_t v) {
+  while (v >= 0x80) {
+    out.push_back(uint8_t(v) | 0x80);
+    v >>= 7;
+  }
+  out.push_back(uint8_t(v));
+}
+bool GetCount(const uint8_t*& p, const uint8_t* end, uint64_t& v) {
+  v = 0;
+  for (int shift = 0; p < end && shift < 64; shift += 7) {
+    const uint8_t b = *p++;
+    if (shift == 63 && b > 1) return false;  // beyond 64 bits
+    v |= uint64_t(b & 0x7F) << shift;
+    if (!(b & 0x80)) return true;
+  }
+  return false;
+}
+
+// The cell columns a density part holds: a bifurcation view's band, else all of
+// them. Its payload is those cells, row by row from the top.
+Share DensityColumns(const DensityLayout& l, uint64_t cellsWide, const PartFile& p) {
+  return l.banded ? ShareOf(cellsWide, p.part, p.parts) : Share{0, cellsWide};
+}
+
+bool ComputeDensityShare(ViewState& v, const PartSpec& spec, const DensityOptions& d,
+                         Progress& progress, PartFile& out) {
+  DensitySettings s = d.settings;
+  s.width = v.widthpix;
+  s.height = v.heightpix;
+  s.part = spec.part;
+  s.parts = spec.parts;
+  DensityJob job;
+  std::string why;
+  LockAttractor(v.wAttr);
+  const bool made = MakeDensityJob(v, s, job, why);
+  UnlockAttractor(v.wAttr);
+  if (!made) {
+    Error("cannot count this view: %s", why.c_str());
+    return false;
+  }
+  DensityLayout layout;
+  layout.supersample = s.supersample;
+  layout.banded = job.type == kViewBifurcation;
+  layout.tone = d.tone;
+  out.kind = PartKind::kDensity;
+  out.width = v.widthpix;
+  out.height = v.heightpix;
+  out.part = spec.part;
+  out.parts = spec.parts;
+  out.settings = DensitySettingsBytes(layout);
+  // The run as the whole job resolves it: every part must agree on these.
+  std::vector<uint8_t> options = out.settings;
+  FieldWriter w(options);
+  w.u64(s.steps);
+  w.u32(job.orbits);
+  w.u32(job.transient);
+  w.u64(job.stepsPerTask);
+  w.u64(job.extraSteps);
+  w.f64(s.jitter);
+  out.job = ViewJobHash(PartKind::kDensity, v, options);
+
+  const uint64_t cellsWide = uint64_t(job.cellsWide), cellsHigh = uint64_t(job.cellsHigh);
+  std::vector<uint64_t> counts(size_t(cellsWide * cellsHigh), 0);
+  if (job.endTask > job.firstTask) {  // an empty share counts nothing
+    DensityEngine engine;
+    engine.Start(job);
+    const bool whole = engine.Wait([&] {
+      progress.update(engine.StepsDone(), engine.StepsTotal());
+      return progress.interrupted();
+    });
+    if (!whole) {
+      if (!progress.interrupted()) Error("the density run did not end");
+      return false;
+    }
+    engine.Snapshot(counts);
+  }
+  const Share columns = DensityColumns(layout, cellsWide, out);
+  out.payload.clear();
+  out.payload.reserve(size_t(columns.size() * cellsHigh));
+  for (uint64_t y = 0; y < cellsHigh; ++y)
+    for (uint64_t x = columns.begin; x < columns.end; ++x)
+      PutCount(out.payload, counts[size_t(y * cellsWide + x)]);
+  return true;
+}
+
+// Adds a density part's counts into the cells; false when its payload is not
+// exactly the counts of its share.
+bool AddDensityCounts(const PartFile& p, const DensityLayout& l, std::vector<uint64_t>& cells,
+                      std::string& why) {
+  const uint64_t cellsWide = uint64_t(p.width) * uint64_t(l.supersample);
+  const uint64_t cellsHigh = uint64_t(p.height) * uint64_t(l.supersample);
+  const Share columns = DensityColumns(l, cellsWide, p);
+  const uint8_t* at = p.payload.data();
+  const uint8_t* end = at + p.payload.size();
+  for (uint64_t y = 0; y < cellsHigh; ++y)
+    for (uint64_t x = columns.begin; x < columns.end; ++x) {
+      uint64_t c = 0;
+      uint64_t& cell = cells[size_t(y * cellsWide + x)];
+      if (!GetCount(at, end, c) || cell + c < cell) {
+        why = "damaged part file: counts cut short or out of range";
+        return false;
+      }
+      cell += c;
+    }
+  if (at != end) {
+    why = "damaged part file: data after the counts";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -115,13 +284,6 @@ int ReadPartOption(const CommandLine& line, PartSpec& out) {
     return line.usage("bad --part '%s' (I/N: part I from 0 of N parts, N from 1 to %u)",
                       line.value("part").c_str(), kMaxParts);
   return kExitOk;
-}
-
-Share ShareOf(uint64_t units, uint32_t part, uint32_t parts) {
-  const auto at = [&](uint64_t i) {
-    return uint64_t((unsigned __int128)units * i / parts);
-  };
-  return Share{at(part), at(uint64_t(part) + 1)};
 }
 
 JobHash ViewJobHash(PartKind kind, const ViewState& v, const std::vector<uint8_t>& options) {
@@ -208,27 +370,32 @@ bool ComputeBifurcationBand(ViewState& v, const PartSpec& spec, Progress& progre
   return true;
 }
 
-int RenderPart(ViewState& v, const PartSpec& spec, const std::string& out, size_t k) {
-  if (v.wType != kViewBifurcation) {
-    Error("view %zu is a %s view; --part splits bifurcation views (bands of columns)", k,
-          TypeKey(v.wType));
+int RenderPart(ViewState& v, const PartSpec& spec, const DensityOptions& density,
+               const std::string& out, size_t k) {
+  if (!density.on && v.wType != kViewBifurcation) {
+    Error("view %zu is a %s view; --part splits bifurcation views (bands of columns) and "
+          "density renders (shares of the orbits)", k, TypeKey(v.wType));
     return kExitUsage;
   }
   PartFile part;
-  // Hashed before the run: a run moves the swept constant and the point.
-  part.job = ViewJobHash(PartKind::kBifurcation, v, {});
   bool done;
   {
     Progress progress("view " + std::to_string(k) + " part " + std::to_string(spec.part) + "/" +
                       std::to_string(spec.parts));
-    done = ComputeBifurcationBand(v, spec, progress, part);
+    if (density.on) {
+      done = ComputeDensityShare(v, spec, density, progress, part);
+    } else {
+      // Hashed before the run: a run moves the swept constant and the point.
+      part.job = ViewJobHash(PartKind::kBifurcation, v, {});
+      done = ComputeBifurcationBand(v, spec, progress, part);
+    }
     if (!done && progress.interrupted()) {
       Error("interrupted; nothing written for part %u of view %zu", spec.part, k);
       return kExitInterrupted;
     }
   }
   if (!done) {
-    Error("view %zu could not start", k);
+    if (!density.on) Error("view %zu could not start", k);
     return kExitBadInput;
   }
   std::string reason;
@@ -283,17 +450,19 @@ std::string CheckPartsBelongTogether(std::vector<PartFile>& parts, std::vector<s
   names = std::move(orderedNames);
   for (size_t k = 0; k < parts.size(); ++k) {
     uint64_t expected = 0;
-    if (!ExpectedPayload(parts[k], expected))
+    const Payload payload = ExpectedPayload(parts[k], expected);
+    if (payload == Payload::kUnknown)
       return names[k] + ": " + PartKindName(parts[k].kind) +
              " parts are not merged by this tarvol-cli";
-    if (parts[k].payload.size() != expected)
+    if (payload == Payload::kExact && parts[k].payload.size() != expected)
       return names[k] + ": damaged part file: " + std::to_string(parts[k].payload.size()) +
              " bytes of data where its share has " + std::to_string(expected);
   }
   return {};
 }
 
-bool MergedPicture(const std::vector<PartFile>& parts, QImage& image, std::string& reason) {
+bool MergedPicture(const std::vector<PartFile>& parts, const std::vector<std::string>& names,
+                   QImage& image, std::string& reason) {
   const PartFile& ref = parts.at(0);
   image = QImage(ref.width, ref.height, QImage::Format_RGB32);
   if (image.isNull()) {
@@ -315,6 +484,24 @@ bool MergedPicture(const std::vector<PartFile>& parts, QImage& image, std::strin
           dc.SetColumnPixels(int(band.begin + c), rows.data(), ref.height, kBifuColor);
         }
       }
+      return true;
+    }
+    case PartKind::kDensity: {
+      DensityLayout layout;
+      if (!ReadDensitySettings(ref.settings, layout, reason)) {
+        reason = names[0] + ": " + reason;
+        return false;
+      }
+      std::vector<uint64_t> cells(size_t(ref.width) * size_t(layout.supersample) *
+                                      size_t(ref.height) * size_t(layout.supersample),
+                                  0);
+      for (size_t k = 0; k < parts.size(); ++k)
+        if (!AddDensityCounts(parts[k], layout, cells, reason)) {
+          reason = names[k] + ": " + reason;
+          return false;
+        }
+      ToneMap(cells.data(), ref.width, ref.height, layout.supersample, layout.tone,
+              reinterpret_cast<uint32_t*>(image.bits()), size_t(image.bytesPerLine()) / 4);
       return true;
     }
     default:

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "tools/cli/tvp.h"
+#include "view/share.h"
 
 class CommandLine;
+struct DensityOptions;
 class QImage;
 class Progress;
 struct ViewState;
@@ -28,13 +30,6 @@ QCommandLineOption PartOption(const char* description);
 // Reads --part; kExitOk or kExitUsage after the message.
 int ReadPartOption(const CommandLine& line, PartSpec& out);
 
-// Part I's share of units things split in N: [units*I/N, units*(I+1)/N). The
-// shares follow one another without gap or overlap, and differ in size by at most 1.
-struct Share {
-  uint64_t begin = 0, end = 0;
-  uint64_t size() const { return end - begin; }
-};
-Share ShareOf(uint64_t units, uint32_t part, uint32_t parts);
 
 // The identity of a job on a view: SHA-256 over the kind, the size, the
 // attractor's formulas, constants and start points, the view's settings (after
@@ -49,18 +44,22 @@ JobHash ViewJobHash(PartKind kind, const ViewState& v, const std::vector<uint8_t
 bool ComputeBifurcationBand(ViewState& v, const PartSpec& spec, Progress& progress,
                             PartFile& out);
 
-// render --part I/N of view k (v, loaded and fitted): computes the part and
+// render --part I/N of view k (v, loaded and fitted): computes the part (a
+// bifurcation band, or with --density a share of the orbits or cell columns) and
 // writes it to out. The exit status, after any message.
-int RenderPart(ViewState& v, const PartSpec& spec, const std::string& out, size_t k);
+int RenderPart(ViewState& v, const PartSpec& spec, const DensityOptions& density,
+               const std::string& out, size_t k);
 
 // Why the parts do not make one picture (empty when they do): every part of one
 // job, each once. names[i] names parts[i] in the messages. On success the parts
 // are put in order of their number.
 std::string CheckPartsBelongTogether(std::vector<PartFile>& parts, std::vector<std::string>& names);
 
-// The picture of a complete, ordered set of parts, exactly as the one-process
-// run draws it; false with the reason when a payload does not fit its kind.
-bool MergedPicture(const std::vector<PartFile>& parts, QImage& image, std::string& reason);
+// The picture of a complete, ordered set of parts (names for the messages),
+// exactly as the one-process run draws it: masks put side by side, counts summed
+// and tone-mapped. False with the reason when a part's data does not fit it.
+bool MergedPicture(const std::vector<PartFile>& parts, const std::vector<std::string>& names,
+                   QImage& image, std::string& reason);
 
 // The picture files' formats (by extension) that a part must not be named as.
 bool NamesAPicture(const std::string& path);

@@ -163,6 +163,9 @@ int RunRender(const std::vector<std::string>& args) {
     return line.usage("--part writes a partial file, not a picture: name it .tvp");
   DensityOptions density;
   if (int e = ReadDensityOptions(line, density)) return e;
+  // Parts must agree on the orbits, which by default follow each machine's cores:
+  // N parts count N orbits, part I orbit I, unless --orbits says otherwise.
+  if (partial && density.on && density.settings.orbits == 0) density.settings.orbits = part.parts;
   const std::string path = line.positional()[0];
   if (line.isSet("out") && line.value("out").empty()) return line.usage("empty --out");
   if (!line.isSet("out") && path == "-")
@@ -227,7 +230,7 @@ int RunRender(const std::vector<std::string>& args) {
       return kExitBadInput;
     FitView(uint16_t(attr), viewSlots[k], run.fit, density.on ? DensityFitSteps(density) : 0);
     ViewState& v = *SlotView(uint16_t(attr), viewSlots[k]);
-    if (partial) return RenderPart(v, part, out, k);
+    if (partial) return RenderPart(v, part, density, out, k);
 
     QImage image(v.widthpix, v.heightpix, QImage::Format_RGB32);
     if (image.isNull()) {
