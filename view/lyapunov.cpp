@@ -161,7 +161,8 @@ std::vector<double> TangentOrbit::Exponents() const {
 }
 
 LyapunovResult LyapunovSpectrum(const StepSource& s, const double* start,
-                                const LyapunovSettings& settings, const std::atomic<bool>* stop) {
+                                const LyapunovSettings& settings, const std::atomic<bool>* stop,
+                                std::atomic<uint64_t>* progress) {
   LyapunovResult r;
   r.perTime = s.flow;
   TangentOrbit orbit;
@@ -170,7 +171,10 @@ LyapunovResult LyapunovSpectrum(const StepSource& s, const double* start,
   orbit.Start(start);
   // In pieces, so that a stop is seen soon.
   constexpr uint64_t kPiece = 4096;
-  auto stopped = [&] { return stop && stop->load(std::memory_order_relaxed); };
+  auto stopped = [&] {
+    if (progress) progress->store(orbit.Taken(), std::memory_order_relaxed);
+    return stop && stop->load(std::memory_order_relaxed);
+  };
   for (uint64_t done = 0; done < settings.transient; done += kPiece) {
     if (stopped()) {
       r.stopped = true;

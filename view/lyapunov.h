@@ -96,10 +96,12 @@ struct LyapunovResult {
 };
 
 // The whole spectrum of the orbit from start. `stop`, when given, is polled now
-// and then; setting it ends the run (ok false, stopped true).
+// and then; setting it ends the run (ok false, stopped true). `progress`, when
+// given, follows the steps taken (transient included) now and then.
 LyapunovResult LyapunovSpectrum(const StepSource& s, const double* start,
                                 const LyapunovSettings& settings,
-                                const std::atomic<bool>* stop = nullptr);
+                                const std::atomic<bool>* stop = nullptr,
+                                std::atomic<uint64_t>* progress = nullptr);
 
 // The Kaplan-Yorke dimension of exponents sorted largest first: j + S_j / |l_(j+1)|,
 // j the most exponents whose sum S_j is not negative; the count itself when all

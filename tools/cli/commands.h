@@ -10,3 +10,5 @@ int RunInfo(const std::vector<std::string>& args);
 int RunPoints(const std::vector<std::string>& args);
 int RunMake(const std::vector<std::string>& args);
 int RunCheck(const std::vector<std::string>& args);
+int RunLyapunov(const std::vector<std::string>& args);
+int RunSearch(const std::vector<std::string>& args);
