@@ -41,6 +41,8 @@ class TangentOrbit {
   void Load(const StepSource& s, double dt, int vectors);
   int Count() const { return n_; }
   bool Flow() const { return flow_; }
+  // Sets list cell i (0..127) of the step's own copy: a constant swept by a map.
+  void SetCell(int i, double v) { stepper_.SetCell(i, v); }
 
   // The orbit at point (Count() coordinates), the tangent vectors the first unit
   // vectors, the sums cleared.
