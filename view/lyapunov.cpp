@@ -33,10 +33,10 @@ OwnedStep::OwnedStep(const StepSource& s) : source_(s) {
   source_.list = list_;
 }
 
-void TangentOrbit::Load(const StepSource& s, double dt, int vectors) {
+void TangentOrbit::Load(const StepSource& s, double dt, int vectors, StepPath limit) {
   StepSource field = s;
   field.flow = false;  // evaluates the formulas: a flow's derivatives
-  stepper_.Load(field);
+  stepper_.Load(field, limit);
   n_ = stepper_.Count();
   flow_ = s.flow;
   dt_ = dt;

@@ -37,8 +37,9 @@ class OwnedStep {
 class TangentOrbit {
  public:
   // The step of s, advanced with step size dt (flows). vectors: 1 (the largest
-  // exponent only) to s.count (the whole spectrum).
-  void Load(const StepSource& s, double dt, int vectors);
+  // exponent only) to s.count (the whole spectrum). `limit` caps the evaluation
+  // path (every path gives the same bits; machine code pays off on long runs).
+  void Load(const StepSource& s, double dt, int vectors, StepPath limit = StepPath::kJit);
   int Count() const { return n_; }
   bool Flow() const { return flow_; }
   // Sets list cell i (0..127) of the step's own copy: a constant swept by a map.
