@@ -2,7 +2,9 @@
 #include <QDir>
 #include <QImage>
 #include <QJsonObject>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -20,7 +22,8 @@
 #include "tools/cli/render.h"
 #include "tools/cli/session.h"
 #include "tools/cli/threads.h"
-#include "view/mapping.h"
+#include "view/iterate.h"
+#include "view/3d.h"
 #include "view/pool.h"
 #include "view/search.h"
 #include "view/viewstate.h"
@@ -81,6 +84,40 @@ const CommandSyntax kSyntax = {
 // A margin of this share of the orbit's extent on every side of a 2D view.
 constexpr double kMargin = 0.05;
 
+// The standard view (as the 3D context's reset makes it) turned about the centre
+// of the orbit's box instead of the origin, then zoomed so that the whole run fills
+// the window but for the margin; three times, as the perspective moves what a
+// zoom shows.
+void FitWholeRun3D(uint16_t attr, const ViewState& v, const SearchOutcome& o) {
+  attraktor& a = Attractor[attr];
+  LPTHREE t = a.repr[v.wWin].lpThree;
+  if (t == nullptr) return;
+  RESET3DCONTEXT(a.repr[v.wWin].h3DContext, 0);
+  TRANSLATION(t, -(o.lo[0] + o.hi[0]) / 2, -(o.lo[1] + o.hi[1]) / 2, -(o.lo[2] + o.hi[2]) / 2);
+  ROTATION(t, 'y', 3.1415927);
+  ROTATION(t, 'z', 3.1415927);
+  LockAttractor(attr);
+  for (int pass = 0; pass < 3; ++pass) {
+    PREPAREDRAWING(t);
+    // TRANSFORM's projection, before it rounds to pixels.
+    const double* P = t->PMatrix;
+    double reachX = 0, reachY = 0;
+    ScalingPreRun(attr, v.dwNumPoints, [&](uint32_t, uint16_t, const double* p) {
+      double W = p[0] * P[3] + p[1] * P[7] + p[2] * P[11] + P[15];
+      if (W == 0) W = 1;
+      const double U = p[0] * P[0] + p[1] * P[4] + p[2] * P[8] + P[12];
+      const double V = p[0] * P[1] + p[1] * P[5] + p[2] * P[9] + P[13];
+      reachX = std::max(reachX, std::fabs(U / W));
+      reachY = std::max(reachY, std::fabs(V / W));
+    });
+    if (!(reachX > 0 && reachY > 0)) break;
+    const double factor = (1 - 2 * kMargin) * std::min(v.widthpix / 2 / reachX, v.heightpix / 2 / reachY);
+    if (std::isfinite(factor) && factor > 0) ZOOM(t, factor);
+  }
+  UnlockAttractor(attr);
+  ResetOrbits(attr);
+}
+
 struct Found {
   std::string code;
   std::vector<std::string> formulas;
@@ -115,9 +152,7 @@ bool WriteHit(const SearchKindInfo& kind, const Found& f, const std::string& dir
     r.dVarMin = f.outcome.lo[1] - kMargin * wy;
     r.dVarMax = f.outcome.hi[1] + kMargin * wy;
   } else {
-    // The justify dialog's fit: the orbit starts on the attractor, so its first
-    // thousand steps show its extent.
-    FirstThousand(attr, v->wWin);
+    FitWholeRun3D(attr, *v, f.outcome);
   }
   InitNewAttractor(attr);
 
