@@ -7,19 +7,51 @@
 #include <QPainter>
 #include <QTimerEvent>
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "model/extern.h"
 #include "model/frontend.h"
 #include "model/lifecycle.h"
 #include "platform/handles.h"
+#include "platform/messagebox.h"
 #include "shell/dialogs.h"
 #include "shell/dirtydc.h"
 #include "shell/resources.h"
 #include "view/drawing.h"
+#include "view/iterate.h"
+#include "view/lyapunov.h"
 
 namespace {
 
 uint16_t Pixels(int n) { return uint16_t(std::clamp(n, 0, 0xffff)); }
+
+// What the Lyapunov exponents' box says: the spectrum, largest first, and the
+// dimension, numbers as the dialogs write them ("%lf").
+std::string LyapunovText(const LyapunovResult& r) {
+  char line[160];
+  if (!r.ok) {
+    std::snprintf(line, sizeof line,
+                  "The orbit of the active start point leaves the finite numbers at step %llu!",
+                  static_cast<unsigned long long>(r.failedStep));
+    return line;
+  }
+  std::string text = std::string("Lyapunov exponents of the active start point (per ") +
+                     (r.perTime ? "unit of time" : "step") + "):\n";
+  for (double e : r.exponents) {
+    std::snprintf(line, sizeof line, "\n%lf", e);
+    text += line;
+  }
+  if (std::isnan(r.kaplanYorke)) {
+    text += "\n\nNo Kaplan-Yorke dimension: the largest exponent is negative.";
+  } else {
+    std::snprintf(line, sizeof line, "\n\nKaplan-Yorke dimension: %lf", r.kaplanYorke);
+    text += line;
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -106,6 +138,9 @@ void ViewWindow::command(int id, int) {
       if (hCentralDlg) CommandDialogToAttr(hCentralDlg, state_.wType, wAttr, state_.wWin);
       drawStart();
       break;
+    case IDM_LYAPUNOV:
+      startLyapunov();
+      break;
     default:
       break;
   }
@@ -135,6 +170,7 @@ std::unique_ptr<QMenu> ViewWindow::buildPopup() {
   QAction* draw = add(IDM_DRAW, status == int16_t(handle_) ? "STOP" : "Draw");
   // Another view of this attractor draws: it has to stop first.
   draw->setEnabled(status == kIdle || status == int16_t(handle_));
+  add(IDM_LYAPUNOV, "Lyapunov exponents...")->setEnabled(!lyapunovRunning_);
   return menu;
 }
 
@@ -214,7 +250,44 @@ void ViewWindow::closeEvent(QCloseEvent* e) {
   e->accept();
 }
 
+void ViewWindow::startLyapunov() {
+  const uint16_t wAttr = state_.wAttr;
+  attraktor& a = Attractor[wAttr];
+  if (a.bStatus != kIdle) {
+    MessageBox(this, "Stop drawing first!", "ERROR", MB_OK);
+    return;
+  }
+  if (lyapunovRunning_) return;
+  stopLyapunov();  // the thread of the last one, done by now
+  // The worker gets copies: the user may edit the attractor meanwhile.
+  LockAttractor(wAttr);
+  auto step = std::make_shared<OwnedStep>(AttractorSource(a));
+  UnlockAttractor(wAttr);
+  const uint16_t orbit = a.wActStart < kMaxStarts ? a.wActStart : 0;
+  std::vector<double> start(a.dStart + orbit * kCoords, a.dStart + orbit * kCoords + kCoords);
+  LyapunovSettings settings;
+  settings.dt = dIteration;
+  lyapunovRunning_ = true;
+  lyapunovStop_ = false;
+  lyapunov_ = std::thread([this, step, start, settings] {
+    const LyapunovResult r =
+        LyapunovSpectrum(step->Source(), start.data(), settings, &lyapunovStop_);
+    if (r.stopped) return;
+    // Back on the GUI thread; dropped with the window if it closes first.
+    QMetaObject::invokeMethod(this, [this, r] {
+      lyapunovRunning_ = false;
+      MessageBox(this, LyapunovText(r).c_str(), "Information", MB_OK | MB_ICONINFORMATION);
+    }, Qt::QueuedConnection);
+  });
+}
+
+void ViewWindow::stopLyapunov() {
+  lyapunovStop_ = true;
+  if (lyapunov_.joinable()) lyapunov_.join();
+}
+
 void ViewWindow::closeDown() {
+  stopLyapunov();
   if (closed_ || !handle_) return;
   closed_ = true;
   if (state_.wRun != uint16_t(kIdle)) drawStop();

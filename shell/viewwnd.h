@@ -6,8 +6,10 @@
 #include <QBasicTimer>
 #include <QImage>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "view/viewstate.h"
 
@@ -40,7 +42,8 @@ class ViewWindow : public QWidget {
   // and shows what changed.
   void paint(const std::function<void(DC&)>& draw);
 
-  // WM_COMMAND from the right-button menu: IDM_CONTROL, IDM_JUSTIFY, IDM_DRAW.
+  // WM_COMMAND from the right-button menu: IDM_CONTROL, IDM_JUSTIFY, IDM_DRAW,
+  // IDM_LYAPUNOV.
   void command(int id, int code = 0);
   // WM_MDIACTIVATE: the view became the active document window.
   void activated();
@@ -63,12 +66,19 @@ class ViewWindow : public QWidget {
   void closeDown();
   // A mouse position as the zoom sees it: inside the client area.
   void clampedPoint(const QPointF& p, uint16_t& x, uint16_t& y) const;
+  // IDM_LYAPUNOV: the spectrum of the attractor's active start point, computed on
+  // a worker of its own and shown when it is done; refused while the attractor draws.
+  void startLyapunov();
+  void stopLyapunov();
 
   HWND handle_ = 0;
   ViewState state_{};
   QImage image_;
   QBasicTimer timer_;
   bool closed_ = false;
+  std::thread lyapunov_;  // while it runs, the menu item is grayed
+  std::atomic<bool> lyapunovStop_{false};
+  bool lyapunovRunning_ = false;
 };
 
 // The view window behind a handle, or null.

@@ -2,89 +2,18 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 #include "formula/stepper.h"
 #include "model/extern.h"
 #include "view/drawing.h"
 #include "view/iterate.h"
 #include "view/mapping.h"
+#include "view/pool.h"
 
 namespace {
 
 constexpr COLORREF kBifuColor = RGB(255, 0, 0);
-
-// Threads that live as long as the program and take one job at a time: starting
-// threads is slow here, and a render may sweep several views.
-class Pool {
- public:
-  static Pool& Shared() {
-    static Pool pool;
-    return pool;
-  }
-  // Runs job(worker) on n workers at once and waits for all of them, calling
-  // poll (if any) at once and every 50 ms meanwhile.
-  void Run(unsigned n, const std::function<void(unsigned)>& job,
-           const std::function<void()>& poll) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (threads_.size() < n) {
-      const unsigned index = unsigned(threads_.size());
-      threads_.emplace_back([this, index] { Work(index); });
-    }
-    job_ = &job;
-    active_ = n;
-    pending_ = n;
-    ++generation_;
-    wake_.notify_all();
-    // A poll right away, then every 50 ms until the workers are done.
-    for (bool first = true; first || !done_.wait_for(lock, std::chrono::milliseconds(50),
-                                                     [this] { return pending_ == 0; });
-         first = false)
-      if (poll) {
-        lock.unlock();
-        poll();
-        lock.lock();
-      }
-    job_ = nullptr;
-  }
-  ~Pool() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
-
- private:
-  void Work(unsigned index) {
-    uint64_t seen = 0;
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-      if (stop_) return;
-      seen = generation_;
-      if (index >= active_) continue;
-      const std::function<void(unsigned)>* job = job_;
-      lock.unlock();
-      (*job)(index);
-      lock.lock();
-      if (--pending_ == 0) done_.notify_all();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_, done_;
-  std::vector<std::thread> threads_;
-  const std::function<void(unsigned)>* job_ = nullptr;
-  uint64_t generation_ = 0;
-  unsigned active_ = 0, pending_ = 0;
-  bool stop_ = false;
-};
 
 // The rows of the n recorded steps of a block of lanes, record[k * kLanes + l],
 // into the pixels of lanes l < m: the positions of all lanes at once (a loop the
@@ -137,11 +66,7 @@ void ColumnPixels::Draw(DC& dc, int x, COLORREF color) const {
   for (int y : stray_) dc.SetPixel(x, y, color);
 }
 
-unsigned SweepThreads(unsigned threads) {
-  if (threads) return threads;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores ? cores : 1;
-}
+unsigned SweepThreads(unsigned threads) { return PoolThreads(threads); }
 
 namespace {
 
@@ -176,7 +101,7 @@ bool SweepOnPool(ViewState& v, DC& dc, int end, unsigned threads,
     const unsigned workers = std::min(SweepThreads(threads), blocks);
     const uint32_t uf = v.dwUF, recorded = v.dwNumPoints;
     const uint16_t width = v.widthpix;
-    Pool::Shared().Run(workers, [&](unsigned) {
+    RunOnPool(workers, [&](unsigned) {
       Stepper st;  // this thread's own step state
       st.Load(source);
       constexpr uint32_t kPiece = 256;

@@ -86,23 +86,66 @@ TEST_F(ViewTest, PopupCaptionsFollowTheDialogsAndTheRun) {
   MakeLogistic();
   ViewWindow* other = OpenView(kViewBifurcation);
 
-  const std::vector<std::string> idle = {"60 Open Control", "61 Open Justify", "62 Draw"};
+  const std::vector<std::string> idle = {"60 Open Control", "61 Open Justify", "62 Draw",
+                                         "63 Lyapunov exponents..."};
   EXPECT_EQ(Popup(a), idle);
   a->state().dwNumPoints = 1000000;
   a->drawStart();
-  EXPECT_EQ(Popup(a), (std::vector<std::string>{"60 Open Control", "61 Open Justify", "62 STOP"}));
-  EXPECT_EQ(Popup(b),
-            (std::vector<std::string>{"60 Open Control", "61 Open Justify", "62 Draw (grayed)"}));
+  EXPECT_EQ(Popup(a), (std::vector<std::string>{"60 Open Control", "61 Open Justify", "62 STOP",
+                                                "63 Lyapunov exponents..."}));
+  EXPECT_EQ(Popup(b), (std::vector<std::string>{"60 Open Control", "61 Open Justify",
+                                                "62 Draw (grayed)", "63 Lyapunov exponents..."}));
   EXPECT_EQ(Popup(other), idle);  // another attractor may draw at the same time
 
   // Open dialogs turn their items into Close.
   hCentralDlg = 4000;
   hJustifyDlg = 4001;
   EXPECT_EQ(Popup(other), (std::vector<std::string>{"60 Close Control", "61 Close Justify",
-                                                    "62 Draw"}));
+                                                    "62 Draw", "63 Lyapunov exponents..."}));
   hCentralDlg = hJustifyDlg = 0;
   a->command(IDM_DRAW);  // STOP
   EXPECT_EQ(Popup(b), idle);
+}
+
+TEST_F(ViewTest, LyapunovExponentsOfTheActiveStartPointOnAWorker) {
+  const uint16_t w = MakeHenon();
+  Attractor[w].wNumStart = 1;
+  Attractor[w].wActStart = 1;  // the active start point, not start point 0
+  Attractor[w].dStart[10] = 0.1;
+  Attractor[w].dStart[11] = 0.1;
+  Attractor[w].dStart[0] = 1e300;  // start point 0 would leave the numbers at once
+  ViewWindow* view = OpenView(kView2D);
+  ASSERT_NE(view, nullptr);
+
+  // Refused while the attractor draws.
+  view->state().dwNumPoints = 1000000;
+  view->drawStart();
+  view->command(IDM_LYAPUNOV);
+  ASSERT_EQ(MessageTexts(), (std::vector<std::string>{"ERROR: Stop drawing first!"}));
+  view->command(IDM_DRAW);  // STOP
+  messages.clear();
+
+  view->command(IDM_LYAPUNOV);
+  EXPECT_EQ(Popup(view).back(), "63 Lyapunov exponents... (grayed)");  // one at a time
+  QTRY_VERIFY_WITH_TIMEOUT(!messages.empty(), 60000);
+  EXPECT_EQ(messages[0].caption, "Information");
+  const std::string& text = messages[0].text;
+  EXPECT_EQ(text.rfind("Lyapunov exponents of the active start point (per step):\n\n0.4", 0), 0u)
+      << text;
+  EXPECT_NE(text.find("\n-1.62"), std::string::npos) << text;
+  EXPECT_NE(text.find("Kaplan-Yorke dimension: 1.25"), std::string::npos) << text;
+  EXPECT_EQ(Popup(view).back(), "63 Lyapunov exponents...");
+}
+
+TEST_F(ViewTest, ClosingAViewEndsItsLyapunovWorker) {
+  MakeHenon();
+  ViewWindow* view = OpenView(kView2D);
+  ASSERT_NE(view, nullptr);
+  view->command(IDM_LYAPUNOV);
+  view->subWindow()->close();  // joins the worker; its answer is dropped with the window
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(ViewTest, RightButtonShowsTheMenuOnlyInTheFocusedView) {

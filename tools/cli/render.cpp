@@ -77,6 +77,9 @@ CommandSyntax Syntax() {
   s.options.push_back({QStringLiteral("axis"),
                        QStringLiteral("Draws the axes of 3D views, as with the Axis box "
                                       "checked.")});
+  s.options.push_back({QStringLiteral("lyapunov-map"),
+                       QStringLiteral("Maps the largest Lyapunov exponent of a bifurcation "
+                                      "view instead (render --lyapunov-map --help).")});
   s.options.push_back({QStringLiteral("out"),
                        QStringLiteral("The picture (default: FILE with .spz replaced by "
                                       ".png); - for standard output."),
@@ -145,6 +148,10 @@ RunEnd DrawRun(ViewState& v, QImage& image, bool axis, Progress& progress) {
 }
 
 int RunRender(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (a == "--") break;
+    if (a == "--lyapunov-map") return RunLyapunovMap(args);
+  }
   const CommandSyntax syntax = Syntax();
   CommandLine line(syntax);
   if (int e = line.parse(args)) return e;

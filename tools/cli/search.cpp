@@ -1,0 +1,299 @@
+// tarvol-cli search: strange attractors among random polynomial maps and flows.
+#include <QDir>
+#include <QImage>
+#include <QJsonObject>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "model/extern.h"
+#include "model/files.h"
+#include "model/lifecycle.h"
+#include "tools/cli/commands.h"
+#include "tools/cli/json.h"
+#include "tools/cli/options.h"
+#include "tools/cli/output.h"
+#include "tools/cli/progress.h"
+#include "tools/cli/render.h"
+#include "tools/cli/session.h"
+#include "tools/cli/threads.h"
+#include "view/iterate.h"
+#include "view/3d.h"
+#include "view/pool.h"
+#include "view/search.h"
+#include "view/viewstate.h"
+
+namespace {
+
+const CommandSyntax kSyntax = {
+    "search",
+    "--kind quadratic2d|cubic2d|quadratic3d|flow3d [--count N] [--seed S]\n"
+    "                       [--min-lyapunov L] [--tries N] [--step H] [--size WxH] --out DIR",
+    "Tries polynomial maps (or flows) with random coefficients and keeps the\n"
+    "chaotic ones: an orbit from (0.05, 0.05[, 0.05]) that stays bounded, whose\n"
+    "largest Lyapunov exponent is at least L, and that fills enough of its box.\n"
+    "Each coefficient is one of -1.2, -1.1, ..., 1.2, written A to Y, so a system is\n"
+    "its code: E (quadratic2d, 12 coefficients), F (cubic2d, 20), I (quadratic3d,\n"
+    "30) or O (flow3d, 30), then one letter per coefficient. Each hit is saved as\n"
+    "DIR/CODE.spz (a 2D view, or a 3D view, of its orbit from a start point on the\n"
+    "attractor, fitted to the whole run with a margin) and DIR/CODE.png (that view's\n"
+    "picture), and one JSON line on stdout gives its code, exponents, kaplan_yorke\n"
+    "and file.",
+    "Candidate k of a search depends on the seed and k alone, and the hits are\n"
+    "taken in candidate order: the same seed finds the same codes on any number of\n"
+    "threads (TARVOL_THREADS=N). A search that takes more than a second shows its\n"
+    "progress on a terminal; Ctrl+C stops it and keeps the hits written so far.\n"
+    "\n"
+    "Exit status: 0 done (also with fewer hits than --count, said on stderr), 1 a\n"
+    "failed write, 2 bad usage, 130 Ctrl+C.\n",
+    {
+        {QStringLiteral("kind"), QStringLiteral("What to search: quadratic2d, cubic2d, "
+                                                "quadratic3d or flow3d."),
+         QStringLiteral("K")},
+        {QStringLiteral("count"), QStringLiteral("Hits to find, 1 or more (default 10)."),
+         QStringLiteral("N")},
+        {QStringLiteral("seed"), QStringLiteral("The search's seed (default 1)."),
+         QStringLiteral("S")},
+        {QStringLiteral("min-lyapunov"),
+         QStringLiteral("The least largest exponent of a hit, per step (per unit time for "
+                        "flows); default 0.005."),
+         QStringLiteral("L")},
+        {QStringLiteral("tries"),
+         QStringLiteral("Candidates to try at most (default 1000000)."), QStringLiteral("N")},
+        {QStringLiteral("step"),
+         QStringLiteral("The integration step of flows (the settings' Iteration, default "
+                        "0.1): the program draws a hit right with the same Iteration."),
+         QStringLiteral("H")},
+        {QStringLiteral("size"),
+         QStringLiteral("The pictures' size (default 640x480)."), QStringLiteral("WxH")},
+        {QStringLiteral("out"), QStringLiteral("The folder for the hits (made if missing)."),
+         QStringLiteral("DIR")},
+    },
+    {},
+    0,
+    0,
+    QString(),
+    QString(),
+};
+
+// A margin of this share of the orbit's extent on every side of a 2D view.
+constexpr double kMargin = 0.05;
+
+// The standard view (as the 3D context's reset makes it) turned about the centre
+// of the orbit's box instead of the origin, then zoomed so that the whole run fills
+// the window but for the margin; three times, as the perspective moves what a
+// zoom shows.
+void FitWholeRun3D(uint16_t attr, const ViewState& v, const SearchOutcome& o) {
+  attraktor& a = Attractor[attr];
+  LPTHREE t = a.repr[v.wWin].lpThree;
+  if (t == nullptr) return;
+  RESET3DCONTEXT(a.repr[v.wWin].h3DContext, 0);
+  TRANSLATION(t, -(o.lo[0] + o.hi[0]) / 2, -(o.lo[1] + o.hi[1]) / 2, -(o.lo[2] + o.hi[2]) / 2);
+  ROTATION(t, 'y', 3.1415927);
+  ROTATION(t, 'z', 3.1415927);
+  LockAttractor(attr);
+  for (int pass = 0; pass < 3; ++pass) {
+    PREPAREDRAWING(t);
+    // TRANSFORM's projection, before it rounds to pixels.
+    const double* P = t->PMatrix;
+    double reachX = 0, reachY = 0;
+    ScalingPreRun(attr, v.dwNumPoints, [&](uint32_t, uint16_t, const double* p) {
+      double W = p[0] * P[3] + p[1] * P[7] + p[2] * P[11] + P[15];
+      if (W == 0) W = 1;
+      const double U = p[0] * P[0] + p[1] * P[4] + p[2] * P[8] + P[12];
+      const double V = p[0] * P[1] + p[1] * P[5] + p[2] * P[9] + P[13];
+      reachX = std::max(reachX, std::fabs(U / W));
+      reachY = std::max(reachY, std::fabs(V / W));
+    });
+    if (!(reachX > 0 && reachY > 0)) break;
+    const double factor = (1 - 2 * kMargin) * std::min(v.widthpix / 2 / reachX, v.heightpix / 2 / reachY);
+    if (std::isfinite(factor) && factor > 0) ZOOM(t, factor);
+  }
+  UnlockAttractor(attr);
+  ResetOrbits(attr);
+}
+
+struct Found {
+  std::string code;
+  std::vector<std::string> formulas;
+  SearchOutcome outcome;
+};
+
+// Makes the hit's attractor as `make` would and saves it; then draws its view.
+// False after the message.
+bool WriteHit(const SearchKindInfo& kind, const Found& f, const std::string& dir,
+              const SearchSettings& settings, Progress& progress, std::string& spz) {
+  CloseAll();
+  if (NewAttractor(1) == 0) return false;
+  const uint16_t attr = uint16_t(ActAttraktor);
+  attraktor& a = Attractor[attr];
+  for (size_t i = 0; i < f.formulas.size(); ++i)
+    std::snprintf(a.formel[i], kFormulaField, "%s", f.formulas[i].c_str());
+  a.wDimension = uint16_t(f.formulas.size());
+  ReparseFormulas(attr);
+  for (int i = 0; i < kind.dimension; ++i) a.dStart[i] = f.outcome.start[i];
+  a.wNumStart = 0;
+  a.wActStart = 0;
+  std::snprintf(a.name, sizeof a.name, "%s", f.code.c_str());  // as much as fits
+  const HWND h = NewView(kind.dimension == 2 ? kView2D : kView3D, false);
+  ViewState* v = h ? Cli().viewState(h) : nullptr;
+  if (v == nullptr) return false;
+  v->dwNumPoints = uint32_t(settings.pictureSteps);
+  if (kind.dimension == 2) {
+    representation& r = a.repr[v->wWin];
+    const double wx = f.outcome.hi[0] - f.outcome.lo[0], wy = f.outcome.hi[1] - f.outcome.lo[1];
+    r.dConMin = f.outcome.lo[0] - kMargin * wx;
+    r.dConMax = f.outcome.hi[0] + kMargin * wx;
+    r.dVarMin = f.outcome.lo[1] - kMargin * wy;
+    r.dVarMax = f.outcome.hi[1] + kMargin * wy;
+  } else {
+    FitWholeRun3D(attr, *v, f.outcome);
+  }
+  InitNewAttractor(attr);
+
+  const std::string base = dir + "/" + f.code;
+  QImage image(v->widthpix, v->heightpix, QImage::Format_RGB32);
+  if (image.isNull()) {
+    Error("cannot make a picture of %ux%u pixels", unsigned(v->widthpix), unsigned(v->heightpix));
+    return false;
+  }
+  if (DrawRun(*v, image, false, progress) != RunEnd::kEnded) return false;
+  std::string reason;
+  if (!WriteImage(image, base + ".png", reason)) {
+    FileError(base + ".png", "cannot write: %s", reason.c_str());
+    return false;
+  }
+  spz = base + ".spz";
+  std::vector<char> file(spz.begin(), spz.end());
+  file.push_back('\0');
+  CliFrontend& ui = Cli();
+  ui.file = spz;
+  const int before = ui.reports;
+  if (SAVEFILE(hwndMDIClient, kFileSpecification, attr, file.data(), 0) != 1) {
+    if (ui.reports == before) FileError(spz, "cannot write");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunSearch(const std::vector<std::string>& args) {
+  CommandLine line(kSyntax);
+  if (int e = line.parse(args)) return e;
+  if (line.helpShown()) return kExitOk;
+  if (!line.isSet("kind")) return line.usage("--kind is needed");
+  const SearchKindInfo* kind = FindSearchKind(line.value("kind"));
+  if (kind == nullptr)
+    return line.usage("bad --kind '%s' (quadratic2d, cubic2d, quadratic3d or flow3d)",
+                      line.value("kind").c_str());
+  uint64_t count = 10, seed = 1, tries = 1000000;
+  if (line.isSet("count") && !ParseCount(line.value("count"), 1, 1000000, count))
+    return line.usage("bad --count '%s' (1 to 1000000)", line.value("count").c_str());
+  if (line.isSet("seed") && !ParseCount(line.value("seed"), 0, UINT64_MAX, seed))
+    return line.usage("bad --seed '%s' (a whole number)", line.value("seed").c_str());
+  if (line.isSet("tries") && !ParseCount(line.value("tries"), 1, UINT64_MAX >> 1, tries))
+    return line.usage("bad --tries '%s' (1 or more)", line.value("tries").c_str());
+  SearchSettings settings;
+  if (line.isSet("min-lyapunov") && !ParseDecimal(line.value("min-lyapunov"), settings.minLyapunov))
+    return line.usage("bad --min-lyapunov '%s' (a decimal number)",
+                      line.value("min-lyapunov").c_str());
+  if (line.isSet("step")) {
+    if (!ParseDecimal(line.value("step"), dIteration))
+      return line.usage("bad step '%s' (a decimal number)", line.value("step").c_str());
+  }
+  settings.dt = dIteration;
+  if (line.isSet("size") &&
+      !ParseSize(line.value("size"), Cli().viewWidth, Cli().viewHeight))
+    return line.usage("bad size '%s' (WxH, each 1 to 32767)", line.value("size").c_str());
+  const std::string dir = line.value("out");
+  if (dir.empty()) return line.usage("--out DIR is needed");
+  if (dir.size() + 2 + size_t(1 + CoefficientCount(*kind)) + 4 >= size_t(kPathField))
+    return line.usage("the --out path is too long");
+  if (!QDir().mkpath(Latin1(dir))) {
+    FileError(dir, "cannot make the folder");
+    return kExitBadInput;
+  }
+
+  // Candidates are judged on the pool in any order; the hits are taken, written
+  // and printed here in candidate order, so the threads change nothing of them.
+  std::mutex mutex;
+  std::map<uint64_t, std::unique_ptr<Found>> judged;  // judged, not yet taken
+  std::atomic<uint64_t> next{0};
+  std::atomic<bool> stop{false};
+  uint64_t taken = 0, hits = 0;
+  bool failed = false, interrupted = false;
+  Progress progress("search");
+  auto take = [&] {
+    for (;;) {
+      std::unique_ptr<Found> f;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = judged.find(taken);
+        if (it == judged.end()) return;
+        f = std::move(it->second);
+        judged.erase(it);
+      }
+      ++taken;
+      if (hits >= count || failed || interrupted || !f) continue;
+      std::string spz;
+      if (!WriteHit(*kind, *f, dir, settings, progress, spz)) {
+        if (progress.interrupted()) {
+          interrupted = true;
+        } else {
+          failed = true;
+        }
+        stop = true;
+        continue;
+      }
+      ++hits;
+      QJsonObject o;
+      o[QStringLiteral("code")] = Latin1(f->code);
+      o[QStringLiteral("exponents")] = JsonReals(f->outcome.spectrum.exponents);
+      o[QStringLiteral("kaplan_yorke")] = JsonReal(f->outcome.spectrum.kaplanYorke);
+      o[QStringLiteral("file")] = Latin1(spz);
+      PrintJson(o, true);
+      if (hits >= count) stop = true;
+    }
+  };
+  const unsigned workers = PoolThreads(CliThreads());
+  RunOnPool(workers, [&](unsigned) {
+    for (;;) {
+      if (stop.load(std::memory_order_relaxed)) return;
+      const uint64_t k = next.fetch_add(1);
+      if (k >= tries) return;
+      std::unique_ptr<Found> f;
+      const std::string code = CandidateCode(*kind, seed, k);
+      std::vector<std::string> formulas = CodeFormulas(code);
+      SearchOutcome outcome = JudgeCandidate(*kind, formulas, settings);
+      if (outcome.verdict == Verdict::kHit)
+        f.reset(new Found{code, std::move(formulas), std::move(outcome)});
+      std::lock_guard<std::mutex> lock(mutex);
+      judged[k] = std::move(f);
+    }
+  }, [&] {
+    take();
+    if (progress.interrupted()) {
+      interrupted = true;
+      stop = true;
+    }
+    progress.update(hits, count);
+  });
+  take();  // what the workers finished after the last poll
+  if (progress.interrupted()) interrupted = true;
+  if (interrupted) {
+    Error("interrupted; %llu hits written in %s", static_cast<unsigned long long>(hits),
+          dir.c_str());
+    return kExitInterrupted;
+  }
+  if (failed) return kExitBadInput;
+  if (hits < count)
+    Error("note: %llu of %llu hits in %llu candidates", static_cast<unsigned long long>(hits),
+          static_cast<unsigned long long>(count), static_cast<unsigned long long>(taken));
+  return kExitOk;
+}
