@@ -162,6 +162,27 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--size", "70x50", "--steps", "700000", "--supersample", "2"}, {}, 7}),
     [](const ::testing::TestParamInfo<DensityCase>& info) { return std::string(info.param.name); });
 
+// The Lyapunov map: part I its band of columns, the merge colours the whole map
+// against the scale of all its values, as the one-process map does.
+class LyapunovMapBands : public PartsTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(LyapunovMapBands, MergedPictureIsTheOneProcessPicture) {
+  MustRun({"make", "--formula", "x=x*(1+k*(1-x))*(1-m*x)", "--const", "m=0", "--view",
+           "bifurcation", "--points", "200", "--uf", "100", "--out", "lm.spz"});
+  const std::vector<std::string> map = {"--lyapunov-map", "--con2", "m", "--range2", "0,0.3",
+                                        "--size", "61x40"};
+  std::vector<std::string> whole = {"render", "lm.spz", "--out", "one.png"};
+  whole.insert(whole.end(), map.begin(), map.end());
+  MustRun(whole);
+  std::vector<std::string> merge = {"merge"};
+  for (const std::string& p : Parts("lm.spz", "m", GetParam(), map)) merge.push_back(p);
+  merge.insert(merge.end(), {"--out", "merged.png"});
+  MustRun(merge);
+  EXPECT_EQ(Bytes("merged.png"), Bytes("one.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, LyapunovMapBands, ::testing::Values(1u, 3u, 7u));
+
 // --- the partial file's layout -----------------------------------------------------------
 
 uint32_t Crc32(const uint8_t* p, size_t n) {

@@ -12,6 +12,7 @@
 #include "model/lifecycle.h"
 #include "tools/cli/density.h"
 #include "tools/cli/input.h"
+#include "tools/cli/lyapmap.h"
 #include "tools/cli/options.h"
 #include "tools/cli/output.h"
 #include "tools/cli/progress.h"
@@ -93,6 +94,9 @@ Payload ExpectedPayload(const PartFile& p, uint64_t& bytes) {
       return Payload::kExact;
     case PartKind::kDensity:
       return Payload::kUnsized;
+    case PartKind::kLyapunovMap:
+      bytes = ShareOf(p.width, p.part, p.parts).size() * p.height * sizeof(double);
+      return Payload::kExact;
     default:
       return Payload::kUnknown;
   }
@@ -283,6 +287,14 @@ int ReadPartOption(const CommandLine& line, PartSpec& out) {
   if (line.isSet("part") && !ParsePart(line.value("part"), out))
     return line.usage("bad --part '%s' (I/N: part I from 0 of N parts, N from 1 to %u)",
                       line.value("part").c_str(), kMaxParts);
+  return kExitOk;
+}
+
+int CheckPartOut(const CommandLine& line) {
+  if (!line.isSet("out") || line.value("out").empty() || line.value("out") == "-")
+    return line.usage("--part needs --out FILE.tvp (the partial file for merge)");
+  if (NamesAPicture(line.value("out")))
+    return line.usage("--part writes a partial file, not a picture: name it .tvp");
   return kExitOk;
 }
 
@@ -503,6 +515,16 @@ bool MergedPicture(const std::vector<PartFile>& parts, const std::vector<std::st
       ToneMap(cells.data(), ref.width, ref.height, layout.supersample, layout.tone,
               reinterpret_cast<uint32_t*>(image.bits()), size_t(image.bytesPerLine()) / 4);
       return true;
+    }
+    case PartKind::kLyapunovMap: {
+      // Column-major bands in order are the whole map's values in order.
+      std::vector<double> values;
+      values.reserve(size_t(ref.width) * ref.height);
+      for (const PartFile& p : parts) {
+        FieldReader r(p.payload.data(), p.payload.size());
+        while (r.left() > 0) values.push_back(r.f64());
+      }
+      return LyapunovMapImage(values, ref.width, ref.height, image, reason);
     }
     default:
       reason = std::string(PartKindName(ref.kind)) + " parts are not merged by this tarvol-cli";

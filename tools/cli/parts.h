@@ -29,6 +29,9 @@ bool ParsePart(const std::string& text, PartSpec& out);
 QCommandLineOption PartOption(const char* description);
 // Reads --part; kExitOk or kExitUsage after the message.
 int ReadPartOption(const CommandLine& line, PartSpec& out);
+// A part's --out: given, a file (not -), not named as a picture. kExitOk or
+// kExitUsage after the message.
+int CheckPartOut(const CommandLine& line);
 
 
 // The identity of a job on a view: SHA-256 over the kind, the size, the

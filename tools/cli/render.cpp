@@ -164,10 +164,8 @@ int RunRender(const std::vector<std::string>& args) {
   if (int e = ReadAnimation(line, animation)) return e;
   // A part of one picture is a partial file; a part of an animation its frames.
   const bool partial = part.given && !animation.given;
-  if (partial && (!line.isSet("out") || line.value("out") == "-"))
-    return line.usage("--part needs --out FILE.tvp (the partial file for merge)");
-  if (partial && NamesAPicture(line.value("out")))
-    return line.usage("--part writes a partial file, not a picture: name it .tvp");
+  if (partial)
+    if (int e = CheckPartOut(line)) return e;
   DensityOptions density;
   if (int e = ReadDensityOptions(line, density)) return e;
   // Parts must agree on the orbits, which by default follow each machine's cores:
