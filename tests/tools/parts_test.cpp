@@ -183,6 +183,47 @@ TEST_P(LyapunovMapBands, MergedPictureIsTheOneProcessPicture) {
 
 INSTANTIATE_TEST_SUITE_P(Parts, LyapunovMapBands, ::testing::Values(1u, 3u, 7u));
 
+// A search: part I tries stream I of the candidates; the merge writes and prints
+// exactly the hits of the whole search with the same seed.
+class SearchStreams : public PartsTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(SearchStreams, MergeFindsTheHitsOfOneSearch) {
+  const std::vector<std::string> search = {"--kind", "quadratic2d", "--count", "4", "--seed", "7",
+                                           "--size", "60x40"};
+  std::vector<std::string> whole = {"search", "--out", "one"};
+  whole.insert(whole.end(), search.begin(), search.end());
+  const cli::Result one = Run(whole);
+  ASSERT_EQ(one.code, 0) << one.err;
+  std::vector<std::string> merge = {"merge"};
+  for (uint32_t i = 0; i < GetParam(); ++i) {
+    const std::string name = "s-" + std::to_string(i) + ".tvp";
+    std::vector<std::string> args = {"search", "--part",
+                                     std::to_string(i) + "/" + std::to_string(GetParam()),
+                                     "--out", name};
+    args.insert(args.end(), search.begin(), search.end());
+    MustRun(args);
+    merge.push_back(name);
+  }
+  merge.insert(merge.end(), {"--out", "all"});
+  const cli::Result merged = Run(merge);
+  ASSERT_EQ(merged.code, 0) << merged.err;
+  // The same lines but for the folder's name, and the same files.
+  std::string expected = one.out;
+  for (size_t at; (at = expected.find("\"one/")) != std::string::npos;) expected.replace(at, 5, "\"all/");
+  EXPECT_EQ(merged.out, expected);
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(Path("one"))) {
+    ++files;
+    const std::string name = e.path().filename().string();
+    EXPECT_EQ(Bytes("all/" + name), Bytes("one/" + name)) << name;
+  }
+  EXPECT_EQ(files, 8u);
+  EXPECT_EQ(size_t(std::distance(fs::directory_iterator(Path("all")), fs::directory_iterator())),
+            files);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, SearchStreams, ::testing::Values(1u, 3u, 7u));
+
 // --- the partial file's layout -----------------------------------------------------------
 
 uint32_t Crc32(const uint8_t* p, size_t n) {

@@ -7,6 +7,7 @@
 #include "tools/cli/options.h"
 #include "tools/cli/output.h"
 #include "tools/cli/parts.h"
+#include "tools/cli/search.h"
 #include "tools/cli/session.h"
 #include "tools/cli/tvp.h"
 
@@ -15,10 +16,11 @@ namespace {
 CommandSyntax Syntax() {
   return {
       "merge",
-      "PART.tvp... --out FILE",
+      "PART.tvp... --out FILE|DIR",
       "Makes the picture of a job that was split with --part I/N from its partial\n"
-      "files: the masks of the bands are put together, the counts summed. The picture\n"
-      "is byte for byte the one the job draws in one process.",
+      "files: the bands put side by side, the counts summed. The picture is byte for\n"
+      "byte the one the job draws in one process. The parts of a search make its\n"
+      "hits in the folder --out, exactly those of the whole search.",
       "The parts must be every part of one job, each once, in any order: the same\n"
       "file, view, size and options, and the same N; anything else is refused and\n"
       "nothing is written. The picture's format follows the extension of --out, as\n"
@@ -27,7 +29,8 @@ CommandSyntax Syntax() {
       "\n"
       "Exit status: 0 written, 1 a damaged, missing or foreign part or a failed\n"
       "write, 2 bad usage.\n",
-      {{QStringLiteral("out"), QStringLiteral("The picture; - for standard output."),
+      {{QStringLiteral("out"),
+        QStringLiteral("The picture (- for standard output), or a search's folder."),
         QStringLiteral("FILE")}},
       {},
       1,
@@ -73,6 +76,8 @@ int RunMerge(const std::vector<std::string>& args) {
     Error("%s; nothing written", refusal.c_str());
     return kExitBadInput;
   }
+  // A search's parts make hits in a folder, not a picture.
+  if (parts[0].kind == PartKind::kSearch) return MergeSearchParts(parts, names, out);
   QImage image;
   std::string reason;
   if (!MergedPicture(parts, names, image, reason)) {

@@ -94,6 +94,8 @@ Payload ExpectedPayload(const PartFile& p, uint64_t& bytes) {
       return Payload::kExact;
     case PartKind::kDensity:
       return Payload::kUnsized;
+    case PartKind::kSearch:
+      return Payload::kUnsized;
     case PartKind::kLyapunovMap:
       bytes = ShareOf(p.width, p.part, p.parts).size() * p.height * sizeof(double);
       return Payload::kExact;
@@ -345,9 +347,15 @@ JobHash ViewJobHash(PartKind kind, const ViewState& v, const std::vector<uint8_t
     }
   }
   w.u32(uint32_t(options.size()));
+  w.bytes(options.data(), options.size());
+  return HashJob(kind, bytes);
+}
+
+JobHash HashJob(PartKind kind, const std::vector<uint8_t>& bytes) {
   QCryptographicHash h(QCryptographicHash::Sha256);
+  const uint8_t k[2] = {uint8_t(uint16_t(kind)), uint8_t(uint16_t(kind) >> 8)};
+  h.addData(QByteArrayView(reinterpret_cast<const char*>(k), 2));
   HashBytes(h, bytes);
-  HashBytes(h, options);
   const QByteArray digest = h.result();
   JobHash out{};
   std::memcpy(out.data(), digest.constData(), std::min(out.size(), size_t(digest.size())));

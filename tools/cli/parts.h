@@ -40,6 +40,9 @@ int CheckPartOut(const CommandLine& line);
 // and whatever else decides the counts). Parts of one job, on any machine, hash
 // alike; the number of parts is the header's.
 JobHash ViewJobHash(PartKind kind, const ViewState& v, const std::vector<uint8_t>& options);
+// The identity of a job that no view describes (a search): SHA-256 over the kind
+// and its bytes.
+JobHash HashJob(PartKind kind, const std::vector<uint8_t>& bytes);
 
 // The bifurcation view v's band of columns for part I of N, its pixel masks into
 // out (kind, size, part and payload; the job hash is the caller's). v must be
