@@ -3,6 +3,7 @@
 # beginning with # aside):
 #   render = FILE.spz --view 0 --size 8000x6000 ...   the tarvol-cli words, without --part and --out
 #   out = poster.png                                   the picture; with --animate the frames' name
+# or "search = --kind ... --count N --seed S" and "out = DIR", the hits' folder.
 # Words are split at blanks. Paths are relative to the job file's folder, which
 # every node must see at the same path (a shared folder). The parts go to
 # OUT-without-extension.parts/part-I-of-N.tvp beside the picture.
@@ -25,16 +26,16 @@ job_read() {  # FILE: sets job_dir, job_words, job_out, job_frames, job_parts
     key=${BASH_REMATCH[1]}
     value=${BASH_REMATCH[2]}
     case $key in
-      render) read -r -a job_words <<<"$key $value" ;;
+      render | search) read -r -a job_words <<<"$key $value" ;;
       out) job_out=$value ;;
       *)
-        echo "$file: unknown key '$key' (render, out)" >&2
+        echo "$file: unknown key '$key' (render, search, out)" >&2
         return 1
         ;;
     esac
   done <"$file"
   if [ ${#job_words[@]} -eq 0 ] || [ -z "$job_out" ]; then
-    echo "$file: needs a 'render = ...' and an 'out = ...' line" >&2
+    echo "$file: needs a 'render = ...' (or 'search = ...') and an 'out = ...' line" >&2
     return 1
   fi
   local w

@@ -55,20 +55,35 @@ job_read "$job"
 mkdir -p "$job_dir/$job_parts"
 logs=$job_dir/$job_parts
 
-array_options=(--parsable --array=0-$((n - 1)) "${options[@]}" --output="$logs/slurm-%A_%a.log")
-# Frames have no merge to wait for; the array is the whole job.
-[ "$wait" = 1 ] && [ "$job_frames" = 1 ] && array_options+=(--wait)
-array=$(sbatch "${array_options[@]}" "$here/slurm.sbatch" --part "$(job_part_line @I@ @N@ @T@)")
+# Waits for a job to end (sbatch --wait polls too slowly for short jobs) and
+# returns 0 when it completed.
+wait_for() {  # JOBID
+  local state
+  for (( ; ; )); do
+    state=$(scontrol show job "$1" 2>/dev/null | sed -n 's/.*JobState=\([A-Z_]*\).*/\1/p' | sort -u)
+    case $state in
+      '' | *PENDING* | *RUNNING* | *CONFIGURING* | *COMPLETING* | *SUSPENDED*) sleep 0.2 ;;
+      COMPLETED) return 0 ;;
+      *)
+        echo "slurm.sbatch: job $1 ended $state" >&2
+        return 1
+        ;;
+    esac
+  done
+}
+
+array=$(sbatch --parsable --array=0-$((n - 1)) "${options[@]}" --output="$logs/slurm-%A_%a.log" \
+  "$here/slurm.sbatch" --part "$(job_part_line @I@ @N@ @T@)")
 array=${array%%;*}
 echo "slurm.sbatch: parts: job array $array" >&2
 if [ "$job_frames" = 1 ]; then
   echo "$array"
-  exit 0
+  [ "$wait" = 0 ] || wait_for "$array"
+  exit
 fi
-merge_options=(--parsable --dependency=afterok:"$array" --kill-on-invalid-dep=yes "${options[@]}"
-  --output="$logs/slurm-%j-merge.log")
-[ "$wait" = 1 ] && merge_options+=(--wait)
-merge=$(sbatch "${merge_options[@]}" "$here/slurm.sbatch" --merge "$(job_merge_line "$n")")
+merge=$(sbatch --parsable --dependency=afterok:"$array" --kill-on-invalid-dep=yes "${options[@]}" \
+  --output="$logs/slurm-%j-merge.log" "$here/slurm.sbatch" --merge "$(job_merge_line "$n")")
 merge=${merge%%;*}
 echo "slurm.sbatch: merge: job $merge, after every part: $job_dir/$job_out" >&2
 echo "$array $merge"
+[ "$wait" = 0 ] || wait_for "$merge"
