@@ -86,8 +86,10 @@ CommandSyntax Syntax() {
                        QStringLiteral("FILE")});
   s.options.push_back(PartOption(
       "Computes part I (from 0) of N of one view into the partial file --out, for "
-      "'tarvol-cli merge': a bifurcation view's I-th band of columns; with --animate "
-      "the I-th share of the frames, as pictures."));
+      "'tarvol-cli merge': a bifurcation view's I-th band of columns; with --density "
+      "the I-th share of the orbits (default: N orbits, one a part) or of a "
+      "bifurcation view's columns; with --animate the I-th share of the frames, as "
+      "pictures."));
   for (const QCommandLineOption& o : AnimationOptions()) s.options.push_back(o);
   AddDensityOptions(s.options);
   return s;
