@@ -2,9 +2,12 @@
 // folder of the test's own, and gives back its status and what it printed.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -48,5 +51,29 @@ inline Result RunShell(const std::string& dir, const std::string& before,
   r.err = ReadText(errPath);
   return r;
 }
+
+// A test that runs the tool in a fresh folder of its own, removed afterwards.
+class ToolTest : public ::testing::Test {
+ protected:
+  std::string dir_;
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/tarvol-cli-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  Result Run(const std::vector<std::string>& args) const { return RunShell("", args, ""); }
+  // The tool in a shell line: before it (a pipe "cat f |"), after it ("<f").
+  Result RunShell(const std::string& before, const std::vector<std::string>& args,
+                  const std::string& after) const {
+    return cli::RunShell(dir_, before, args, after);
+  }
+};
 
 }  // namespace cli

@@ -52,33 +52,12 @@ bool Pixel(double v, double lo, double hi, int size, int& pix) {
   return pix >= 0 && pix < size;
 }
 
-class CliTest : public ::testing::Test {
+class CliTest : public cli::ToolTest {
  protected:
-  std::string dir_;
-
-  void SetUp() override {
-    char tmpl[] = "/tmp/tarvol-cli-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
   std::string Write(const std::string& name, const spz::Bytes& bytes) const {
     const std::string p = Path(name);
     EXPECT_TRUE(spz::WriteBytes(p, bytes));
     return p;
-  }
-
-  Result Run(const std::vector<std::string>& args) const { return RunShell("", args, ""); }
-  // The tool in a shell line: before it (a pipe "cat f |"), after it ("<f").
-  Result RunShell(const std::string& before, const std::vector<std::string>& args,
-                  const std::string& after) const {
-    return cli::RunShell(dir_, before, args, after);
   }
 
   QJsonObject Info(const std::string& file) const {

@@ -18,23 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class PartsTest : public ::testing::Test {
+class PartsTest : public cli::ToolTest {
  protected:
-  std::string dir_;
-
-  void SetUp() override {
-    char tmpl[] = "/tmp/tarvol-parts-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  cli::Result Run(const std::vector<std::string>& args) const {
-    return cli::RunShell(dir_, "", args, "");
-  }
   void MustRun(const std::vector<std::string>& args) const {
     const cli::Result r = Run(args);
     ASSERT_EQ(r.code, 0) << r.err;
@@ -46,6 +31,22 @@ class PartsTest : public ::testing::Test {
   void MakeLogistic(const std::string& name, const std::string& region = "1.9,3.0,0.3,1.2") {
     MustRun({"make", "--formula", "x=x*(1+k*(1-x))", "--view", "bifurcation", "--points", "300",
              "--uf", "50", "--region", region, "--out", name});
+  }
+  // Renders spz in one process with options (and reference) into one.png, in n
+  // parts with options, merges them (in reverse order: the order is no matter)
+  // into merged.png, and expects the same bytes.
+  void ExpectMergeIsOneProcess(const std::string& spz, const std::vector<std::string>& options,
+                               uint32_t n, const std::vector<std::string>& reference = {}) {
+    std::vector<std::string> whole = {"render", spz, "--out", "one.png"};
+    whole.insert(whole.end(), options.begin(), options.end());
+    whole.insert(whole.end(), reference.begin(), reference.end());
+    MustRun(whole);
+    std::vector<std::string> parts = Parts(spz, "p", n, options);
+    std::vector<std::string> merge = {"merge"};
+    merge.insert(merge.end(), parts.rbegin(), parts.rend());
+    merge.insert(merge.end(), {"--out", "merged.png"});
+    MustRun(merge);
+    EXPECT_EQ(Bytes("merged.png"), Bytes("one.png"));
   }
   // Renders parts 0..n-1 as NAME-I.tvp; extra options for every one.
   std::vector<std::string> Parts(const std::string& spz, const std::string& name, uint32_t n,
@@ -76,19 +77,8 @@ void PrintTo(const BandCase& c, std::ostream* os) { *os << c.name; }
 class BifurcationBands : public PartsTest, public ::testing::WithParamInterface<BandCase> {};
 
 TEST_P(BifurcationBands, MergedPictureIsTheOneProcessPicture) {
-  const BandCase& c = GetParam();
   MakeLogistic("l.spz");
-  std::vector<std::string> whole = {"render", "l.spz", "--out", "one.png"};
-  whole.insert(whole.end(), c.options.begin(), c.options.end());
-  MustRun(whole);
-  std::vector<std::string> parts = Parts("l.spz", "p", c.parts, c.options);
-  // The order of the parts on the command line is no matter.
-  std::reverse(parts.begin(), parts.end());
-  std::vector<std::string> merge = {"merge"};
-  merge.insert(merge.end(), parts.begin(), parts.end());
-  merge.insert(merge.end(), {"--out", "merged.png"});
-  MustRun(merge);
-  EXPECT_EQ(Bytes("merged.png"), Bytes("one.png"));
+  ExpectMergeIsOneProcess("l.spz", GetParam().options, GetParam().parts);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,18 +115,9 @@ TEST_P(DensityShares, MergedPictureIsTheOneProcessPicture) {
            "b=0.3", "--view", "2d", "--region", "-1.5,1.5,-0.5,0.5", "--out", "h.spz"});
   MustRun({"make", "--formula", "x'=10*(y-x)", "--formula", "y'=x*(28-z)-y", "--formula",
            "z'=x*y-8/3*z", "--start", "1,1,1", "--view", "3d", "--out", "lorenz.spz"});
-  std::vector<std::string> whole = {"render", c.file, "--density", "--out", "one.png"};
-  whole.insert(whole.end(), c.options.begin(), c.options.end());
-  whole.insert(whole.end(), c.reference.begin(), c.reference.end());
-  MustRun(whole);
   std::vector<std::string> options = {"--density"};
   options.insert(options.end(), c.options.begin(), c.options.end());
-  const std::vector<std::string> parts = Parts(c.file, "d", c.parts, options);
-  std::vector<std::string> merge = {"merge"};
-  merge.insert(merge.end(), parts.begin(), parts.end());
-  merge.insert(merge.end(), {"--out", "merged.png"});
-  MustRun(merge);
-  EXPECT_EQ(Bytes("merged.png"), Bytes("one.png"));
+  ExpectMergeIsOneProcess(c.file, options, c.parts, c.reference);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -169,16 +150,9 @@ class LyapunovMapBands : public PartsTest, public ::testing::WithParamInterface<
 TEST_P(LyapunovMapBands, MergedPictureIsTheOneProcessPicture) {
   MustRun({"make", "--formula", "x=x*(1+k*(1-x))*(1-m*x)", "--const", "m=0", "--view",
            "bifurcation", "--points", "200", "--uf", "100", "--out", "lm.spz"});
-  const std::vector<std::string> map = {"--lyapunov-map", "--con2", "m", "--range2", "0,0.3",
-                                        "--size", "61x40"};
-  std::vector<std::string> whole = {"render", "lm.spz", "--out", "one.png"};
-  whole.insert(whole.end(), map.begin(), map.end());
-  MustRun(whole);
-  std::vector<std::string> merge = {"merge"};
-  for (const std::string& p : Parts("lm.spz", "m", GetParam(), map)) merge.push_back(p);
-  merge.insert(merge.end(), {"--out", "merged.png"});
-  MustRun(merge);
-  EXPECT_EQ(Bytes("merged.png"), Bytes("one.png"));
+  ExpectMergeIsOneProcess(
+      "lm.spz", {"--lyapunov-map", "--con2", "m", "--range2", "0,0.3", "--size", "61x40"},
+      GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, LyapunovMapBands, ::testing::Values(1u, 3u, 7u));

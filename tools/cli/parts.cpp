@@ -9,7 +9,6 @@
 #include "formula/formel.h"
 #include "model/extern.h"
 #include "platform/imagedc.h"
-#include "model/lifecycle.h"
 #include "tools/cli/density.h"
 #include "tools/cli/input.h"
 #include "tools/cli/lyapmap.h"
@@ -181,21 +180,12 @@ Share DensityColumns(const DensityLayout& l, uint64_t cellsWide, const PartFile&
 bool ComputeDensityShare(ViewState& v, const PartSpec& spec, const DensityOptions& d,
                          Progress& progress, PartFile& out) {
   DensitySettings s = d.settings;
-  s.width = v.widthpix;
-  s.height = v.heightpix;
   s.part = spec.part;
   s.parts = spec.parts;
   DensityJob job;
-  std::string why;
-  LockAttractor(v.wAttr);
-  const bool made = MakeDensityJob(v, s, job, why);
-  UnlockAttractor(v.wAttr);
-  if (!made) {
-    Error("cannot count this view: %s", why.c_str());
-    return false;
-  }
+  if (!MakeViewDensityJob(v, s, job)) return false;
   DensityLayout layout;
-  layout.supersample = s.supersample;
+  layout.supersample = job.supersample;
   layout.banded = job.type == kViewBifurcation;
   layout.tone = d.tone;
   out.kind = PartKind::kDensity;
@@ -217,18 +207,11 @@ bool ComputeDensityShare(ViewState& v, const PartSpec& spec, const DensityOption
 
   const uint64_t cellsWide = uint64_t(job.cellsWide), cellsHigh = uint64_t(job.cellsHigh);
   std::vector<uint64_t> counts(size_t(cellsWide * cellsHigh), 0);
-  if (job.endTask > job.firstTask) {  // an empty share counts nothing
-    DensityEngine engine;
-    engine.Start(job);
-    const bool whole = engine.Wait([&] {
-      progress.update(engine.StepsDone(), engine.StepsTotal());
-      return progress.interrupted();
-    });
-    if (!whole) {
-      if (!progress.interrupted()) Error("the density run did not end");
-      return false;
-    }
-    engine.Snapshot(counts);
+  // An empty share counts nothing.
+  if (job.endTask > job.firstTask) {
+    const RunEnd end = CountDensity(job, progress, counts);
+    if (end == RunEnd::kCut) Error("the density run did not end");
+    if (end != RunEnd::kEnded) return false;
   }
   const Share columns = DensityColumns(layout, cellsWide, out);
   out.payload.clear();
