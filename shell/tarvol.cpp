@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLibrary>
@@ -11,6 +13,7 @@
 #include <QShortcut>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <cfenv>
 #include <memory>
 
@@ -20,6 +23,7 @@
 #include "platform/handles.h"
 #include "platform/help.h"
 #include "platform/messagebox.h"
+#include "shell/commandline.h"
 #include "shell/dialogs.h"
 #include "shell/qtfrontend.h"
 #include "shell/resources.h"
@@ -50,6 +54,7 @@ FrameWindow::FrameWindow() {
   client_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   client_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(client_);
+  setAcceptDrops(true);  // the document area and the views pass drops up to here
   connect(client_, &QMdiArea::subWindowActivated, this, &FrameWindow::viewActivated);
   buildMenu();
   for (const Accelerator& a : MDIMenu()) {
@@ -384,6 +389,22 @@ bool FrameWindow::eventFilter(QObject* watched, QEvent* e) {
   return QMainWindow::eventFilter(watched, e);
 }
 
+void FrameWindow::dragEnterEvent(QDragEnterEvent* e) {
+  if (!DroppedFiles(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void FrameWindow::dragMoveEvent(QDragMoveEvent* e) {
+  if (!DroppedFiles(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void FrameWindow::dropEvent(QDropEvent* e) {
+  const QStringList files = DroppedFiles(e->mimeData());
+  if (files.isEmpty()) return;
+  e->acceptProposedAction();
+  // The drag ends first: the loads' message boxes must not hold the dropping program.
+  QTimer::singleShot(0, this, [this, files] { openFiles(files); });
+}
+
 void FrameWindow::shutDown() {
   if (shutDown_) return;
   closeEverything();
@@ -394,6 +415,7 @@ void FrameWindow::shutDown() {
 void FrameWindow::closeEverything() {
   if (closedEverything_) return;
   closedEverything_ = true;
+  outside_.stop();
   WinHelp(this, kHelpFile, HELP_QUIT, 0);
   for (int i = 0; i < kMaxAttractors; ++i)
     if (InUse(i)) CloseAttractor(i);
@@ -403,11 +425,18 @@ bool LoadButtonLibrary(const QString& programDir) {
   static QLibrary* loaded = nullptr;  // stays loaded: its control class lives in it
   if (loaded) return true;
   constexpr const char* kName = "libtrvbtn.so";
-  const QString beside = programDir + QLatin1Char('/') + QLatin1String(kName);
+  // Beside the program (the build tree), then in the lib/ beside its bin/ (an
+  // installed tree: the program's run path names the same folder).
+  const QString installed = QDir::cleanPath(programDir + QLatin1String("/../lib"));
+  QString found;
+  for (const QString& dir : {programDir, installed}) {
+    const QString candidate = dir + QLatin1Char('/') + QLatin1String(kName);
+    if (found.isEmpty() && QFileInfo::exists(candidate)) found = candidate;
+  }
   std::unique_ptr<QLibrary> library;
   QString reason;
-  if (QFileInfo::exists(beside)) {
-    library = std::make_unique<QLibrary>(beside);
+  if (!found.isEmpty()) {
+    library = std::make_unique<QLibrary>(found);
     if (!library->load()) {
       reason = library->errorString();
       library.reset();
@@ -415,8 +444,9 @@ bool LoadButtonLibrary(const QString& programDir) {
   } else {
     library = std::make_unique<QLibrary>(QString::fromLatin1(kName));
     if (!library->load()) {
-      reason = QStringLiteral("%1 is neither beside the program (%2) nor on the library path")
-                   .arg(QLatin1String(kName), programDir);
+      reason = QStringLiteral("%1 is neither beside the program (%2), nor in %3, nor on the "
+                              "library path")
+                   .arg(QLatin1String(kName), programDir, installed);
       library.reset();
     }
   }
@@ -440,10 +470,16 @@ bool LoadButtonLibrary(const QString& programDir) {
 }
 
 int TarvolMain(int argc, char** argv) {
+  QCoreApplication::setApplicationName("Tarvol");
+  QCoreApplication::setApplicationVersion(TARVOL_VERSION);
+  if (const std::optional<int> status = AnswerWithoutWindows(argc, argv)) return *status;
   QApplication app(argc, argv);
-  QApplication::setApplicationName("Tarvol");
-  QApplication::setApplicationVersion(TARVOL_VERSION);
+  std::optional<int> usage;
+  const QStringList files = FileArguments(QCoreApplication::arguments(), usage);
+  if (usage) return *usage;
   QApplication::setWindowIcon(TarvolIcon());
+  // Names the desktop entry, whose icon a Wayland desktop shows for the windows.
+  QGuiApplication::setDesktopFileName(QStringLiteral("tarvol"));
   // The eight orbit pens are the palette itself: the DC selects pens by colour.
   LoadButtonLibrary(QCoreApplication::applicationDirPath());
   auto frame = std::make_unique<FrameWindow>();
@@ -455,25 +491,12 @@ int TarvolMain(int argc, char** argv) {
   // Computations give infinities and NaN, never a trap.
   fedisableexcept(FE_ALL_EXCEPT);
   InitAlleFormeln();
+  // Once the loop runs, so that their boxes show over the frame.
+  FrameWindow* shown = frame.get();
+  if (!files.isEmpty()) QTimer::singleShot(0, shown, [shown, files] { shown->openFiles(files); });
   const int status = app.exec();
   frame.reset();  // closes what is still open while the front end is in place
   SetFrontend(nullptr);
   return status;
 }
 
-int OpenCentralDlg(uint16_t wAttractorIndex) {
-  if (!InUse(wAttractorIndex)) return 0;
-  const attraktor& a = Attractor[wAttractorIndex];
-  // Without an open active view there is no dialog type to open.
-  if (a.wActWindow < 0 || a.wActWindow >= kMaxViews) return 0;
-  const ViewState* v = SlotView(wAttractorIndex, uint16_t(a.wActWindow));
-  if (!v) return 0;
-  if (hCentralDlg) UI().dialogCommand(hCentralDlg, kCmdCloseButton);
-  const HWND dialog = CreateCommandDialog(v->wType, a.wActWindow);
-  if (!dialog) {
-    UI().messageBox(hwndFrame, "Can't open command box!", "ERROR", MB_OK);
-    return 0;
-  }
-  hCentralDlg = dialog;
-  return 1;
-}

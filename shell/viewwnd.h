@@ -1,6 +1,12 @@
 // The view window ("Child"): one view of an attractor inside the frame's document
 // area. It keeps its picture in a backing image that all drawing goes to and that
 // the paint event only shows; a 1 ms timer drives the run, one DrawTick per tick.
+//
+// The view's pixels are the screen's device pixels: on a scaled screen
+// (QT_SCALE_FACTOR, a high-density display) the backing image, widthpix and
+// heightpix, the mapping and the zoom drag all count device pixels, so a point or
+// a line is one device pixel wide and every pixel rule of the drawing holds in
+// them; the paint event shows the image one to one.
 #pragma once
 
 #include <QBasicTimer>
@@ -11,13 +17,14 @@
 #include <memory>
 #include <thread>
 
+#include "shell/viewcontrol.h"
 #include "view/viewstate.h"
 
 class DC;
 class QMenu;
 class QMdiSubWindow;
 
-class ViewWindow : public QWidget {
+class ViewWindow : public QWidget, public ViewControl {
   Q_OBJECT
 
  public:
@@ -28,19 +35,20 @@ class ViewWindow : public QWidget {
   ~ViewWindow() override;
 
   HWND handle() const { return handle_; }
-  ViewState& state() { return state_; }
+  ViewState& state() override { return state_; }
+  // The picture, in device pixels (the widget's size times devicePixelRatioF()).
   const QImage& image() const { return image_; }
   // The document window around the view, null before it is placed in one.
   QMdiSubWindow* subWindow() const;
 
   // WM_DRAWSTART: starts a run unless a view of the attractor draws.
-  void drawStart();
+  void drawStart() override;
   // WM_DRAWSTOP: ends the run (the view that draws only).
-  void drawStop();
+  void drawStop() override;
   bool timerRunning() const { return timer_.isActive(); }
   // Draws on the picture from outside a run (the justify dialogs' scale and axes)
   // and shows what changed.
-  void paint(const std::function<void(DC&)>& draw);
+  void paint(const std::function<void(DC&)>& draw) override;
 
   // WM_COMMAND from the right-button menu: IDM_CONTROL, IDM_JUSTIFY, IDM_DRAW,
   // IDM_LYAPUNOV.
@@ -64,16 +72,24 @@ class ViewWindow : public QWidget {
  private:
   void tick();
   void closeDown();
-  // A mouse position as the zoom sees it: inside the client area.
+  // A mouse position as the zoom sees it: in device pixels, inside the client area.
   void clampedPoint(const QPointF& p, uint16_t& x, uint16_t& y) const;
   // IDM_LYAPUNOV: the spectrum of the attractor's active start point, computed on
   // a worker of its own and shown when it is done; refused while the attractor draws.
   void startLyapunov();
   void stopLyapunov();
+  // The client area in device pixels at the current scale.
+  QSize deviceSize(QSize logical) const;
+  // Follows a new size or scale: the picture keeps what it had, widthpix and
+  // heightpix take the new device size, a sweep starts again at column 0.
+  void fitImage();
+  // Repaints the part of the window that shows a changed part of the image.
+  void updateDevice(const QRect& changed);
 
   HWND handle_ = 0;
   ViewState state_{};
   QImage image_;
+  double scale_ = 1;  // device pixels per logical pixel the image was made for
   QBasicTimer timer_;
   bool closed_ = false;
   std::thread lyapunov_;  // while it runs, the menu item is grayed

@@ -7,6 +7,7 @@
 #include <deque>
 #include <limits>
 
+#include "view/3d.h"
 #include "view/colormap.h"
 #include "view/iterate.h"
 #include "view/mapping.h"

@@ -5,6 +5,7 @@
 
 #include "model/extern.h"
 #include "model/lifecycle.h"
+#include "view/3d.h"
 #include "view/iterate.h"
 #include "view/mapping.h"
 

@@ -13,6 +13,10 @@
 #include "tools/cli/commands.h"
 #include "tools/cli/session.h"
 
+#ifndef TARVOL_VERSION
+#define TARVOL_VERSION "0"
+#endif
+
 namespace {
 
 const char kMainHelp[] =
@@ -35,6 +39,8 @@ const char kMainHelp[] =
     "  search --kind K [--count N] [--seed S] [--min-lyapunov L] [--tries N] --out DIR\n"
     "                                   find chaotic maps and flows\n"
     "  merge  PART.tvp ... --out FILE   the picture of a job split with render --part\n"
+    "\n"
+    "  --version                        print the version\n"
     "\n"
     "A file named - is standard input. 'tarvol-cli COMMAND --help' describes a\n"
     "command, the formula language and the limits.\n"
@@ -68,6 +74,10 @@ int main(int argc, char** argv) {
   const std::string& name = args[0];
   if (name == "--help" || name == "-h" || name == "help") {
     std::fputs(kMainHelp, stdout);
+    return kExitOk;
+  }
+  if (name == "--version" || name == "-v") {
+    std::fputs("tarvol-cli " TARVOL_VERSION "\n", stdout);
     return kExitOk;
   }
   const Command* command = nullptr;

@@ -19,14 +19,12 @@
 #include "tools/cli/session.h"
 #include "view/3d.h"
 #include "view/colormap.h"
+#include "view/columnpixels.h"
 #include "view/density.h"
 #include "view/sweep.h"
 #include "view/viewstate.h"
 
 namespace {
-
-// The sweep's one colour on white: all a bifurcation picture holds.
-constexpr COLORREF kBifuColor = RGB(255, 0, 0);
 
 size_t MaskBytes(uint16_t rows) { return (size_t(rows) + 7) / 8; }
 
