@@ -247,6 +247,52 @@ TEST_F(PartsTest, PartFileIsLaidOutAsDocumented) {
   EXPECT_GT(set, 14);
 }
 
+// A part whose checksum is sound but whose data does not fit its kind: the
+// length fields and the checksum made right again after the damage, as a
+// careless writer would leave them.
+TEST_F(PartsTest, DataThatDoesNotFitItsKindIsRefused) {
+  MakeLogistic("l.spz");
+  Parts("l.spz", "d", 2, {"--size", "30x20", "--density", "--steps", "3000"});
+  Parts("l.spz", "b", 2, {"--size", "30x20"});
+  auto reseal = [](spz::Bytes b, size_t cut) {
+    const size_t settings = size_t(Le(b, 56, 4));
+    const size_t lengthAt = 60 + settings;
+    b.resize(b.size() - 4 - cut);
+    const uint64_t payload = b.size() - lengthAt - 8;
+    for (int i = 0; i < 8; ++i) b[lengthAt + size_t(i)] = uint8_t(payload >> (8 * i));
+    const uint32_t crc = Crc32(b.data(), b.size());
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(crc >> (8 * i)));
+    return b;
+  };
+  ASSERT_TRUE(spz::WriteBytes(Path("d-cut.tvp"), reseal(Bytes("d-1.tvp"), 1)));
+  ASSERT_TRUE(spz::WriteBytes(Path("b-cut.tvp"), reseal(Bytes("b-1.tvp"), 3)));
+  // A settings byte out of range: the supersampling 9.
+  spz::Bytes s = Bytes("d-1.tvp");
+  s[60] = 9;
+  ASSERT_TRUE(spz::WriteBytes(Path("d-bad.tvp"), reseal(s, 0)));
+  s = Bytes("d-0.tvp");
+  s[60] = 9;
+  ASSERT_TRUE(spz::WriteBytes(Path("d-bad0.tvp"), reseal(s, 0)));
+  const struct {
+    std::vector<std::string> parts;
+    const char* message;
+  } cases[] = {
+      {{"d-0.tvp", "d-cut.tvp"}, "d-cut.tvp: damaged part file: counts cut short"},
+      {{"b-0.tvp", "b-cut.tvp"}, "b-cut.tvp: damaged part file: 42 bytes of data where its share has 45"},
+      {{"d-bad.tvp", "d-1.tvp"}, "is not of the job of"},
+      {{"d-bad0.tvp", "d-bad.tvp"}, "d-bad0.tvp: damaged part file: density settings out of range"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"merge"};
+    args.insert(args.end(), c.parts.begin(), c.parts.end());
+    args.insert(args.end(), {"--out", "m.png"});
+    const cli::Result r = Run(args);
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(Path("m.png")));
+  }
+}
+
 // --- refusals ------------------------------------------------------------------------------
 
 struct Refusal {
