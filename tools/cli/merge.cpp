@@ -66,7 +66,9 @@ int RunMerge(const std::vector<std::string>& args) {
       return kExitUsage;
     }
     std::string reason;
-    if (!ReadPartFile(names[i], parts[i], reason)) {
+    // The headers first, every part checked whole; the data comes one part at a
+    // time when the picture is made.
+    if (!ReadPartFile(names[i], parts[i], reason, false)) {
       FileError(names[i], "%s", reason.c_str());
       return kExitBadInput;
     }

@@ -455,11 +455,26 @@ std::string CheckPartsBelongTogether(std::vector<PartFile>& parts, std::vector<s
     if (payload == Payload::kUnknown)
       return names[k] + ": " + PartKindName(parts[k].kind) +
              " parts are not merged by this tarvol-cli";
-    if (payload == Payload::kExact && parts[k].payload.size() != expected)
-      return names[k] + ": damaged part file: " + std::to_string(parts[k].payload.size()) +
+    if (payload == Payload::kExact && parts[k].payloadBytes != expected)
+      return names[k] + ": damaged part file: " + std::to_string(parts[k].payloadBytes) +
              " bytes of data where its share has " + std::to_string(expected);
   }
   return {};
+}
+
+bool ReloadPart(const std::string& name, const PartFile& header, PartFile& out,
+                std::string& reason) {
+  if (!ReadPartFile(name, out, reason)) {
+    reason = name + ": " + reason;
+    return false;
+  }
+  if (out.kind != header.kind || out.width != header.width || out.height != header.height ||
+      out.part != header.part || out.parts != header.parts || out.job != header.job ||
+      out.settings != header.settings || out.payloadBytes != header.payloadBytes) {
+    reason = name + ": changed while it was merged";
+    return false;
+  }
+  return true;
 }
 
 bool MergedPicture(const std::vector<PartFile>& parts, const std::vector<std::string>& names,
@@ -477,7 +492,9 @@ bool MergedPicture(const std::vector<PartFile>& parts, const std::vector<std::st
     case PartKind::kBifurcation: {
       const size_t bytes = MaskBytes(ref.height);
       std::vector<uint8_t> rows(ref.height);
-      for (const PartFile& p : parts) {
+      for (size_t k = 0; k < parts.size(); ++k) {
+        PartFile p;
+        if (!ReloadPart(names[k], parts[k], p, reason)) return false;
         const Share band = ShareOf(p.width, p.part, p.parts);
         for (uint64_t c = 0; c < band.size(); ++c) {
           const uint8_t* mask = p.payload.data() + c * bytes;
@@ -496,11 +513,14 @@ bool MergedPicture(const std::vector<PartFile>& parts, const std::vector<std::st
       std::vector<uint64_t> cells(size_t(ref.width) * size_t(layout.supersample) *
                                       size_t(ref.height) * size_t(layout.supersample),
                                   0);
-      for (size_t k = 0; k < parts.size(); ++k)
-        if (!AddDensityCounts(parts[k], layout, cells, reason)) {
+      for (size_t k = 0; k < parts.size(); ++k) {
+        PartFile p;
+        if (!ReloadPart(names[k], parts[k], p, reason)) return false;
+        if (!AddDensityCounts(p, layout, cells, reason)) {
           reason = names[k] + ": " + reason;
           return false;
         }
+      }
       ToneMap(cells.data(), ref.width, ref.height, layout.supersample, layout.tone,
               reinterpret_cast<uint32_t*>(image.bits()), size_t(image.bytesPerLine()) / 4);
       return true;
@@ -509,7 +529,9 @@ bool MergedPicture(const std::vector<PartFile>& parts, const std::vector<std::st
       // Column-major bands in order are the whole map's values in order.
       std::vector<double> values;
       values.reserve(size_t(ref.width) * ref.height);
-      for (const PartFile& p : parts) {
+      for (size_t k = 0; k < parts.size(); ++k) {
+        PartFile p;
+        if (!ReloadPart(names[k], parts[k], p, reason)) return false;
         FieldReader r(p.payload.data(), p.payload.size());
         while (r.left() > 0) values.push_back(r.f64());
       }

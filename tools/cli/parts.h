@@ -61,9 +61,17 @@ int RenderPart(ViewState& v, const PartSpec& spec, const DensityOptions& density
 // are put in order of their number.
 std::string CheckPartsBelongTogether(std::vector<PartFile>& parts, std::vector<std::string>& names);
 
-// The picture of a complete, ordered set of parts (names for the messages),
-// exactly as the one-process run draws it: masks put side by side, counts summed
-// and tone-mapped. False with the reason when a part's data does not fit it.
+// Reads part file name again, payload and all, for the merge, which first checks
+// every part by its header and then takes their data one at a time (so that it
+// never holds more than one): false with the reason when it cannot be read or is
+// no longer the part that was checked (header).
+bool ReloadPart(const std::string& name, const PartFile& header, PartFile& out,
+                std::string& reason);
+
+// The picture of a complete, ordered set of parts (their headers, read back one
+// by one from names), exactly as the one-process run draws it: masks put side by
+// side, counts summed and tone-mapped. False with the reason when a part's data
+// does not fit it.
 bool MergedPicture(const std::vector<PartFile>& parts, const std::vector<std::string>& names,
                    QImage& image, std::string& reason);
 

@@ -251,7 +251,12 @@ int MergeSearchParts(const std::vector<PartFile>& parts, const std::vector<std::
   // all below any later one).
   std::vector<uint64_t> hits;
   for (size_t i = 0; i < parts.size(); ++i) {
-    const PartFile& p = parts[i];
+    PartFile p;
+    std::string reason;
+    if (!ReloadPart(names[i], parts[i], p, reason)) {
+      Error("%s", reason.c_str());
+      return kExitBadInput;
+    }
     FieldReader r(p.payload.data(), p.payload.size());
     uint64_t last = 0;
     for (uint64_t n = 0; r.left() >= 8; ++n) {

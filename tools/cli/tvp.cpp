@@ -96,7 +96,8 @@ std::vector<uint8_t> EncodePart(const PartFile& part) {
   return out;
 }
 
-bool DecodePart(const std::vector<uint8_t>& bytes, PartFile& out, std::string& reason) {
+bool DecodePart(const std::vector<uint8_t>& bytes, PartFile& out, std::string& reason,
+                bool withPayload) {
   if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
     reason = "not a Tarvol part file (.tvp)";
     return false;
@@ -153,7 +154,12 @@ bool DecodePart(const std::vector<uint8_t>& bytes, PartFile& out, std::string& r
     return false;
   }
   const uint8_t* p = r.bytes(size_t(payload));
-  out.payload.assign(p, p + payload);
+  out.payloadBytes = payload;
+  if (withPayload) {
+    out.payload.assign(p, p + payload);
+  } else {
+    out.payload.clear();
+  }
   return true;
 }
 
@@ -166,11 +172,12 @@ bool WritePartFile(const std::string& path, const PartFile& part, std::string& r
   return true;
 }
 
-bool ReadPartFile(const std::string& path, PartFile& out, std::string& reason) {
+bool ReadPartFile(const std::string& path, PartFile& out, std::string& reason,
+                  bool withPayload) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(path, bytes, std::numeric_limits<size_t>::max())) {
     reason = std::string("cannot read: ") + std::strerror(errno);
     return false;
   }
-  return DecodePart(bytes, out, reason);
+  return DecodePart(bytes, out, reason, withPayload);
 }

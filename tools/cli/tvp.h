@@ -38,19 +38,23 @@ struct PartFile {
   // written field by field by the kind; covered by the job hash as well.
   std::vector<uint8_t> settings;
   std::vector<uint8_t> payload;  // the counts or masks
+  uint64_t payloadBytes = 0;     // its length in the file (read with or without it)
 };
 
 // The file's bytes.
 std::vector<uint8_t> EncodePart(const PartFile& part);
 // Reads them back; false with the reason (the file is damaged, truncated, of a
-// later version or no part file at all), leaving out unspecified.
-bool DecodePart(const std::vector<uint8_t>& bytes, PartFile& out, std::string& reason);
+// later version or no part file at all), leaving out unspecified. Without
+// withPayload the payload is checked but not kept (payloadBytes tells its size).
+bool DecodePart(const std::vector<uint8_t>& bytes, PartFile& out, std::string& reason,
+                bool withPayload = true);
 
 // Writes a part file as every save is written (model/atomicfile); false with the
 // reason.
 bool WritePartFile(const std::string& path, const PartFile& part, std::string& reason);
 // Reads and decodes one; false with the reason.
-bool ReadPartFile(const std::string& path, PartFile& out, std::string& reason);
+bool ReadPartFile(const std::string& path, PartFile& out, std::string& reason,
+                  bool withPayload = true);
 
 // Little-endian fields, for the kinds' settings and payloads.
 class FieldWriter {
