@@ -92,6 +92,10 @@ bool MakeDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
     why = "the picture is too large to count at this supersampling";
     return false;
   }
+  if (s.orbits > kMaxDensityOrbits) {
+    why = "too many orbits";
+    return false;
+  }
   const representation& r = a.repr[v.wWin];
   if (v.wType == kView3D && !r.lpThree) {
     why = "the 3D view has no context";
@@ -145,7 +149,7 @@ bool MakeDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
     tasks = (share.size() + kLanes - 1) / kLanes;
   } else {
     job.transient = s.transient;
-    job.orbits = s.orbits ? s.orbits : threads;
+    job.orbits = s.orbits ? s.orbits : std::min(threads, kMaxDensityOrbits);
     job.stepsPerTask = s.steps / job.orbits;
     job.extraSteps = s.steps % job.orbits;
     if (s.steps != 0 && job.stepsPerTask == 0) {

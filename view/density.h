@@ -66,6 +66,8 @@ struct DensitySettings {
 };
 
 inline constexpr int kMaxSupersample = 4;
+// Orbits of one run at most (each holds a point's state of about a kilobyte).
+inline constexpr uint32_t kMaxDensityOrbits = 4096;
 
 // A private copy of everything a run reads.
 struct DensityJob {
@@ -105,10 +107,15 @@ struct DensityJob {
 
 // Copies view v of its attractor (locked, LockAttractor) and the settings into
 // job. False, with a reason, when the view cannot be drawn this way (no formulas,
-// a 3D view without its context, a size of 0, supersampling outside 1..4).
+// a 3D view without its context, a size of 0, supersampling outside 1..4, more
+// than kMaxDensityOrbits orbits).
 bool MakeDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& job,
                     std::string& why);
 
+// One thread controls an engine: Start, Pause, Resume, Stop and Wait are called
+// from it (a window's GUI thread, the command line's main thread). Snapshot may
+// also come from one other thread (one that tone-maps for a window) at any time
+// but during Start and the destructor.
 class DensityEngine {
  public:
   DensityEngine();
@@ -129,7 +136,7 @@ class DensityEngine {
   bool Finished() const;
   // Waits for the end, calling poll (if any) at once and about every 50 ms; when
   // poll returns true the run is stopped. Returns whether the run spent its whole
-  // budget.
+  // budget. A run without a budget, or a paused one, ends only through poll.
   bool Wait(const std::function<bool()>& poll = {});
 
   // Counted steps so far, and of the whole run (0: no end).
@@ -137,8 +144,11 @@ class DensityEngine {
   uint64_t StepsTotal() const { return job_ ? job_->TotalSteps() : 0; }
   const DensityJob* Job() const { return job_.get(); }
 
-  // The counts so far, cellsWide * cellsHigh cells, row-major. Safe while the
-  // run goes on: it waits for each worker's chunk in hand.
+  // The counts so far, cellsWide * cellsHigh cells, row-major, into counts (its
+  // room reused). Safe while the run goes on: it waits for each worker's chunk in
+  // hand, one worker at a time, so every step counted before the call is in it.
+  // It adds up every worker's cells: workers x cells additions, some milliseconds
+  // for a window of a million cells on 15 threads.
   void Snapshot(std::vector<uint64_t>& counts) const;
 
  private:

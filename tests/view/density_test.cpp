@@ -196,10 +196,21 @@ TEST_F(DensityTest, EndlessRunStopsAndRestarts) {
   DensityEngine engine;
   for (int round = 0; round < 2; ++round) {
     engine.Start(job);
-    // Counts arrive until the poll stops the run; every counted step is in a cell.
-    engine.Wait([&] { return engine.StepsDone() > 100000; });
-    EXPECT_TRUE(engine.Finished());
+    // Snapshots while the workers run (paused now and then) hold at least every
+    // step counted before them; the run goes on until the poll stops it.
     std::vector<uint64_t> counts;
+    int polls = 0;
+    engine.Wait([&] {
+      const uint64_t before = engine.StepsDone();
+      engine.Snapshot(counts);
+      EXPECT_GE(std::accumulate(counts.begin(), counts.end(), uint64_t(0)), before);
+      if (++polls % 3 == 0) {
+        engine.Pause();
+        engine.Resume();
+      }
+      return before > 200000;
+    });
+    EXPECT_TRUE(engine.Finished());
     engine.Snapshot(counts);
     EXPECT_EQ(std::accumulate(counts.begin(), counts.end(), uint64_t(0)), engine.StepsDone());
   }

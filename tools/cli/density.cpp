@@ -36,7 +36,7 @@ void AddDensityOptions(std::vector<QCommandLineOption>& options) {
                                     "each are moved by up to 1e-9."),
                      QStringLiteral("K")});
   options.push_back({QStringLiteral("gamma"),
-                     QStringLiteral("Gamma of the log scale, 0.1 to 10 (default 1.5): above 1 "
+                     QStringLiteral("Gamma of the log scale, 0.1 to 10 (default 1): above 1 "
                                     "brings out the sparse parts."),
                      QStringLiteral("G")});
   options.push_back({QStringLiteral("exposure"),
@@ -59,12 +59,12 @@ void AddDensityOptions(std::vector<QCommandLineOption>& options) {
 int ReadDensityOptions(const CommandLine& line, DensityOptions& out) {
   out = DensityOptions{};
   out.on = line.isSet("density");
-  out.tone.gamma = 1.5;
   if (!out.on) {
     for (const char* name : kDensityOnly)
       if (line.isSet(name)) return line.usage("--%s needs --density", name);
     return kExitOk;
   }
+  if (line.isSet("axis")) return line.usage("--axis does not apply to --density");
   DensitySettings& s = out.settings;
   uint64_t n = 0;
   if (line.isSet("steps")) {
@@ -73,8 +73,9 @@ int ReadDensityOptions(const CommandLine& line, DensityOptions& out) {
     s.steps = n;
   }
   if (line.isSet("orbits")) {
-    if (!ParseCount(line.value("orbits"), 1, 1u << 20, n))
-      return line.usage("bad orbit count '%s' (1 to 1048576)", line.value("orbits").c_str());
+    if (!ParseCount(line.value("orbits"), 1, kMaxDensityOrbits, n))
+      return line.usage("bad orbit count '%s' (1 to %u)", line.value("orbits").c_str(),
+                        unsigned(kMaxDensityOrbits));
     s.orbits = uint32_t(n);
   }
   if (line.isSet("supersample")) {

@@ -41,7 +41,18 @@ std::string CommandLine::helpText() const {
   const QString qt = parser_.helpText();
   const qsizetype firstBreak = qt.indexOf(QLatin1Char('\n'));
   std::string text = std::string("Usage: tarvol-cli ") + syntax_.name + " " + syntax_.synopsis + "\n\n";
-  text += Bytes(firstBreak < 0 ? QString() : qt.mid(firstBreak + 1));
+  QString options = firstBreak < 0 ? QString() : qt.mid(firstBreak + 1);
+  // Qt writes an optional value as a required one: "--fit <[MODE]>" becomes
+  // "--fit[=MODE]", padded to keep the column.
+  for (const QCommandLineOption& o : syntax_.options)
+    if (o.valueName().startsWith(QLatin1Char('['))) {
+      const QString name = QLatin1String("--") + o.names().constFirst();
+      const QString qtForm = name + QLatin1String(" <") + o.valueName() + QLatin1Char('>');
+      QString ours = name + QLatin1String("[=") + o.valueName().mid(1);
+      ours = ours.leftJustified(qtForm.size());
+      options.replace(qtForm, ours);
+    }
+  text += Bytes(options);
   if (syntax_.epilogue && *syntax_.epilogue) text += std::string("\n") + syntax_.epilogue;
   // What no command's options tell: the language, the limits, the defaults.
   text += std::string("\n") + kFormulaHelp;

@@ -2,6 +2,7 @@
 #include "tools/cli/render.h"
 
 #include <QImage>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -171,8 +172,10 @@ int RunRender(const std::vector<std::string>& args) {
   DensityOptions density;
   if (int e = ReadDensityOptions(line, density)) return e;
   // Parts must agree on the orbits, which by default follow each machine's cores:
-  // N parts count N orbits, part I orbit I, unless --orbits says otherwise.
-  if (partial && density.on && density.settings.orbits == 0) density.settings.orbits = part.parts;
+  // N parts count N orbits, part I orbit I (as many as a run takes), unless
+  // --orbits says otherwise.
+  if (partial && density.on && density.settings.orbits == 0)
+    density.settings.orbits = std::min(part.parts, kMaxDensityOrbits);
   const std::string path = line.positional()[0];
   if (line.isSet("out") && line.value("out").empty()) return line.usage("empty --out");
   if (!line.isSet("out") && path == "-")
