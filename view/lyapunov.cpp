@@ -12,6 +12,9 @@ namespace {
 // h = eps^(1/3) relative to the point's size.
 const double kRelativeStep = std::cbrt(std::numeric_limits<double>::epsilon());
 
+constexpr uint64_t kExponentBits = 0x7FF0000000000000ull;
+constexpr uint64_t kOneExponent = 0x3FF0000000000000ull;
+
 bool Finite(const double* v, int n) {
   for (int i = 0; i < n; ++i)
     if (!std::isfinite(v[i])) return false;
@@ -47,22 +50,41 @@ void TangentOrbit::Start(const double* point) {
   std::memcpy(x_, point, sizeof(double) * size_t(n_));
   for (int k = 0; k < vectors_; ++k) {
     for (int i = 0; i < n_; ++i) q_[k][i] = i == k ? 1.0 : 0.0;
-    sums_[k] = 0;
+    mantissa_[k] = 1;
+    exponent_[k] = 0;
+    vanished_[k] = false;
   }
   measured_ = taken_ = failed_ = 0;
   tangentFailed_ = false;
 }
 
+void TangentOrbit::Accumulate(int k, double stretch) {
+  // A normal product splits exactly into mantissa and exponent; a stretch that
+  // could make it subnormal or infinite is taken apart by frexp first.
+  int e = 0;
+  if (!(stretch >= std::numeric_limits<double>::min() && stretch <= 0x1p1000)) {
+    stretch = std::frexp(stretch, &e);
+    exponent_[k] += e;
+  }
+  const double m = mantissa_[k] * stretch;  // finite and normal
+  uint64_t bits;
+  std::memcpy(&bits, &m, sizeof bits);
+  exponent_[k] += int64_t((bits & kExponentBits) >> 52) - 1023;
+  bits = (bits & ~kExponentBits) | kOneExponent;
+  std::memcpy(&mantissa_[k], &bits, sizeof bits);
+}
+
+template <int n>
 void TangentOrbit::Evaluate(const double* at, double* out) {
-  std::memcpy(out, at, sizeof(double) * size_t(n_));
-  stepper_.Step(out, dt_);
+  for (int i = 0; i < n; ++i) out[i] = at[i];
+  stepper_.Run(out, dt_, 1);
 }
 
 bool TangentOrbit::Transient(uint64_t steps) {
   if (failed_) return false;
   double f[compiled::kMaxFormulas];
   for (uint64_t k = 0; k < steps; ++k) {
-    Evaluate(x_, f);
+    Evaluate<compiled::kMaxFormulas>(x_, f);
     ++taken_;
     if (flow_)
       for (int i = 0; i < n_; ++i) x_[i] = x_[i] + dt_ * f[i];
@@ -76,12 +98,11 @@ bool TangentOrbit::Transient(uint64_t steps) {
   return true;
 }
 
-bool TangentOrbit::Step() {
-  if (failed_) return false;
-  const int n = n_;
+template <int n>
+bool TangentOrbit::StepFor() {
   double f[compiled::kMaxFormulas], plus[compiled::kMaxFormulas], minus[compiled::kMaxFormulas];
   double fp[compiled::kMaxFormulas], fm[compiled::kMaxFormulas];
-  Evaluate(x_, f);
+  Evaluate<n>(x_, f);
   double scale = 1.0;
   for (int i = 0; i < n; ++i) scale = std::max(scale, std::fabs(x_[i]));
   const double h = kRelativeStep * scale;
@@ -94,8 +115,8 @@ bool TangentOrbit::Step() {
       plus[i] = x_[i] + h * q[i];
       minus[i] = x_[i] - h * q[i];
     }
-    Evaluate(plus, fp);
-    Evaluate(minus, fm);
+    Evaluate<n>(plus, fp);
+    Evaluate<n>(minus, fm);
     const double inv = 1.0 / (2.0 * h);
     for (int i = 0; i < n; ++i) {
       const double d = (fp[i] - fm[i]) * inv;
@@ -117,7 +138,7 @@ bool TangentOrbit::Step() {
     if (norm == 0) {
       // Mapped to nothing: that exponent is minus infinity. The vector starts
       // afresh as the unit vector least along the others, to keep the frame whole.
-      sums_[k] = -std::numeric_limits<double>::infinity();
+      vanished_[k] = true;
       int best = 0;
       double bestRest = -1;
       for (int e = 0; e < n; ++e) {
@@ -136,14 +157,14 @@ bool TangentOrbit::Step() {
       for (int i = 0; i < n; ++i) q[i] /= rn;
       continue;
     }
-    sums_[k] += std::log(norm);
+    Accumulate(k, norm);
     const double invNorm = 1.0 / norm;
     for (int i = 0; i < n; ++i) q[i] *= invNorm;
   }
   if (flow_)
     for (int i = 0; i < n; ++i) x_[i] = x_[i] + dt_ * f[i];
   else
-    std::memcpy(x_, f, sizeof(double) * size_t(n));
+    for (int i = 0; i < n; ++i) x_[i] = f[i];
   if (!Finite(x_, n)) {
     failed_ = taken_;
     return false;
@@ -152,11 +173,30 @@ bool TangentOrbit::Step() {
   return true;
 }
 
+bool TangentOrbit::Step() {
+  if (failed_) return false;
+  // The loops unrolled for each number of coordinates.
+  switch (n_) {
+    case 1: return StepFor<1>();
+    case 2: return StepFor<2>();
+    case 3: return StepFor<3>();
+    case 4: return StepFor<4>();
+    case 5: return StepFor<5>();
+    case 6: return StepFor<6>();
+    case 7: return StepFor<7>();
+    case 8: return StepFor<8>();
+    case 9: return StepFor<9>();
+    default: return StepFor<compiled::kMaxFormulas>();
+  }
+}
+
 std::vector<double> TangentOrbit::Exponents() const {
   std::vector<double> out(size_t(vectors_), std::numeric_limits<double>::quiet_NaN());
   if (measured_ == 0) return out;
   const double per = flow_ ? double(measured_) * dt_ : double(measured_);
-  for (int k = 0; k < vectors_; ++k) out[size_t(k)] = sums_[k] / per;
+  for (int k = 0; k < vectors_; ++k)
+    out[size_t(k)] = vanished_[k] ? -std::numeric_limits<double>::infinity()
+                                  : (std::log(mantissa_[k]) + double(exponent_[k]) * std::log(2.0)) / per;
   return out;
 }
 
