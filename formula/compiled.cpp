@@ -205,7 +205,6 @@ void Program::Steps(double* r, double* point, const int* bind, bool flow, double
   double next[kMaxFormulas];
   for (uint64_t k = 0; k < steps; ++k) {
     for (int j = 0; j < nb; ++j) r[binds[j].cell] = point[binds[j].coordinate];
-#if defined(__GNUC__)
     // Threaded dispatch: each operation jumps to the next one's handler itself,
     // which the processor predicts far better than one shared switch. The value
     // just computed stays in acc: an operand that is the previous result is read
@@ -269,23 +268,6 @@ void Program::Steps(double* r, double* point, const int* bind, bool flow, double
     finished:;
     }
     for (int i = 0; i < n; ++i) next[i] = results_[i] == lastDst_ ? acc : r[results_[i]];
-#else
-    for (const Instr* in = begin; in != end; ++in) {
-      const double a = r[in->a], b = r[in->b];
-      double v;
-      switch (in->op) {
-        case Op::kAdd: v = a + b; break;
-        case Op::kSub: v = a - b; break;
-        case Op::kMul: v = a * b; break;
-        case Op::kDiv: v = a / b; break;
-        case Op::kNeg: v = -a; break;
-        case Op::kSquare: v = CompiledSquare(a); break;
-        default: v = Apply(in->op, a, b, in->n); break;
-      }
-      r[in->dst] = v;
-    }
-    for (int i = 0; i < n; ++i) next[i] = r[results_[i]];
-#endif
     if (flow) {
       for (int i = 0; i < n; ++i) point[i] = point[i] + dt * next[i];
     } else {

@@ -85,8 +85,8 @@ class Stepper {
   std::vector<double> regs_;       // compiled: cells, folded values, temporaries
   value cells_[kListCells] = {};  // reference: the state's own list
   std::vector<double> laneRegs_;  // lanes: regs_ x kLanes, register-major
-  bool lanesStale_ = true;
-  bool callsOut_ = false;  // the program calls math functions        // laneRegs_ not yet broadcast from regs_
+  bool lanesStale_ = true;  // laneRegs_ not yet broadcast from regs_
+  bool callsOut_ = false;   // the program calls math functions
   std::unique_ptr<jit::StepCode> jit_;
   StepPath limit_ = StepPath::kJit;
 };

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "model/wglobal.h"
-#include "view/dc.h"
+#include "model/colour.h"
 
 extern attraktor Attractor[kMaxAttractors];
 extern int16_t ActAttraktor;  // the active attractor, -1 when none

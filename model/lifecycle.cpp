@@ -5,7 +5,7 @@
 
 #include "model/extern.h"
 #include "model/frontend.h"
-#include "view/viewstate.h"
+#include "model/viewrecord.h"
 
 namespace {
 

@@ -15,8 +15,7 @@
 #include "model/files.h"
 #include "model/frontend.h"
 #include "model/lifecycle.h"
-#include "view/3d.h"
-#include "view/viewstate.h"
+#include "model/viewslot.h"
 
 namespace {
 

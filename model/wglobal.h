@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "formula/formel.h"
-#include "view/3d.h"
+#include "model/context3d.h"
 
 // A window as the model knows it: a small nonzero number issued by the front end
 // (never 255, which is the "idle" sentinel); 0 means none.

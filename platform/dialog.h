@@ -45,8 +45,9 @@ enum : int {
   EN_CHANGE = 0x300,
 };
 
-// Scroll bar actions scroll() receives: the upper arrow, the lower arrow.
-enum : int { SB_LINEUP = 0, SB_LINEDOWN = 1 };
+// Scroll bar actions scroll() receives: the upper arrow, the lower arrow, and a
+// click on the bar above or below the thumb.
+enum : int { SB_LINEUP = 0, SB_LINEDOWN = 1, SB_PAGEUP = 2, SB_PAGEDOWN = 3 };
 
 // Standard button ids.
 enum : int { IDHELP = 998 };
@@ -60,22 +61,33 @@ enum : uint32_t {
   WS_DISABLED = 0x08000000,
   BS_PUSHBUTTON = 0x0,
   BS_DEFPUSHBUTTON = 0x1,
+  BS_CHECKBOX = 0x2,
   BS_AUTOCHECKBOX = 0x3,
+  BS_RADIOBUTTON = 0x4,
+  BS_GROUPBOX = 0x7,
   BS_AUTORADIOBUTTON = 0x9,
+  BS_TYPEMASK = 0xf,
   BS_BWCC_BITMAP = 0x8000,  // "BorBtn": shows the picture numbered id + 1000
   SS_LEFT = 0x0,
   SS_CENTER = 0x1,
   SS_RIGHT = 0x2,
+  SS_BLACKRECT = 0x4,   // 0x4..0x6 filled rectangles, 0x7..0x9 frames
+  SS_WHITERECT = 0x6,
+  SS_WHITEFRAME = 0x9,
+  SS_TYPEMASK = 0x1f,
+  SS_NOPREFIX = 0x80,   // '&' is no mnemonic
   ES_READONLY = 0x0800,
   LBS_SORT = 0x0002,
   CBS_SIMPLE = 0x1,        // edit with a permanently shown list
   CBS_DROPDOWN = 0x2,      // edit with a drop-down list
   CBS_DROPDOWNLIST = 0x3,  // drop-down list without an edit
+  CBS_TYPEMASK = 0x3,
   CBS_SORT = 0x0100,
   SBS_VERT = 0x1,
   BSS_FRAME = 1,  // "BorShade": a frame, a horizontal line, a vertical line
   BSS_HDIP = 2,
   BSS_VDIP = 3,
+  BSS_TYPEMASK = 0xf,
 };
 
 struct ControlTemplate {

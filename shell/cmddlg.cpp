@@ -15,7 +15,7 @@
 #include "platform/help.h"
 #include "platform/messagebox.h"
 #include "shell/dialogs.h"
-#include "shell/viewwnd.h"
+#include "shell/viewcontrol.h"
 #include "view/viewstate.h"
 
 namespace {
@@ -491,13 +491,32 @@ int OpenJustifyDlg(uint16_t wAttr, uint16_t wWin, HWND hParent) {
 // --- The view window -----------------------------------------------------------------
 
 void SendDrawStart(HWND view) {
-  if (ViewWindow* w = ViewFromHandle(view)) w->drawStart();
+  if (ViewControl* w = ViewControlFromHandle(view)) w->drawStart();
 }
 
 void SendDrawStop(HWND view) {
-  if (ViewWindow* w = ViewFromHandle(view)) w->drawStop();
+  if (ViewControl* w = ViewControlFromHandle(view)) w->drawStop();
 }
 
 void PaintView(HWND view, const std::function<void(DC&, const ViewState&)>& paint) {
-  if (ViewWindow* w = ViewFromHandle(view)) w->paint([&](DC& dc) { paint(dc, w->state()); });
+  if (ViewControl* w = ViewControlFromHandle(view))
+    w->paint([&](DC& dc) { paint(dc, w->state()); });
+}
+
+int OpenCentralDlg(uint16_t wAttractorIndex) {
+  if (wAttractorIndex >= kMaxAttractors || Attractor[wAttractorIndex].bUsed == kSlotFree)
+    return 0;
+  const attraktor& a = Attractor[wAttractorIndex];
+  // Without an open active view there is no dialog type to open.
+  if (a.wActWindow < 0 || a.wActWindow >= kMaxViews) return 0;
+  const ViewState* v = SlotView(wAttractorIndex, uint16_t(a.wActWindow));
+  if (!v) return 0;
+  if (hCentralDlg) UI().dialogCommand(hCentralDlg, kCmdCloseButton);
+  const HWND dialog = CreateCommandDialog(v->wType, a.wActWindow);
+  if (!dialog) {
+    UI().messageBox(hwndFrame, "Can't open command box!", "ERROR", MB_OK);
+    return 0;
+  }
+  hCentralDlg = dialog;
+  return 1;
 }

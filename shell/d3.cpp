@@ -10,6 +10,7 @@
 #include "shell/cmddlg.h"
 #include "shell/resources.h"
 #include "view/3d.h"
+#include "view/dc.h"
 #include "view/mapping.h"
 #include "view/viewstate.h"
 

@@ -31,5 +31,5 @@ void UpdateCommandDialog(HWND dialog, uint16_t wType, uint16_t wAttr, uint16_t w
 int OpenJustifyDlg(uint16_t wAttr, uint16_t wWin, HWND hParent);
 
 // The frame's operation: closes an open command dialog and opens the one for the
-// type of the attractor's active view. 1 when it opened (tarvol.cpp).
+// type of the attractor's active view. 1 when it opened (cmddlg.cpp).
 int OpenCentralDlg(uint16_t wAttractorIndex);

@@ -461,19 +461,3 @@ int TarvolMain(int argc, char** argv) {
   return status;
 }
 
-int OpenCentralDlg(uint16_t wAttractorIndex) {
-  if (!InUse(wAttractorIndex)) return 0;
-  const attraktor& a = Attractor[wAttractorIndex];
-  // Without an open active view there is no dialog type to open.
-  if (a.wActWindow < 0 || a.wActWindow >= kMaxViews) return 0;
-  const ViewState* v = SlotView(wAttractorIndex, uint16_t(a.wActWindow));
-  if (!v) return 0;
-  if (hCentralDlg) UI().dialogCommand(hCentralDlg, kCmdCloseButton);
-  const HWND dialog = CreateCommandDialog(v->wType, a.wActWindow);
-  if (!dialog) {
-    UI().messageBox(hwndFrame, "Can't open command box!", "ERROR", MB_OK);
-    return 0;
-  }
-  hCentralDlg = dialog;
-  return 1;
-}

@@ -11,13 +11,14 @@
 #include <memory>
 #include <thread>
 
+#include "shell/viewcontrol.h"
 #include "view/viewstate.h"
 
 class DC;
 class QMenu;
 class QMdiSubWindow;
 
-class ViewWindow : public QWidget {
+class ViewWindow : public QWidget, public ViewControl {
   Q_OBJECT
 
  public:
@@ -28,19 +29,19 @@ class ViewWindow : public QWidget {
   ~ViewWindow() override;
 
   HWND handle() const { return handle_; }
-  ViewState& state() { return state_; }
+  ViewState& state() override { return state_; }
   const QImage& image() const { return image_; }
   // The document window around the view, null before it is placed in one.
   QMdiSubWindow* subWindow() const;
 
   // WM_DRAWSTART: starts a run unless a view of the attractor draws.
-  void drawStart();
+  void drawStart() override;
   // WM_DRAWSTOP: ends the run (the view that draws only).
-  void drawStop();
+  void drawStop() override;
   bool timerRunning() const { return timer_.isActive(); }
   // Draws on the picture from outside a run (the justify dialogs' scale and axes)
   // and shows what changed.
-  void paint(const std::function<void(DC&)>& draw);
+  void paint(const std::function<void(DC&)>& draw) override;
 
   // WM_COMMAND from the right-button menu: IDM_CONTROL, IDM_JUSTIFY, IDM_DRAW,
   // IDM_LYAPUNOV.

@@ -1,35 +1,18 @@
-// The 3D view context: a 4x4 homogeneous transform from world points to pixel
-// offsets from the window centre, with a simple perspective (eye at depth -2500).
+// The operations of the 3D view context (model/context3d.h): a 4x4 homogeneous
+// transform from world points to pixel offsets from the window centre, with a
+// simple perspective (eye at depth -2500).
 //
 // A world point is the row vector (x, y, z, 1) times the matrix; element (r, c) is
 // Matrix[4r + c]. Every operation multiplies Matrix from the right, acting on view
 // coordinates. PMatrix is valid only after PREPAREDRAWING.
-//
-// The record is stored byte for byte in .spz files: 39 doubles, no padding.
 #pragma once
 
 #include <cstdint>
 
+#include "model/context3d.h"
+
 class DC;
 
-struct three {
-  double Matrix[16];
-  double PMatrix[16];
-  double transx, transy, transz;  // sum of the TRANSLATION shifts since the reset
-  double zoom;                    // product of the ZOOM factors since the reset
-  double x, y, z;                 // sum of the ROTATION angles (radians) per axis
-};
-static_assert(sizeof(three) == 312);
-
-using THREE = three;
-using LPTHREE = three*;
-using H3DCONTEXT = three*;  // owning handle; 0 = none
-
-inline constexpr int kThreeBytes = 312;
-
-H3DCONTEXT CREATE3DCONTEXT();            // all 312 bytes zero
-void DELETE3DCONTEXT(H3DCONTEXT h);      // accepts 0
-LPTHREE ThreeCells(H3DCONTEXT h);        // direct address of the record
 // Identity matrix, then by mode: 1 clears the shifts; 2 zoom := 1 and ZOOM 11;
 // 4 (standard view) clears shifts, zoom and angles, rotates by 3.1415927 about y
 // and about z, and zooms by 11; other modes do nothing more.

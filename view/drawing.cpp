@@ -8,13 +8,12 @@
 #include "model/extern.h"
 #include "model/frontend.h"
 #include "view/3d.h"
+#include "view/columnpixels.h"
 #include "view/iterate.h"
 #include "view/mapping.h"
-#include "view/sweep.h"
 
 namespace {
 
-constexpr COLORREF kBifuColor = RGB(255, 0, 0);
 constexpr COLORREF kScaleColor = RGB(255, 0, 0);
 constexpr COLORREF kBoxColor = RGB(64, 64, 64);
 // A drag shorter than this on both axes is a click, not a zoom.

@@ -4,6 +4,7 @@
 
 #include "model/extern.h"
 #include "model/lifecycle.h"
+#include "view/3d.h"
 #include "view/iterate.h"
 
 bool Map2D(const representation& r, uint16_t widthpix, uint16_t heightpix, double x, double y,

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <vector>
 
 #include "formula/stepper.h"
 #include "model/extern.h"
+#include "view/columnpixels.h"
 #include "view/drawing.h"
 #include "view/iterate.h"
 #include "view/mapping.h"
 #include "view/pool.h"
 
 namespace {
-
-constexpr COLORREF kBifuColor = RGB(255, 0, 0);
 
 // The rows of the n recorded steps of a block of lanes, record[k * kLanes + l],
 // into the pixels of lanes l < m: the positions of all lanes at once (a loop the
@@ -54,17 +54,6 @@ __attribute__((noinline)) void MapLanes(ColumnPixels* pixels, int m, const doubl
 }
 
 }  // namespace
-
-void ColumnPixels::Reset(int rows) {
-  rows_ = rows < 0 ? 0 : rows;
-  mask_.assign(size_t(rows_), 0);
-  stray_.clear();
-}
-
-void ColumnPixels::Draw(DC& dc, int x, COLORREF color) const {
-  dc.SetColumnPixels(x, mask_.data(), rows_, color);
-  for (int y : stray_) dc.SetPixel(x, y, color);
-}
 
 unsigned SweepThreads(unsigned threads) { return PoolThreads(threads); }
 

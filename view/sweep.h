@@ -1,41 +1,13 @@
-// Bifurcation sweeps the fast way: a column's pixels collected as a row mask and
-// written at once, and a whole sweep computed on a pool of threads and drawn on
-// the calling thread, with the picture, the view and the attractor left exactly
+// A whole bifurcation sweep the fast way: computed on a pool of threads, each
+// column's pixels collected as a row mask (view/columnpixels.h) and drawn on the
+// calling thread, with the picture, the view and the attractor left exactly
 // as the one-column-per-tick sweep of DrawTick leaves them.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <functional>
-#include <vector>
 
-#include "model/wglobal.h"
 #include "view/dc.h"
 #include "view/viewstate.h"
-
-// The pixels of one column: rows 0..heightpix-1 as a mask, and the rare rows
-// outside the window (which the DC clips, unless its surface is taller).
-class ColumnPixels {
- public:
-  void Reset(int rows);
-  void Add(int ypix) {
-    if (unsigned(ypix) < unsigned(rows_)) {
-      mask_[size_t(ypix)] = 1;
-    } else {
-      stray_.push_back(ypix);
-    }
-  }
-  // The mask itself (rows bytes, 1 where a row is set), for writers that do the
-  // range test themselves; Add stays the way for rows outside it.
-  uint8_t* Mask() { return mask_.data(); }
-  // With one column write where the DC has them, else SetPixel row by row.
-  void Draw(DC& dc, int x, COLORREF color) const;
-
- private:
-  int rows_ = 0;
-  std::vector<uint8_t> mask_;
-  std::vector<int> stray_;
-};
 
 // Draws what is left of the bifurcation sweep of v (columns wProgress onward) at
 // once: the columns are handed out to `threads` threads (0: one per core), each

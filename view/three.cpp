@@ -29,12 +29,6 @@ void Identity(three& t) {
 
 }  // namespace
 
-H3DCONTEXT CREATE3DCONTEXT() { return new three{}; }
-
-void DELETE3DCONTEXT(H3DCONTEXT h) { delete h; }
-
-LPTHREE ThreeCells(H3DCONTEXT h) { return h; }
-
 void RESET3DCONTEXT(H3DCONTEXT h, int16_t mode) {
   if (!h) return;
   three& t = *h;

@@ -1,7 +1,5 @@
 #include "view/viewstate.h"
 
-#include <cstdio>
-
 #include "model/extern.h"
 #include "model/frontend.h"
 #include "model/lifecycle.h"
@@ -96,44 +94,6 @@ void InitViewState(ViewState& v, uint16_t wType, uint16_t wWin, HWND hwnd, uint1
   }
 }
 
-HWND NewView(uint16_t wType, bool bifurcationStart) {
-  if (wType > kView3D) return 0;
-  Frontend& ui = UI();
-  if (!ValidAttractor(ActAttraktor) || Attractor[ActAttraktor].bUsed == kSlotFree) {
-    ui.messageBox(hwndFrame, "No attractor!", "ERROR", MB_OK);
-    return 0;
-  }
-  attraktor& a = Attractor[ActAttraktor];
-  int slot = -1;
-  for (int s = 0; s < kMaxViews; ++s)
-    if (a.hWindowHandle[s] == 0) {
-      slot = s;
-      break;
-    }
-  if (slot < 0) {
-    ui.messageBox(hwndFrame, "Maximum number of open windows for this attractor reached!",
-                  "ERROR", MB_OK);
-    return 0;
-  }
-  if (wType == kViewBifurcation && (!a.hVarConstList || GETCONSTANT(a.hVarConstList, 0) == 0)) {
-    ui.messageBox(hwndFrame, "This attractor has no constants!", "ERROR", MB_OK);
-    return 0;
-  }
-
-  static const char* const kTitleFormat[3] = {"%.*s: Bifurkation %d", "%.*s: 2D Attractor %d",
-                                              "%.*s: 3D Attractor %d"};
-  char title[kNameField + 32];
-  std::snprintf(title, sizeof title, kTitleFormat[wType], kNameField - 1, a.name, slot);
-
-  const HWND h = ui.createView(title, wType, uint16_t(slot), bifurcationStart);
-  if (h == 0) {
-    ui.messageBox(hwndFrame, "Can´t create new window!", "ERROR", MB_OK);
-    return 0;
-  }
-  a.hWindowHandle[slot] = h;
-  return h;
-}
-
 bool StartRun(ViewState& v, DC& dc) {
   if (!ValidAttractor(v.wAttr)) return false;
   attraktor& a = Attractor[v.wAttr];
@@ -170,16 +130,4 @@ void Close_Window(uint16_t wAttr, uint16_t wWin) {
   Release3DContext(a.repr[wWin]);
   if (hCentralDlg) UI().dialogCommand(hCentralDlg, kCmdCloseButton);
   a.hWindowHandle[wWin] = 0;
-}
-
-void UpdateXDlg(uint16_t wAttr, uint16_t wWin) {
-  if (!hCentralDlg) return;
-  if (ViewState* v = SlotView(wAttr, wWin))
-    UI().updateCommandDialog(hCentralDlg, v->wType, wAttr, wWin);
-}
-
-ViewState* SlotView(uint16_t wAttr, uint16_t wWin) {
-  if (!ValidAttractor(wAttr) || wWin >= kMaxViews) return nullptr;
-  const HWND h = Attractor[wAttr].hWindowHandle[wWin];
-  return h ? UI().viewState(h) : nullptr;
 }

@@ -659,9 +659,8 @@ TEST_F(CmdDlgTest, AHeldButtonRepeatsItsStep) {
   const double x0 = t->x;
   const QPoint centre = button->rect().center();
   QTest::mousePress(button, Qt::LeftButton, {}, centre);
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < 400) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  // However slow the machine, the held button repeats until it is let go.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return (t->x - x0) / angle >= 2.5; }, 60000));
   QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
   const double steps = (t->x - x0) / angle;
   EXPECT_GE(steps, 3.0);

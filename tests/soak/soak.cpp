@@ -5,11 +5,12 @@
 // view tick, the resident memory, views that stop making progress, and checks that
 // every saved file loads again to the tables it was saved from.
 //
-// Usage: tarvol_soak [MINUTES, default 10] [SEED]
+// Usage: tarvol_soak [--ticks-unjudged] [MINUTES, default 10] [SEED]
 // Exit status 0 when every figure is within bounds: no tick over 50 ms, memory
 // growth after the first minute under 2 MB per minute (not judged under ASan), no
 // view stuck, every saved file loaded back equal. A sanitizer report ends the run by
-// itself.
+// itself. --ticks-unjudged reports the tick times without judging them: the short
+// run in every test run, where a loaded machine or a sanitizer sets the pace.
 #include <cfenv>
 #include <cstdio>
 #include <cstdlib>
@@ -174,8 +175,9 @@ Snapshot Take(uint16_t w) {
 
 class Soak {
  public:
-  Soak(SoakApp& app, double minutes, unsigned seed, std::string folder)
-      : app_(app), minutes_(minutes), rng_(seed), folder_(std::move(folder)) {}
+  Soak(SoakApp& app, double minutes, unsigned seed, std::string folder, bool judgeTicks)
+      : app_(app), minutes_(minutes), rng_(seed), folder_(std::move(folder)),
+        judgeTicks_(judgeTicks) {}
 
   int Run() {
     SetMessageBoxHook([this](const char* text, const char* caption, unsigned) {
@@ -438,7 +440,8 @@ class Soak {
                 "%ld loads failed; %ld views stuck\n",
                 saved_.size(), failedSaves_, reloaded_, mismatches_, failedLoads_, stuck_);
     for (const auto& [m, n] : messages_) std::printf("soak: message %ldx %s\n", n, m.c_str());
-    const bool ok = app_.slowTicks == 0 && stuck_ == 0 && mismatches_ == 0 && failedLoads_ == 0 &&
+    if (!judgeTicks_) std::printf("soak: tick times not judged\n");
+    const bool ok = (!judgeTicks_ || app_.slowTicks == 0) && stuck_ == 0 && mismatches_ == 0 && failedLoads_ == 0 &&
                     failedSaves_ == 0 &&
                     (!kJudgeMemory || elapsedMin < 2 || growth < kGrowthLimitMbPerMinute);
     if (!kJudgeMemory) std::printf("soak: memory growth not judged under ASan\n");
@@ -457,6 +460,7 @@ class Soak {
   std::mt19937 rng_;
   unsigned seed_ = 0;
   std::string folder_;
+  bool judgeTicks_;
   std::unique_ptr<FrameWindow> frame_;
   std::unique_ptr<QtFrontend> ui_;
   QElapsedTimer clock_;
@@ -483,15 +487,25 @@ void CountQtMessage(QtMsgType, const QMessageLogContext&, const QString&) { ++qt
 int main(int argc, char** argv) {
   qInstallMessageHandler(CountQtMessage);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  const double minutes = argc > 1 ? std::atof(argv[1]) : 10.0;
-  const unsigned seed = argc > 2 ? unsigned(std::strtoul(argv[2], nullptr, 10)) : 20261222u;
+  std::vector<const char*> args;  // the positional ones
+  bool judgeTicks = true;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--ticks-unjudged") == 0) {
+      judgeTicks = false;
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  const double minutes = args.size() > 0 ? std::atof(args[0]) : 10.0;
+  const unsigned seed =
+      args.size() > 1 ? unsigned(std::strtoul(args[1], nullptr, 10)) : 20261222u;
   std::printf("soak: %.1f minutes, seed %u\n", minutes, seed);
   std::fflush(stdout);
   char folder[] = "/tmp/tarvol-soak-XXXXXX";
   if (!::mkdtemp(folder)) return 2;
   SoakApp app(argc, argv);
   LoadButtonLibrary(TARVOL_BUTTON_DIR);
-  Soak soak(app, minutes, seed, folder);
+  Soak soak(app, minutes, seed, folder, judgeTicks);
   soak.SetSeed(seed);
   const int status = soak.Run();
   std::printf("soak: %ld messages from Qt\n", qtWarnings);

@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -46,6 +48,33 @@ std::string Quote(const std::string& s) {
 std::string ReadText(const std::string& path) {
   const spz::Bytes b = spz::ReadBytes(path);
   return std::string(b.begin(), b.end());
+}
+
+// Polls until done() holds. The bound is reached only by a hung tool, never by a
+// slow machine.
+bool WaitUntil(const std::function<bool()>& done) {
+  constexpr int kPollMicroseconds = 5000, kPolls = 120 * 1000000 / kPollMicroseconds;
+  for (int i = 0; i < kPolls; ++i) {
+    if (done()) return true;
+    usleep(kPollMicroseconds);
+  }
+  return done();
+}
+
+// Whether process pid runs `program` and has its own Ctrl+C handler in place,
+// unblocked: from then on a SIGINT asks it to stop instead of killing it.
+bool CatchesSigint(pid_t pid, const std::string& program) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::error_code ec;
+  if (fs::read_symlink(proc + "/exe", ec) != fs::canonical(program, ec)) return false;
+  std::ifstream status(proc + "/status");
+  const uint64_t bit = uint64_t(1) << (SIGINT - 1);
+  bool caught = false, blocked = false;
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) == 0) caught = std::stoull(line.substr(7), nullptr, 16) & bit;
+    if (line.rfind("SigBlk:", 0) == 0) blocked = std::stoull(line.substr(7), nullptr, 16) & bit;
+  }
+  return caught && !blocked;
 }
 
 // x^2 as a formula computes it: an integral power is multiplied out at extended
@@ -1134,8 +1163,8 @@ TEST_F(CliTest, CtrlCStopsARenderAndWritesNothing) {
             out.c_str(), static_cast<char*>(nullptr));
       _exit(98);
     }
-    // Long enough for the tool to be in its run; the run itself takes minutes.
-    usleep(700 * 1000);
+    // The run itself takes minutes; Ctrl+C once the tool listens for it.
+    EXPECT_TRUE(WaitUntil([&] { return CatchesSigint(pid, TARVOL_CLI); }));
     kill(pid, SIGINT);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -1173,7 +1202,7 @@ TEST_F(CliTest, ATerminalSeesTheProgressAndItsCtrlC) {
   }
   close(input[0]);
   // The bar comes after a second of running; the run itself takes hours.
-  usleep(2500 * 1000);
+  EXPECT_TRUE(WaitUntil([&] { return ReadText(typed).find("%") != std::string::npos; }));
   ASSERT_EQ(write(input[1], "\x03", 1), 1);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);

@@ -15,6 +15,7 @@
 
 #include "support/model_fixture.h"
 #include "support/recording_dc.h"
+#include "view/3d.h"
 #include "view/iterate.h"
 #include "view/mapping.h"
 

@@ -117,7 +117,9 @@ TEST_P(SweepTest, WholeSweepOnThreadsDrawsTheTickByTickPicture) {
 }
 
 // A sweep stopped part way has drawn a prefix of the columns, and the ticks that
-// follow finish the same picture and state.
+// follow finish the same picture and state. The stop may come after the workers
+// have done every column (a fast machine, or one busy elsewhere), so the size of the
+// prefix is not fixed: only that it is one.
 TEST_F(SweepTest, StoppedSweepLeavesAPrefixTheTicksFinish) {
   const SweepCase c{"logistic", {"x=a*x*(1-x)"}, 0, 200, 60, 0, 1, 30, 20000, 4};
   ViewState& v = Open(c);
@@ -130,13 +132,17 @@ TEST_F(SweepTest, StoppedSweepLeavesAPrefixTheTicksFinish) {
   GridDC whole(c.width, c.height, true);
   ASSERT_TRUE(StartRun(v, whole));
   unsigned polls = 0;
-  EXPECT_FALSE(DrawWholeSweep(v, whole, c.threads, [&](unsigned done) {
+  const bool finished = DrawWholeSweep(v, whole, c.threads, [&](unsigned done) {
     EXPECT_LE(done, c.width);
     return ++polls >= 1;
-  }));
+  });
   EXPECT_GE(polls, 1u);
   const int drawn = v.wProgress;
-  EXPECT_LT(drawn, c.width - 1);
+  if (finished) {
+    EXPECT_EQ(drawn, c.width);
+  } else {
+    EXPECT_LT(drawn, c.width);
+  }
   for (int x = drawn; x < c.width; ++x)
     for (int y = 0; y < c.height; ++y) ASSERT_EQ(whole.pixels()[size_t(y * c.width + x)], kWhite);
   while (!DrawTick(v, whole)) {

@@ -13,6 +13,7 @@
 
 #include "support/model_fixture.h"
 #include "support/recording_dc.h"
+#include "view/3d.h"
 
 namespace {
 
