@@ -47,7 +47,7 @@ void TangentOrbit::Load(const StepSource& s, double dt, int vectors, StepPath li
 }
 
 void TangentOrbit::Start(const double* point) {
-  std::memcpy(x_, point, sizeof(double) * size_t(n_));
+  for (int i = 0; i < n_; ++i) x_[i] = point[i];
   for (int k = 0; k < vectors_; ++k) {
     for (int i = 0; i < n_; ++i) q_[k][i] = i == k ? 1.0 : 0.0;
     mantissa_[k] = 1;
@@ -89,7 +89,7 @@ bool TangentOrbit::Transient(uint64_t steps) {
     if (flow_)
       for (int i = 0; i < n_; ++i) x_[i] = x_[i] + dt_ * f[i];
     else
-      std::memcpy(x_, f, sizeof(double) * size_t(n_));
+      for (int i = 0; i < n_; ++i) x_[i] = f[i];
     if (!Finite(x_, n_)) {
       failed_ = taken_;
       return false;
@@ -106,6 +106,7 @@ bool TangentOrbit::StepFor() {
   double scale = 1.0;
   for (int i = 0; i < n; ++i) scale = std::max(scale, std::fabs(x_[i]));
   const double h = kRelativeStep * scale;
+  const double inv = 1.0 / (2.0 * h);
   ++taken_;
   // Each vector's image under the tangent map, then Gram-Schmidt against the
   // images already made orthonormal.
@@ -117,10 +118,14 @@ bool TangentOrbit::StepFor() {
     }
     Evaluate<n>(plus, fp);
     Evaluate<n>(minus, fm);
-    const double inv = 1.0 / (2.0 * h);
-    for (int i = 0; i < n; ++i) {
-      const double d = (fp[i] - fm[i]) * inv;
-      q[i] = flow_ ? q[i] + dt_ * d : d;
+    // A map's image is (fp - fm) / 2h; the common factor is left to the
+    // normalisation, which divides it out anyway (Gram-Schmidt is blind to it).
+    double unit = 1;
+    if (flow_) {
+      for (int i = 0; i < n; ++i) q[i] = q[i] + dt_ * ((fp[i] - fm[i]) * inv);
+    } else {
+      for (int i = 0; i < n; ++i) q[i] = fp[i] - fm[i];
+      unit = inv;
     }
     for (int j = 0; j < k; ++j) {
       double dot = 0;
@@ -157,7 +162,7 @@ bool TangentOrbit::StepFor() {
       for (int i = 0; i < n; ++i) q[i] /= rn;
       continue;
     }
-    Accumulate(k, norm);
+    Accumulate(k, norm * unit);
     const double invNorm = 1.0 / norm;
     for (int i = 0; i < n; ++i) q[i] *= invNorm;
   }
