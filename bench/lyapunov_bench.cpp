@@ -5,7 +5,8 @@
 // The hand-written loops use the exact Jacobian and the same Gram-Schmidt; the
 // engine takes its tangent map by central differences of the compiled step.
 // Then the search: candidates judged per second (quadratic2d, flow3d) on one
-// thread and on every core. Each figure is the best of several repetitions.
+// thread and on every core. Each figure is the best of several repetitions; the
+// single-thread comparisons count the thread's CPU time, the search wall time.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 
 #include "model/extern.h"
@@ -27,12 +29,20 @@ namespace {
 
 volatile double gSink;
 
-double Seconds(const std::function<void()>& f, int repeats) {
+// The best of `repeats` runs: wall time, or (cpu) the calling thread's own CPU
+// time, which a busy machine's descheduling does not inflate.
+double Seconds(const std::function<void()>& f, int repeats, bool cpu = false) {
+  auto now = [cpu] {
+    if (!cpu) return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+  };
   double best = 1e30;
   for (int r = 0; r < repeats; ++r) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = now();
     f();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    best = std::min(best, now() - t0);
   }
   return best;
 }
@@ -119,8 +129,8 @@ double Engine(uint16_t w, double dt) {
 void Compare(const char* name, const std::function<double()>& hand,
              const std::function<double()>& engine, int repeats) {
   double h = 0, e = 0;
-  const double th = Seconds([&] { h = hand(); }, repeats);
-  const double te = Seconds([&] { e = engine(); }, repeats);
+  const double th = Seconds([&] { h = hand(); }, repeats, true);
+  const double te = Seconds([&] { e = engine(); }, repeats, true);
   gSink = h + e;
   std::printf("%s (largest exponent: hand %.4f, engine %.4f)\n", name, h, e);
   std::printf("  hand-written %10.0f steps/s  1.00x\n", double(kSteps) / th);

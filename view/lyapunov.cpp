@@ -12,9 +12,6 @@ namespace {
 // h = eps^(1/3) relative to the point's size.
 const double kRelativeStep = std::cbrt(std::numeric_limits<double>::epsilon());
 
-constexpr uint64_t kExponentBits = 0x7FF0000000000000ull;
-constexpr uint64_t kOneExponent = 0x3FF0000000000000ull;
-
 bool Finite(const double* v, int n) {
   for (int i = 0; i < n; ++i)
     if (!std::isfinite(v[i])) return false;
@@ -59,19 +56,21 @@ void TangentOrbit::Start(const double* point) {
 }
 
 void TangentOrbit::Accumulate(int k, double stretch) {
-  // A normal product splits exactly into mantissa and exponent; a stretch that
-  // could make it subnormal or infinite is taken apart by frexp first.
+  // The product runs on in one double and is taken apart only when it nears the
+  // ends of the doubles' range, so a step costs one multiplication. A stretch
+  // itself that far out is taken apart first.
+  constexpr double kLow = 0x1p-400, kHigh = 0x1p400;
   int e = 0;
-  if (!(stretch >= std::numeric_limits<double>::min() && stretch <= 0x1p1000)) {
+  if (!(stretch >= kLow && stretch <= kHigh)) {
     stretch = std::frexp(stretch, &e);
     exponent_[k] += e;
   }
-  const double m = mantissa_[k] * stretch;  // finite and normal
-  uint64_t bits;
-  std::memcpy(&bits, &m, sizeof bits);
-  exponent_[k] += int64_t((bits & kExponentBits) >> 52) - 1023;
-  bits = (bits & ~kExponentBits) | kOneExponent;
-  std::memcpy(&mantissa_[k], &bits, sizeof bits);
+  double m = mantissa_[k] * stretch;
+  if (!(m >= kLow && m <= kHigh)) {
+    m = std::frexp(m, &e);
+    exponent_[k] += e;
+  }
+  mantissa_[k] = m;
 }
 
 template <int n>

@@ -81,8 +81,8 @@ class TangentOrbit {
   double dt_ = 0.1;
   double x_[compiled::kMaxFormulas] = {};
   double q_[compiled::kMaxFormulas][compiled::kMaxFormulas] = {};
-  // The product of each vector's stretches, kept as mantissa (in [1, 2)) times
-  // 2^exponent: a logarithm per vector and step would cost more than the step.
+  // The product of each vector's stretches, kept as mantissa times 2^exponent:
+  // a logarithm per vector and step would cost more than the step.
   double mantissa_[compiled::kMaxFormulas] = {};
   int64_t exponent_[compiled::kMaxFormulas] = {};
   bool vanished_[compiled::kMaxFormulas] = {};  // a stretch of 0: minus infinity
