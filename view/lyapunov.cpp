@@ -44,30 +44,51 @@ void TangentOrbit::Load(const StepSource& s, double dt, int vectors, StepPath li
 }
 
 void TangentOrbit::Start(const double* point) {
-  std::memcpy(x_, point, sizeof(double) * size_t(n_));
+  for (int i = 0; i < n_; ++i) x_[i] = point[i];
   for (int k = 0; k < vectors_; ++k) {
     for (int i = 0; i < n_; ++i) q_[k][i] = i == k ? 1.0 : 0.0;
-    sums_[k] = 0;
+    mantissa_[k] = 1;
+    exponent_[k] = 0;
+    vanished_[k] = false;
   }
   measured_ = taken_ = failed_ = 0;
   tangentFailed_ = false;
 }
 
+void TangentOrbit::Accumulate(int k, double stretch) {
+  // The product runs on in one double and is taken apart only when it nears the
+  // ends of the doubles' range, so a step costs one multiplication. A stretch
+  // itself that far out is taken apart first.
+  constexpr double kLow = 0x1p-400, kHigh = 0x1p400;
+  int e = 0;
+  if (!(stretch >= kLow && stretch <= kHigh)) {
+    stretch = std::frexp(stretch, &e);
+    exponent_[k] += e;
+  }
+  double m = mantissa_[k] * stretch;
+  if (!(m >= kLow && m <= kHigh)) {
+    m = std::frexp(m, &e);
+    exponent_[k] += e;
+  }
+  mantissa_[k] = m;
+}
+
+template <int n>
 void TangentOrbit::Evaluate(const double* at, double* out) {
-  std::memcpy(out, at, sizeof(double) * size_t(n_));
-  stepper_.Step(out, dt_);
+  for (int i = 0; i < n; ++i) out[i] = at[i];
+  stepper_.Run(out, dt_, 1);
 }
 
 bool TangentOrbit::Transient(uint64_t steps) {
   if (failed_) return false;
   double f[compiled::kMaxFormulas];
   for (uint64_t k = 0; k < steps; ++k) {
-    Evaluate(x_, f);
+    Evaluate<compiled::kMaxFormulas>(x_, f);
     ++taken_;
     if (flow_)
       for (int i = 0; i < n_; ++i) x_[i] = x_[i] + dt_ * f[i];
     else
-      std::memcpy(x_, f, sizeof(double) * size_t(n_));
+      for (int i = 0; i < n_; ++i) x_[i] = f[i];
     if (!Finite(x_, n_)) {
       failed_ = taken_;
       return false;
@@ -76,15 +97,15 @@ bool TangentOrbit::Transient(uint64_t steps) {
   return true;
 }
 
-bool TangentOrbit::Step() {
-  if (failed_) return false;
-  const int n = n_;
+template <int n>
+bool TangentOrbit::StepFor() {
   double f[compiled::kMaxFormulas], plus[compiled::kMaxFormulas], minus[compiled::kMaxFormulas];
   double fp[compiled::kMaxFormulas], fm[compiled::kMaxFormulas];
-  Evaluate(x_, f);
+  Evaluate<n>(x_, f);
   double scale = 1.0;
   for (int i = 0; i < n; ++i) scale = std::max(scale, std::fabs(x_[i]));
   const double h = kRelativeStep * scale;
+  const double inv = 1.0 / (2.0 * h);
   ++taken_;
   // Each vector's image under the tangent map, then Gram-Schmidt against the
   // images already made orthonormal.
@@ -94,12 +115,16 @@ bool TangentOrbit::Step() {
       plus[i] = x_[i] + h * q[i];
       minus[i] = x_[i] - h * q[i];
     }
-    Evaluate(plus, fp);
-    Evaluate(minus, fm);
-    const double inv = 1.0 / (2.0 * h);
-    for (int i = 0; i < n; ++i) {
-      const double d = (fp[i] - fm[i]) * inv;
-      q[i] = flow_ ? q[i] + dt_ * d : d;
+    Evaluate<n>(plus, fp);
+    Evaluate<n>(minus, fm);
+    // A map's image is (fp - fm) / 2h; the common factor is left to the
+    // normalisation, which divides it out anyway (Gram-Schmidt is blind to it).
+    double unit = 1;
+    if (flow_) {
+      for (int i = 0; i < n; ++i) q[i] = q[i] + dt_ * ((fp[i] - fm[i]) * inv);
+    } else {
+      for (int i = 0; i < n; ++i) q[i] = fp[i] - fm[i];
+      unit = inv;
     }
     for (int j = 0; j < k; ++j) {
       double dot = 0;
@@ -117,7 +142,7 @@ bool TangentOrbit::Step() {
     if (norm == 0) {
       // Mapped to nothing: that exponent is minus infinity. The vector starts
       // afresh as the unit vector least along the others, to keep the frame whole.
-      sums_[k] = -std::numeric_limits<double>::infinity();
+      vanished_[k] = true;
       int best = 0;
       double bestRest = -1;
       for (int e = 0; e < n; ++e) {
@@ -136,14 +161,14 @@ bool TangentOrbit::Step() {
       for (int i = 0; i < n; ++i) q[i] /= rn;
       continue;
     }
-    sums_[k] += std::log(norm);
+    Accumulate(k, norm * unit);
     const double invNorm = 1.0 / norm;
     for (int i = 0; i < n; ++i) q[i] *= invNorm;
   }
   if (flow_)
     for (int i = 0; i < n; ++i) x_[i] = x_[i] + dt_ * f[i];
   else
-    std::memcpy(x_, f, sizeof(double) * size_t(n));
+    for (int i = 0; i < n; ++i) x_[i] = f[i];
   if (!Finite(x_, n)) {
     failed_ = taken_;
     return false;
@@ -152,11 +177,30 @@ bool TangentOrbit::Step() {
   return true;
 }
 
+bool TangentOrbit::Step() {
+  if (failed_) return false;
+  // The loops unrolled for each number of coordinates.
+  switch (n_) {
+    case 1: return StepFor<1>();
+    case 2: return StepFor<2>();
+    case 3: return StepFor<3>();
+    case 4: return StepFor<4>();
+    case 5: return StepFor<5>();
+    case 6: return StepFor<6>();
+    case 7: return StepFor<7>();
+    case 8: return StepFor<8>();
+    case 9: return StepFor<9>();
+    default: return StepFor<compiled::kMaxFormulas>();
+  }
+}
+
 std::vector<double> TangentOrbit::Exponents() const {
   std::vector<double> out(size_t(vectors_), std::numeric_limits<double>::quiet_NaN());
   if (measured_ == 0) return out;
   const double per = flow_ ? double(measured_) * dt_ : double(measured_);
-  for (int k = 0; k < vectors_; ++k) out[size_t(k)] = sums_[k] / per;
+  for (int k = 0; k < vectors_; ++k)
+    out[size_t(k)] = vanished_[k] ? -std::numeric_limits<double>::infinity()
+                                  : (std::log(mantissa_[k]) + double(exponent_[k]) * std::log(2.0)) / per;
   return out;
 }
 

@@ -69,7 +69,11 @@ class TangentOrbit {
   std::vector<double> Exponents() const;
 
  private:
+  template <int n>
   void Evaluate(const double* at, double* out);  // F(at), or f(at) for a flow
+  template <int n>
+  bool StepFor();
+  void Accumulate(int k, double stretch);        // vector k stretched by this
 
   Stepper stepper_;  // the formulas as a map: a flow's gives its derivatives
   int n_ = 0, vectors_ = 0;
@@ -77,7 +81,11 @@ class TangentOrbit {
   double dt_ = 0.1;
   double x_[compiled::kMaxFormulas] = {};
   double q_[compiled::kMaxFormulas][compiled::kMaxFormulas] = {};
-  double sums_[compiled::kMaxFormulas] = {};
+  // The product of each vector's stretches, kept as mantissa times 2^exponent:
+  // a logarithm per vector and step would cost more than the step.
+  double mantissa_[compiled::kMaxFormulas] = {};
+  int64_t exponent_[compiled::kMaxFormulas] = {};
+  bool vanished_[compiled::kMaxFormulas] = {};  // a stretch of 0: minus infinity
   uint64_t measured_ = 0, taken_ = 0, failed_ = 0;
   bool tangentFailed_ = false;
 };

@@ -1,6 +1,7 @@
 // tarvol-cli render --lyapunov-map: the largest Lyapunov exponent over a
 // bifurcation view's constant range and a second constant's, as a picture.
 #include <QImage>
+#include <algorithm>
 #include <string>
 
 #include "model/extern.h"
@@ -51,7 +52,12 @@ CommandSyntax Syntax() {
   s.options[0].setDescription(
       QStringLiteral("The bifurcation view, numbered from 0 in the order of the file's "
                      "records (default: the first bifurcation view)."));
-  s.options.erase(s.options.begin() + 2);  // --fit has no meaning here
+  // A fit has no meaning here.
+  s.options.erase(std::remove_if(s.options.begin(), s.options.end(),
+                                 [](const QCommandLineOption& o) {
+                                   return o.names().constFirst() == QLatin1String("fit");
+                                 }),
+                  s.options.end());
   s.options.push_back({QStringLiteral("lyapunov-map"), QStringLiteral("Makes the map.")});
   s.options.push_back({QStringLiteral("con2"),
                        QStringLiteral("The constant on the vertical axis, a letter."),
