@@ -11,10 +11,8 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QShortcut>
-#include <QScreen>
 #include <QStyle>
 #include <QTimer>
-#include <cfenv>
 #include <memory>
 
 #include "model/extern.h"
@@ -23,9 +21,7 @@
 #include "platform/handles.h"
 #include "platform/help.h"
 #include "platform/messagebox.h"
-#include "shell/commandline.h"
 #include "shell/dialogs.h"
-#include "shell/qtfrontend.h"
 #include "shell/resources.h"
 #include "shell/viewwnd.h"
 
@@ -468,35 +464,3 @@ bool LoadButtonLibrary(const QString& programDir) {
   loaded = library.release();
   return true;
 }
-
-int TarvolMain(int argc, char** argv) {
-  QCoreApplication::setApplicationName("Tarvol");
-  QCoreApplication::setApplicationVersion(TARVOL_VERSION);
-  if (const std::optional<int> status = AnswerWithoutWindows(argc, argv)) return *status;
-  QApplication app(argc, argv);
-  std::optional<int> usage;
-  const QStringList files = FileArguments(QCoreApplication::arguments(), usage);
-  if (usage) return *usage;
-  QApplication::setWindowIcon(TarvolIcon());
-  // Names the desktop entry, whose icon a Wayland desktop shows for the windows.
-  QGuiApplication::setDesktopFileName(QStringLiteral("tarvol"));
-  // The eight orbit pens are the palette itself: the DC selects pens by colour.
-  LoadButtonLibrary(QCoreApplication::applicationDirPath());
-  auto frame = std::make_unique<FrameWindow>();
-  QtFrontend ui(*frame);
-  SetFrontend(&ui);
-  // Filling the screen first also serves a display without a window manager.
-  frame->setGeometry(frame->screen()->availableGeometry());
-  frame->showMaximized();
-  // Computations give infinities and NaN, never a trap.
-  fedisableexcept(FE_ALL_EXCEPT);
-  InitAlleFormeln();
-  // Once the loop runs, so that their boxes show over the frame.
-  FrameWindow* shown = frame.get();
-  if (!files.isEmpty()) QTimer::singleShot(0, shown, [shown, files] { shown->openFiles(files); });
-  const int status = app.exec();
-  frame.reset();  // closes what is still open while the front end is in place
-  SetFrontend(nullptr);
-  return status;
-}
-

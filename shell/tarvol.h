@@ -93,6 +93,3 @@ class FrameWindow : public QMainWindow {
 // normal search) and calls its INITBUTTONS. Without it: the "No Library" box,
 // and the program runs on without the justify dialogs. True when loaded.
 bool LoadButtonLibrary(const QString& programDir);
-
-// WINMAIN: the whole program. Returns its exit status.
-int TarvolMain(int argc, char** argv);

@@ -56,7 +56,8 @@ TEST(FieldNumber, IgnoresTheUsersLocale) {
   // A locale with a decimal comma must change neither direction.
   if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr &&
       std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr)
-    GTEST_SKIP() << "no locale with a decimal comma installed";
+    GTEST_SKIP() << "no locale with a decimal comma installed (scripts/setup makes one)";
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
   EXPECT_EQ(FormatFieldNumber(0.5), "0.500000");
   double v = 0;
   EXPECT_TRUE(ReadFieldNumber("0.25", v));

@@ -726,9 +726,10 @@ INSTANTIATE_TEST_SUITE_P(
                1,
                "Not a specification file!"},
         BadRun{"OldFormat", {"info", "#"}, WithMagic("TRVSPZ"), 1, "Old TRV format"},
-        BadRun{"Damaged", {"points", "#"}, Truncated(), 1, ""},
-        BadRun{"DamagedRender", {"render", "#"}, Truncated(), 1, ""},
-        BadRun{"Empty", {"info", "#"}, {}, 1, ""},
+        BadRun{"Damaged", {"points", "#"}, Truncated(), 1, "bad.spz: Not a specification file!"},
+        BadRun{"DamagedRender", {"render", "#"}, Truncated(), 1,
+               "bad.spz: Not a specification file!"},
+        BadRun{"Empty", {"info", "#"}, {}, 1, "bad.spz: Not a specification file!"},
         BadRun{"NoSuchView", {"render", "@", "--view", "1"}, {}, 1, "no view 1 in"},
         BadRun{"NoSuchViewPoints", {"points", "@", "--view", "7"}, {}, 1, "no view 7 in"},
         BadRun{"NoViewAtAll", {"render", "#"}, WithMagic("WINSPZ"), 1, "no view"},
@@ -755,18 +756,6 @@ INSTANTIATE_TEST_SUITE_P(
                1,
                "save"}),
     [](const ::testing::TestParamInfo<BadRun>& info) { return std::string(info.param.name); });
-
-TEST_F(CliTest, HelpForEveryCommand) {
-  for (const char* command : {"render", "info", "points", "make", "check"}) {
-    const Result r = Run({command, "--help"});
-    EXPECT_EQ(r.code, 0) << command;
-    EXPECT_EQ(r.out.rfind(std::string("Usage: tarvol-cli ") + command, 0), 0u) << r.out;
-  }
-  const Result r = Run({"--help"});
-  EXPECT_EQ(r.code, 0);
-  for (const char* command : {"render", "info", "points", "make", "check"})
-    EXPECT_NE(r.out.find(command), std::string::npos);
-}
 
 // --- output that never destroys anything -----------------------------------------------------
 
@@ -1191,11 +1180,16 @@ TEST_F(CliTest, ATerminalSeesTheProgressAndItsCtrlC) {
 
 // --- help ------------------------------------------------------------------------------------
 
-// What a user cannot guess: the functions, the limits, the defaults.
+// Every command's help: its usage first, then what a user cannot guess: the
+// functions, the limits, the defaults. The tool's own help names every command.
 TEST_F(CliTest, HelpOfEveryCommandListsTheLanguageAndTheLimits) {
+  const Result all = Run({"--help"});
+  EXPECT_EQ(all.code, 0);
   for (const char* command : {"render", "info", "points", "make", "check"}) {
+    EXPECT_NE(all.out.find(command), std::string::npos) << command;
     const Result r = Run({command, "--help"});
     ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.rfind(std::string("Usage: tarvol-cli ") + command, 0), 0u) << r.out;
     for (const char* needle :
          {"sin cos tan cot ln log exp", "pow(a,b)", "10 formulas", "127 characters",
           "8 start points", "5 views", "19 bytes", "constants and start values are 0",
@@ -1222,18 +1216,17 @@ TEST_F(CliTest, FailedPictureWritesKeepTheOldPicture) {
     std::string before;  // the shell's part before the tool
   };
   const Case cases[] = {
+      // A file may not grow beyond 1 block of 512 bytes; the write fails part-way.
+      {"disk full", "trap '' XFSZ; ulimit -f 1; "},
       // Root writes anywhere: the tool runs as nobody, as a user would.
       {"folder not writable",
        root ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : ""},
-      // A file may not grow beyond 1 block of 512 bytes; the write fails part-way.
-      {"disk full", "trap '' XFSZ; ulimit -f 1; "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (root && c.before.rfind("setpriv", 0) == 0 && std::system("command -v setpriv >/dev/null") != 0) {
-      std::printf("setpriv is missing: the read-only folder case is not run\n");
-      continue;
-    }
+    if (root && c.before.rfind("setpriv", 0) == 0 &&
+        std::system("command -v setpriv >/dev/null") != 0)
+      GTEST_SKIP() << "setpriv is missing: the read-only folder case is not run";
     const std::string folder = Path(c.what);
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     const std::string picture = folder + "/h.png";

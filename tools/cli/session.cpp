@@ -85,9 +85,7 @@ Session::Session() {
   SetFrontend(gCli);
   hwndFrame = kFrame;
   hwndMDIClient = kClient;
-  hCentralDlg = hJustifyDlg = 0;
-  InitAlleFormeln();
-  ResetSettings();
+  ResetModel();
 }
 
 Session::~Session() {
