@@ -51,6 +51,11 @@ job_read() {  # FILE: sets job_dir, job_words, job_out, job_frames, job_parts
   job_parts=${job_out%.*}.parts
 }
 
+job_prepare() {  # the folders the parts write into: the parts' (and logs'), the frames'
+  mkdir -p "$job_dir/$job_parts"
+  [ "$job_frames" = 0 ] || mkdir -p "$(dirname "$job_dir/$job_out")"
+}
+
 job_cli() {  # the tool on the nodes: $TARVOL_CLI, else tarvol-cli on their PATH
   printf '%s' "${TARVOL_CLI:-tarvol-cli}"
 }

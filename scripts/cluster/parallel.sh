@@ -32,7 +32,7 @@ while [ $# -gt 0 ]; do
 done
 command -v parallel >/dev/null || { echo "parallel.sh: needs GNU parallel (apt-get install parallel)" >&2; exit 1; }
 job_read "$job"
-[ "$job_frames" = 1 ] || mkdir -p "$job_dir/$job_parts"
+job_prepare
 
 start=$(job_now)
 # Every part or none: the first failure stops the rest.

@@ -52,7 +52,7 @@ for o in "$@"; do
 done
 command -v sbatch >/dev/null || { echo "slurm.sbatch: needs sbatch (Slurm)" >&2; exit 1; }
 job_read "$job"
-mkdir -p "$job_dir/$job_parts"
+job_prepare
 logs=$job_dir/$job_parts
 
 # Waits for a job to end (sbatch --wait polls too slowly for short jobs) and
