@@ -11,10 +11,12 @@
 #include "model/lifecycle.h"
 #include "shell/commandline.h"
 #include "shell/qtfrontend.h"
+#include "platform/processsetup.h"
 #include "shell/resources.h"
 #include "shell/tarvol.h"
 
 int TarvolMain(int argc, char** argv) {
+  UseInterpretedRegularExpressions();
   QCoreApplication::setApplicationName("Tarvol");
   QCoreApplication::setApplicationVersion(TARVOL_VERSION);
   if (const std::optional<int> status = AnswerWithoutWindows(argc, argv)) return *status;

@@ -13,6 +13,7 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QTimer>
+#include <cstring>
 #include <memory>
 
 #include "model/extern.h"
@@ -23,6 +24,7 @@
 #include "platform/messagebox.h"
 #include "shell/dialogs.h"
 #include "shell/resources.h"
+#include "shell/statusbar.h"
 #include "shell/viewwnd.h"
 
 #ifndef TARVOL_VERSION
@@ -53,6 +55,7 @@ FrameWindow::FrameWindow() {
   setAcceptDrops(true);  // the document area and the views pass drops up to here
   connect(client_, &QMdiArea::subWindowActivated, this, &FrameWindow::viewActivated);
   buildMenu();
+  status_ = new DrawingStatus(statusBar(), client_);
   for (const Accelerator& a : MDIMenu()) {
     auto* shortcut = new QShortcut(QKeySequence(a.key), this);
     shortcut->setContext(Qt::WindowShortcut);
@@ -162,6 +165,13 @@ void FrameWindow::showDocumentArea(bool visible) {
   }
   client_->show();
   documentsHidden_ = false;
+  // A hidden area activates no sibling as its views close: the remaining view used
+  // last becomes the active one, as when a single view closes.
+  const QList<QMdiSubWindow*> left = client_->subWindowList(QMdiArea::ActivationHistoryOrder);
+  if (!client_->activeSubWindow() && !left.isEmpty()) {
+    client_->setActiveSubWindow(left.last());
+    if (client_->activeSubWindow()) return;  // told through subWindowActivated
+  }
   // Views activated while the area was hidden (as others closed) were not told.
   viewActivated(client_->activeSubWindow());
 }
@@ -313,6 +323,9 @@ void FrameWindow::saveAttractor(bool saveAs) {
     return;
   }
   attraktor& a = Attractor[ActAttraktor];
+  // The file it came from may have been replaced by a FIFO meanwhile.
+  if (!saveAs && !RegularFileOrNew(this, std::string(a.FileName, strnlen(a.FileName, kPathField))))
+    return;
   SAVEFILE(clientHandle_, kFileSpecification, uint16_t(ActAttraktor), a.FileName, saveAs);
 }
 
@@ -324,7 +337,9 @@ void FrameWindow::saveAll() {
     any = true;
     // The frame title names the attractor a save dialog asks for.
     if (i != ActAttraktor) ActivateAttractor(uint16_t(i));
-    SAVEFILE(clientHandle_, kFileSpecification, uint16_t(i), Attractor[i].FileName, 0);
+    attraktor& a = Attractor[i];
+    if (!RegularFileOrNew(this, std::string(a.FileName, strnlen(a.FileName, kPathField)))) continue;
+    SAVEFILE(clientHandle_, kFileSpecification, uint16_t(i), a.FileName, 0);
   }
   if (!any) {
     MessageBox(this, "No attractor!", "ERROR", MB_OK);

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
-#include <limits>
 
 #include "view/3d.h"
 #include "view/colormap.h"
@@ -22,9 +21,6 @@ constexpr uint64_t kOrbitChunk = 1u << 14;
 // Steps of a block of 16 columns per chunk, and of its transient.
 constexpr uint64_t kBlockChunk = 1u << 10;
 constexpr uint64_t kTransientChunk = 1u << 16;
-// A worker's cells are 32 bits; before a chunk could overflow one they are folded
-// into the engine's 64-bit cells.
-constexpr uint64_t kFoldAt = std::numeric_limits<uint32_t>::max();
 // The workers' cells together stay below this; a bigger picture gets fewer workers.
 constexpr uint64_t kCellBudgetBytes = uint64_t(2) << 30;
 constexpr uint64_t kMaxCells = (uint64_t(1) << 30) / sizeof(uint32_t);
@@ -181,7 +177,12 @@ struct DensityEngine::Task {
 
 struct DensityEngine::Worker {
   std::mutex mutex;  // held over a chunk; Snapshot takes it to read the cells
+  // A Snapshot waits for the cells: the worker lets it have them before its next
+  // chunk (a mutex alone is no queue: the worker would take it straight back).
+  std::atomic<bool> wanted{false};
+  std::condition_variable read;
   std::vector<uint32_t> cells;
+  std::vector<uint64_t> folded;  // empty until the first fold
   uint64_t sinceFold = 0;  // hits added since the cells were last folded
 };
 
@@ -193,7 +194,6 @@ void DensityEngine::Start(const DensityJob& job) {
   job_ = std::make_unique<DensityJob>(job);
   const DensityJob& j = *job_;
   const size_t cells = size_t(j.cellsWide) * size_t(j.cellsHigh);
-  folded_.assign(cells, 0);
   tasks_.clear();
   queue_.clear();
   queueHead_ = 0;
@@ -317,7 +317,7 @@ void DensityEngine::ReturnTask(Task* task) {
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
     --inFlight_;
-    if (task->stepsLeft > 0 || task->transientLeft > 0) queue_.push_back(task);
+    if (task->endless || task->stepsLeft > 0 || task->transientLeft > 0) queue_.push_back(task);
   }
   queueWake_.notify_all();
 }
@@ -333,7 +333,8 @@ void DensityEngine::Work(Worker& w) {
   Task* task = nullptr;
   while (NextTask(task)) {
     Task& t = *task;
-    std::lock_guard<std::mutex> hold(w.mutex);
+    std::unique_lock<std::mutex> hold(w.mutex);
+    w.read.wait(hold, [&w] { return !w.wanted.load(); });
     if (t.transientLeft > 0) {
       const uint64_t n = std::min(t.transientLeft, kTransientChunk);
       if (j.type == kViewBifurcation)
@@ -348,9 +349,11 @@ void DensityEngine::Work(Worker& w) {
     const uint64_t chunk = block ? kBlockChunk : kOrbitChunk;
     const uint64_t n = t.endless ? chunk : std::min(t.stepsLeft, chunk);
     const uint64_t hits = n * uint64_t(block ? t.columns : 1);
-    if (w.sinceFold + hits > kFoldAt) {
-      std::lock_guard<std::mutex> lock(foldMutex_);
-      for (size_t c = 0; c < w.cells.size(); ++c) folded_[c] += w.cells[c];
+    // Before a chunk could overflow a 32-bit cell, the cells go into 64-bit ones
+    // of the worker's own, made on the first fold.
+    if (w.sinceFold + hits > std::min<uint64_t>(j.foldAt, UINT32_MAX)) {
+      w.folded.resize(w.cells.size());
+      for (size_t c = 0; c < w.cells.size(); ++c) w.folded[c] += w.cells[c];
       std::fill(w.cells.begin(), w.cells.end(), 0u);
       w.sinceFold = 0;
     }
@@ -396,7 +399,10 @@ void DensityEngine::Work(Worker& w) {
       alive = std::isfinite(p[ix]) && std::isfinite(p[iy]);
     }
     uint64_t counted = n * uint64_t(block ? t.columns : 1);
-    if (!t.endless) {
+    if (t.endless) {
+      // An endless orbit that left the numbers has nothing more to count.
+      if (!alive) t.endless = false;
+    } else {
       t.stepsLeft -= n;
       // An orbit that left the numbers never comes back: its steps are done.
       if (!alive) {
@@ -414,14 +420,18 @@ void DensityEngine::Work(Worker& w) {
 }
 
 void DensityEngine::Snapshot(std::vector<uint64_t>& counts) const {
-  {
-    std::lock_guard<std::mutex> lock(foldMutex_);
-    counts = folded_;
-  }
+  counts.assign(job_ ? size_t(job_->cellsWide) * size_t(job_->cellsHigh) : 0, 0);
   for (const auto& w : workers_) {
-    std::lock_guard<std::mutex> lock(w->mutex);
-    const uint32_t* c = w->cells.data();
-    for (size_t i = 0; i < counts.size(); ++i) counts[i] += c[i];
+    w->wanted = true;
+    {
+      std::lock_guard<std::mutex> lock(w->mutex);
+      const uint32_t* c = w->cells.data();
+      for (size_t i = 0; i < counts.size(); ++i) counts[i] += c[i];
+      if (!w->folded.empty())
+        for (size_t i = 0; i < counts.size(); ++i) counts[i] += w->folded[i];
+      w->wanted = false;
+    }
+    w->read.notify_all();
   }
 }
 

@@ -100,6 +100,9 @@ struct DensityJob {
   // of them, or a part's share.
   uint64_t firstTask = 0, endTask = 0;
   unsigned threads = 1;
+  // Hits a worker's 32-bit cells take before they are folded into 64-bit ones
+  // (a test lowers it to see the fold).
+  uint64_t foldAt = 0xffffffffu;
 
   StepSource Source() const;  // points into this job: keep it alive and unmoved
   uint64_t TotalSteps() const;  // counted steps of the run (its share); 0: no end
@@ -162,9 +165,6 @@ class DensityEngine {
   std::vector<std::unique_ptr<Task>> tasks_;
   std::vector<std::unique_ptr<Worker>> workers_;
   std::vector<std::thread> threads_;
-  // Cells folded out of a worker's 32-bit counters before they could overflow.
-  mutable std::mutex foldMutex_;
-  std::vector<uint64_t> folded_;
   // The tasks waiting for a worker, in turn.
   std::mutex queueMutex_;
   std::condition_variable queueWake_;

@@ -188,6 +188,39 @@ TEST_P(SaveFailureTest, UnwritableTargetsAreRefused) {
   }
 }
 
+// A folder the user may not write, holding a file the user may: no temporary file
+// can be made, so the file is written in place, and only then.
+TEST_P(SaveFailureTest, AWritableFileInAFolderThatIsNotIsWrittenInPlace) {
+  const std::string folder = dir.File("closed");
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  const std::string path = folder + "/target." + GetParam().name;
+  const spz::Bytes old(20000, 'o');  // longer than the file saved over it
+  ASSERT_TRUE(spz::WriteBytes(path, old));
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  const int status = InChild([&] {
+    if (::geteuid() == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+        return int(kCannotDropRights);
+    } else if (::chmod(folder.c_str(), 0555) != 0) {
+      return int(kCannotDropRights);
+    }
+    ui.messages.clear();
+    return Save(path) == 1 && ui.messages.empty() ? int(kChildOk) : int(kNoMessage);
+  });
+  ::chmod(folder.c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  ASSERT_NE(WEXITSTATUS(status), int(kCannotDropRights)) << "could not set up the case";
+  EXPECT_EQ(WEXITSTATUS(status), int(kChildOk));
+  // What a save in a writable folder writes, byte for byte.
+  const spz::Bytes inPlace = spz::ReadBytes(path);
+  const std::string open = dir.File("open." + std::string(GetParam().name));
+  ASSERT_EQ(Save(open), 1);
+  EXPECT_TRUE(inPlace == spz::ReadBytes(open));
+  EXPECT_LT(inPlace.size(), old.size());
+  EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"target." + std::string(GetParam().name)});
+}
+
 // What another process's save in progress has in the folder is not taken for the
 // leftover of a killed one: its locked file, or the empty file it has just made and
 // not yet locked. Unlocked files with bytes, and empty ones a minute old, go.

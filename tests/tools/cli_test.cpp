@@ -668,6 +668,18 @@ TEST_F(CliTest, CheckPrintsAVerdictPerFormula) {
             "tarvol-cli: not a formula: longer than 127 characters\n"
             "  x=" + std::string(126, 'a') + "\n"
             "  " + std::string(127, ' ') + "^\n");
+  // A word before "(" that is no function is named as one, with the functions there are.
+  r = Run({"check", "x=abs(x)", "x = a + sinh (x)"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err,
+            "tarvol-cli: not a formula: unknown function 'abs' at character 3 (the functions "
+            "are sin, cos, tan, cot, exp, pow, log, ln)\n"
+            "  x=abs(x)\n"
+            "    ^\n"
+            "tarvol-cli: not a formula: unknown function 'sinh' at character 9 (the functions "
+            "are sin, cos, tan, cot, exp, pow, log, ln)\n"
+            "  x = a + sinh (x)\n"
+            "             ^\n");
   r = Run({"check"});
   EXPECT_EQ(r.code, 2);
 }
@@ -745,6 +757,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{"MissingFileArgument", {"points"}, {}, 2, "missing argument"},
         BadRun{"TwoFiles", {"info", "@", "@"}, {}, 2, "unexpected argument"},
         BadRun{"FlagWithValue", {"render", "@", "--axis=1"}, {}, 2, "takes no value"},
+        BadRun{"UnknownPictureFormat",
+               {"render", "@", "--out", "x.svg"},
+               {},
+               2,
+               "unknown picture format of 'x.svg' (the formats are png, jpg (jpeg), bmp, ppm)"},
+        BadRun{"PictureNamedAsSpecification", {"render", "@", "--out", "x.spz"}, {}, 2,
+               "unknown picture format"},
+        BadRun{"SingleDashWord", {"info", "-dash.spz"}, {}, 2, "unknown option '-dash.spz'\n"},
         BadRun{"UnwritablePicture",
                {"render", "@", "--out", "/nonexistent-dir/x.png"},
                {},
@@ -756,6 +776,40 @@ INSTANTIATE_TEST_SUITE_P(
                1,
                "save"}),
     [](const ::testing::TestParamInfo<BadRun>& info) { return std::string(info.param.name); });
+
+// Names go into messages with their control characters escaped, so that a crafted
+// name puts no escape sequence on the terminal; other UTF-8 stays as it is.
+TEST_F(CliTest, MessagesShowControlCharactersInNamesEscaped) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string shown;
+  } cases[] = {
+      {{"info", "\x1b]0;owned\x07\x1b[31mred.spz"}, "tarvol-cli: \\x1b]0;owned\\x07\\x1b[31mred.spz: "},
+      {{"render", "tab\there.spz"}, "tarvol-cli: tab\\there.spz: "},
+      {{"points", "C1\xc2\x9b" "2J.spz"}, "tarvol-cli: C1\\xc2\\x9b2J.spz: "},
+      {{"info", "bad\xff.spz"}, "tarvol-cli: bad\\xff.spz: "},
+      {{"info", "H\xc3\xa9non.spz"}, "tarvol-cli: H\xc3\xa9non.spz: "},
+      {{"paint\x1b[2J"}, "tarvol-cli: unknown command 'paint\\x1b[2J'"},
+      {{"info", "--\x1b[2J"}, "unknown option '--\\x1b[2J'"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run(c.args);
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.err.find(c.shown), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x07'), std::string::npos) << r.err;
+  }
+  // A file whose name begins with "-" is no option; the message says how to name it.
+  Write("-dash.spz", Henon2D());
+  Result r = Run({"info", "-dash.spz"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("unknown option '-dash.spz' (for the file of that name: tarvol-cli info "
+                       "-- -dash.spz)"),
+            std::string::npos)
+      << r.err;
+  r = Run({"info", "--", "-dash.spz"});
+  EXPECT_EQ(r.code, 0) << r.err;
+}
 
 // --- output that never destroys anything -----------------------------------------------------
 
@@ -811,7 +865,6 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"a.jpeg", {"a.jpeg"}, "\xFF\xD8\xFF"},
                       FormatCase{"a.bmp", {"a.bmp"}, "BM"},
                       FormatCase{"a.ppm", {"a.ppm"}, "P6"},
-                      FormatCase{"a.spz", {"a.spz"}, kPng},
                       FormatCase{"noext", {"noext"}, kPng},
                       FormatCase{"pic.jpg", {"pic-0.jpg", "pic-1.jpg"}, "\xFF\xD8\xFF"},
                       FormatCase{"pic", {"pic-0", "pic-1"}, kPng},

@@ -368,6 +368,11 @@ TEST_F(PartsTest, MergeNeverWritesOverAPart) {
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.err.find("is one of the parts"), std::string::npos) << r.err;
   EXPECT_EQ(Bytes("a-0.tvp"), before);
+  // Nor is a picture written under a name that says another format.
+  const cli::Result gif = Run({"merge", "a-0.tvp", "--out", "m.gif"});
+  EXPECT_EQ(gif.code, 2);
+  EXPECT_NE(gif.err.find("unknown picture format of 'm.gif'"), std::string::npos) << gif.err;
+  EXPECT_FALSE(fs::exists(Path("m.gif")));
 }
 
 struct PartUsage {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "support/model_fixture.h"
+#include "view/3d.h"
+#include "view/mapping.h"
 #include "view/colormap.h"
 
 namespace {
@@ -30,13 +32,14 @@ class DensityTest : public ModelTest {
     r.dConMax = r.dVarMax = hi;
     return v;
   }
-  std::vector<uint64_t> Run(const ViewState& v, const DensitySettings& s) {
+  std::vector<uint64_t> Run(const ViewState& v, const DensitySettings& s, uint64_t foldAt = 0) {
     DensityJob job;
     std::string why;
     LockAttractor(v.wAttr);
     const bool made = MakeDensityJob(v, s, job, why);
     UnlockAttractor(v.wAttr);
     EXPECT_TRUE(made) << why;
+    if (foldAt) job.foldAt = foldAt;
     DensityEngine engine;
     engine.Start(job);
     EXPECT_TRUE(engine.Wait());
@@ -49,16 +52,17 @@ class DensityTest : public ModelTest {
 };
 
 // (x, y) -> (y, -x - y) has period 3 exactly: every orbit, on any number of
-// workers, visits three cells equally often, and no count is lost.
+// workers, visits three cells equally often, and no count is lost, also when the
+// workers' 32-bit cells are folded (here before every chunk, not every 2^32 hits).
 TEST_F(DensityTest, PeriodThreeCycleFillsThreeCellsEqually) {
   ViewState& v = Open2D({"x=y", "y=-x-y"}, -2.05, 1.95, 1, 0);
-  for (unsigned threads : {1u, 2u, 3u}) {
+  for (auto [threads, foldAt] : {std::pair{1u, 0u}, {2u, 0u}, {3u, 0u}, {2u, 1000u}}) {
     DensitySettings s;
     s.width = s.height = 40;
     s.orbits = 3;
     s.threads = threads;
     s.steps = 3 * 3000;
-    const std::vector<uint64_t> counts = Run(v, s);
+    const std::vector<uint64_t> counts = Run(v, s, foldAt);
     std::vector<size_t> hit;
     for (size_t i = 0; i < counts.size(); ++i)
       if (counts[i]) hit.push_back(i);
@@ -66,6 +70,44 @@ TEST_F(DensityTest, PeriodThreeCycleFillsThreeCellsEqually) {
     // (1, 0), (0, -1), (-1, 1): columns 30, 20, 10 and rows 20, 10, 30.
     EXPECT_EQ(hit, (std::vector<size_t>{10 * 40 + 20, 20 * 40 + 30, 30 * 40 + 10}));
     for (size_t i : hit) EXPECT_EQ(counts[i], 3000u);
+  }
+}
+
+// A 3D view counts where its projection puts the points: the period-3 cycle
+// lifted off the plane gives three cells, each within two pixels of the view's
+// own (which truncates the offsets toward zero, twice).
+TEST_F(DensityTest, ThreeDViewCountsItsProjection) {
+  const uint16_t w = MakeAttractor({"x=y", "y=-x-y", "z=z"});
+  Attractor[w].dStart[0] = 1;
+  Attractor[w].dStart[2] = 0.5;
+  ui.viewWidth = 80;
+  ui.viewHeight = 60;
+  const HWND h = NewView(kView3D);
+  ASSERT_NE(h, 0);
+  ViewState& v = *ui.viewState(h);
+  LPTHREE t = Attractor[w].repr[v.wWin].lpThree;
+  ROTATION(t, 'x', 0.3);
+  DensitySettings s;
+  s.width = 80;
+  s.height = 60;
+  s.orbits = 1;
+  s.steps = 3000;
+  const std::vector<uint64_t> counts = Run(v, s);
+  PREPAREDRAWING(t);
+  const double cycle[3][3] = {{1, 0, 0.5}, {0, -1, 0.5}, {-1, 1, 0.5}};
+  size_t hit = 0;
+  for (size_t i = 0; i < counts.size(); ++i) hit += counts[i] != 0;
+  EXPECT_EQ(hit, 3u);
+  for (const auto& p : cycle) {
+    int kpix, ypix;
+    ASSERT_TRUE(Map3D(t, 80, 60, p[0], p[1], p[2], kpix, ypix));
+    uint64_t near = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const int x = kpix + dx, y = ypix + dy;
+        if (x >= 0 && x < 80 && y >= 0 && y < 60) near += counts[size_t(y) * 80 + size_t(x)];
+      }
+    EXPECT_EQ(near, 1000u) << p[0] << "," << p[1];
   }
 }
 
@@ -211,6 +253,7 @@ TEST_F(DensityTest, EndlessRunStopsAndRestarts) {
       return before > 200000;
     });
     EXPECT_TRUE(engine.Finished());
+    EXPECT_GT(engine.StepsDone(), 200000u);  // many chunks of each orbit, not one
     engine.Snapshot(counts);
     EXPECT_EQ(std::accumulate(counts.begin(), counts.end(), uint64_t(0)), engine.StepsDone());
   }

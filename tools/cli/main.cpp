@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/cli/commands.h"
+#include "tools/cli/diagnose.h"
 #include "tools/cli/session.h"
 
 #ifndef TARVOL_VERSION
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
     if (name == c.name) command = &c;
   if (command == nullptr) {
     std::fprintf(stderr, "tarvol-cli: unknown command '%s'\nTry 'tarvol-cli --help'.\n",
-                 name.c_str());
+                 PrintableText(name).c_str());
     return kExitUsage;
   }
 

@@ -72,6 +72,10 @@ int RunMerge(const std::vector<std::string>& args) {
       FileError(names[i], "%s", reason.c_str());
       return kExitBadInput;
     }
+    // The first part tells whether --out is a picture (or a search's folder).
+    if (i == 0 && parts[0].kind != PartKind::kSearch && ImageFormatFor(out).isEmpty())
+      return line.usage("unknown picture format of '%s' (the formats are %s)", out.c_str(),
+                        kImageFormats);
   }
   const std::string refusal = CheckPartsBelongTogether(parts, names);
   if (!refusal.empty()) {

@@ -379,10 +379,9 @@ bool MergedPicture(const std::vector<PartFile>& parts, const std::vector<std::st
 }
 
 bool NamesAPicture(const std::string& path) {
+  // A name with an extension that render would write a picture under.
   const size_t slash = path.find_last_of('/');
   const size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-  std::string ext = path.substr(dot + 1);
-  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return ext == "png" || ext == "jpg" || ext == "jpeg" || ext == "bmp" || ext == "ppm";
+  const bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  return extension && !ImageFormatFor(path).isEmpty();
 }
