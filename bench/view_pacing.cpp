@@ -32,8 +32,7 @@ double Run(ViewWindow* view) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  InitAlleFormeln();
-  ResetSettings();
+  ResetModel();
   SetMessageBoxHook([](const char*, const char*, unsigned) { return IDOK; });
   auto frame = std::make_unique<FrameWindow>();
   QtFrontend ui(*frame);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "formula/mathfn.h"
 #include "formula/parsestop.h"
@@ -50,6 +51,15 @@ void KILLSPACES(char* text) {
 namespace {
 
 bool IsLetter(char c) { return c >= 'a' && c <= 'z'; }
+
+// The functions a formula may call, in the order the parser tries them.
+const struct {
+  const char* name;
+  uint8_t code;
+} kFunctions[] = {
+    {"sin", kNodeSin}, {"cos", kNodeCos}, {"tan", kNodeTan}, {"cot", kNodeCot},
+    {"exp", kNodeExp}, {"pow", kNodePow}, {"log", kNodeLog}, {"ln", kNodeLn},
+};
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // One parse: the text, the position, the list, the buffer and the node count.
@@ -165,11 +175,7 @@ struct Parser {
 
   // Recognises a function name at the position and advances past it; 0 if none.
   uint8_t Functionname() {
-    static const struct { const char* name; uint8_t code; } kNames[] = {
-        {"sin", kNodeSin}, {"cos", kNodeCos}, {"tan", kNodeTan}, {"cot", kNodeCot},
-        {"exp", kNodeExp}, {"pow", kNodePow}, {"log", kNodeLog}, {"ln", kNodeLn},
-    };
-    for (const auto& f : kNames) {
+    for (const auto& f : kFunctions) {
       const size_t n = std::strlen(f.name);
       if (std::strncmp(text + pos, f.name, n) == 0) {
         pos += int(n);
@@ -235,6 +241,12 @@ uint16_t MAKETREE(char* text, HVARCONSTLIST hList, HNODEBUFFER hBuffer) {
   if (std::strlen(text) > size_t(kMaxFormulaLength)) return 0;
   int stop;
   return ParseFormula(text, VarConstCells(hList), NodeCells(hBuffer), stop);
+}
+
+std::vector<std::string> FunctionNames() {
+  std::vector<std::string> names;
+  for (const auto& f : kFunctions) names.push_back(f.name);
+  return names;
 }
 
 ParseStop FindParseStop(const char* text) {

@@ -2,6 +2,9 @@
 // MAKETREE's own grammar (formula/formel.h), run on a scratch list and buffer.
 #pragma once
 
+#include <string>
+#include <vector>
+
 struct ParseStop {
   bool valid;    // the whole text is a formula: CHECKFORMULA would say 1
   bool tooLong;  // more than kMaxFormulaLength characters once the blanks are gone
@@ -13,3 +16,6 @@ struct ParseStop {
 
 // The text is not changed.
 ParseStop FindParseStop(const char* text);
+
+// The names of the functions a formula may call: "sin", "cos", ... "ln".
+std::vector<std::string> FunctionNames();

@@ -37,13 +37,10 @@ class Session {
     SetFrontend(&ui);
     hwndFrame = kFrame;
     hwndMDIClient = kClient;
-    hCentralDlg = hJustifyDlg = 0;
-    InitAlleFormeln();
-    ResetSettings();
+    ResetModel();
   }
   ~Session() {
-    for (int i = 0; i < kMaxAttractors; ++i)
-      if (Attractor[i].bUsed) CloseAttractor(i);
+    ResetModel();
     SetFrontend(nullptr);
     for (const std::string& f : files_) std::remove(f.c_str());
   }

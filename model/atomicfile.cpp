@@ -70,6 +70,27 @@ mode_t TargetMode(const std::string& path) {
   return 0666 & ~mask;
 }
 
+// Overwrites an existing regular file from its start and cuts it to the new length.
+// Bytes up to the old length take no new space, so a full disk is met, if at all,
+// only beyond it. False, with errno, when the file cannot be opened for writing.
+bool WriteInPlace(const std::string& path, std::span<const uint8_t> bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0;
+  if (ok && !S_ISREG(st.st_mode)) {
+    ok = false;
+    errno = EINVAL;
+  }
+  ok = ok && WriteAll(fd, bytes.data(), bytes.size());
+  ok = ok && ::ftruncate(fd, off_t(bytes.size())) == 0;
+  ok = ok && ::fsync(fd) == 0;
+  const int err = errno;
+  if (::close(fd) != 0 && ok) return false;
+  if (!ok) errno = err;
+  return ok;
+}
+
 }  // namespace
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes) {
@@ -178,7 +199,16 @@ bool ReplaceFileAtomically(const std::string& path, std::span<const uint8_t> byt
   const std::string folder = FolderOf(target.path);
   std::string temp = folder + "/" + kTemporaryPrefix + "XXXXXX";
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
+  if (fd < 0) {
+    // A folder the user may not write, holding a file the user may: only in place.
+    const int err = errno;
+    struct stat st {};
+    if ((err == EACCES || err == EPERM) && ::stat(target.path.c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode) && ::access(target.path.c_str(), W_OK) == 0)
+      return WriteInPlace(target.path, bytes);
+    errno = err;
+    return false;
+  }
   // Held until the rename: a temporary file with bytes but without its lock is one a
   // killed save left behind (RemoveStaleTemporaries). Nothing is written without it.
   const int lock = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);

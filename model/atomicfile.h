@@ -26,7 +26,9 @@ bool ResolveWriteTarget(const std::string& path, WriteTarget& out);
 // Writes bytes to path as ResolveWriteTarget says: a regular target goes to a
 // temporary file beside it, is flushed to disk and renamed over it, keeping its
 // permissions, so on any failure the old file is untouched and no temporary file
-// stays; a device or FIFO is written directly. False on failure, with errno
+// stays; a device or FIFO is written directly. A regular file in a folder the user
+// may not write, when the file itself is writable, is overwritten in place (the
+// only way to save it; a failure then may leave it part new). False on failure, with errno
 // telling why. A process killed in the middle of it leaves the old file and a
 // temporary file beside it; the next successful save into that folder removes
 // every such leftover.

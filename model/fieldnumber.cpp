@@ -22,10 +22,19 @@ std::string_view NumberStart(std::string_view text) {
 
 }  // namespace
 
-std::string FormatFieldNumber(double v) {
-  // Fixed notation of the largest double has 309 digits before the point.
-  char buf[400];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
+std::string FormatFieldNumber(double v, int decimals) {
+  constexpr size_t kLongestFixed = 32;
+  char buf[kLongestFixed + 1];
+  if (std::isfinite(v)) {
+    const auto r = std::to_chars(buf, buf + kLongestFixed, v, std::chars_format::fixed, decimals);
+    double back = 0;
+    if (r.ec == std::errc() &&
+        std::from_chars(buf, r.ptr, back).ec == std::errc() && back == v &&
+        std::signbit(back) == std::signbit(v))
+      return std::string(buf, r.ptr);
+  }
+  // The shortest text that reads back as v: at most 24 characters.
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);
 }
 

@@ -53,6 +53,13 @@ void InitAlleFormeln() {
   }
 }
 
+void ResetModel() {
+  hCentralDlg = hJustifyDlg = 0;
+  for (int i = 0; i < kMaxAttractors; ++i) CloseAttractor(i);
+  InitAlleFormeln();
+  ResetSettings();
+}
+
 uint16_t NewAttractor(uint16_t wMode) {
   int slot = -1;
   for (int i = 0; i < kMaxAttractors; ++i)

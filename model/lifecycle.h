@@ -7,6 +7,11 @@
 // Empties every slot and the collection, ActAttraktor = -1, and puts the six default
 // formulas into the collection.
 void InitAlleFormeln();
+// The model's globals back to their start-up state: every attractor closed (its
+// views through the front end), no command or justify dialog open, the collection
+// of InitAlleFormeln and the settings of ResetSettings. A session of the tool and
+// each test begin and end with it.
+void ResetModel();
 // Takes the lowest free slot and fills it with an empty attractor. wMode 0 then runs
 // the attractor dialog (a Cancel frees the slot again and re-activates the attractor
 // that was active before); any other wMode makes the slot without a dialog.

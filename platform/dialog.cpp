@@ -153,23 +153,35 @@ void Dialog::setItemText(int id, const std::string& text) {
   }
 }
 
+namespace {
+
+// The text of a control, whatever its kind (a template: the control record is private).
+template <class Control>
+QString ControlText(const Control* c) {
+  if (c->edit) return c->edit->text();
+  if (c->kind == Kind::ComboDrop) return c->combo->currentText();
+  if (c->label) return c->label->text();
+  if (c->button) return c->button->text();
+  if (auto* box = qobject_cast<QGroupBox*>(c->widget)) return box->title();
+  if (c->widget->metaObject()->indexOfProperty("text") >= 0)
+    return c->widget->property("text").toString();
+  return {};
+}
+
+}  // namespace
+
 std::string Dialog::itemText(int id, int maxChars) const {
   const Impl::Control* c = d_->find(id);
   if (!c || maxChars <= 0) return {};
-  QString t;
-  if (c->edit)
-    t = c->edit->text();
-  else if (c->kind == Kind::ComboDrop)
-    t = c->combo->currentText();
-  else if (c->label)
-    t = c->label->text();
-  else if (c->button)
-    t = c->button->text();
-  else if (auto* box = qobject_cast<QGroupBox*>(c->widget))
-    t = box->title();
-  else if (c->widget->metaObject()->indexOfProperty("text") >= 0)
-    t = c->widget->property("text").toString();
-  return FromQt(t.left(maxChars));
+  return FromQt(ControlText(c).left(maxChars));
+}
+
+bool Dialog::itemTextBelow(int id, char32_t limit) const {
+  const Impl::Control* c = d_->find(id);
+  if (!c) return true;
+  for (char32_t u : ControlText(c).toUcs4())
+    if (u >= limit) return false;
+  return true;
 }
 
 void Dialog::setChecked(int id, bool checked) {

@@ -139,6 +139,9 @@ class Dialog : public QDialog {
   QWidget* item(int id) const;  // null when the dialog has no such control
   void setItemText(int id, const std::string& text);         // SetDlgItemText
   std::string itemText(int id, int maxChars = 255) const;    // GetDlgItemText
+  // True when every character of the item's text is below limit (0x80: ASCII,
+  // 0x100: Latin-1, which itemText gives back as typed; others become "?").
+  bool itemTextBelow(int id, char32_t limit) const;
   void setChecked(int id, bool checked);                     // BM_SETCHECK
   bool isChecked(int id) const;                              // BM_GETCHECK
   void enableItem(int id, bool enabled);                     // EnableWindow

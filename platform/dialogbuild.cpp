@@ -19,6 +19,7 @@
 
 #include "model/frontend.h"  // IDOK, IDCANCEL
 #include "platform/dialogparts.h"
+#include "platform/messagebox.h"
 #include "platform/handles.h"
 
 using namespace dialog_internal;
@@ -110,8 +111,9 @@ void MakeCheckBox(const Making& m) {
 }
 
 void MakeRadio(const Making& m) {
+  // Auto-exclusive, as a radio button is (it is what tells screen readers its
+  // role); the dialog's button group, which takes precedence, says with which others.
   auto* b = new QRadioButton(m.text, m.dialog);
-  b->setAutoExclusive(false);  // the dialog's button group is exclusive instead
   m.ctl.kind = Kind::Radio;
   m.ctl.widget = m.ctl.button = b;
 }
@@ -467,6 +469,14 @@ Dialog::Dialog(const DialogTemplate& t, QWidget* owner) : QDialog(owner), d_(new
       client.setWidth(std::max(client.width(), g.x() + g.width()));
       client.setHeight(std::max(client.height(), g.y() + g.height()));
     }
+  }
+  // Wide enough for the caption: a small dialog ("Justify") widens, its controls
+  // in the middle.
+  const int titled = TitleBarWidth(this, windowTitle());
+  if (client.width() < titled) {
+    const int shift = (titled - client.width()) / 2;
+    for (const Impl::Control& c : d_->controls) c.widget->move(c.widget->pos() + QPoint(shift, 0));
+    client.setWidth(titled);
   }
   setFixedSize(client);
 

@@ -1,7 +1,11 @@
 #include "platform/messagebox.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QMessageBox>
 #include <QString>
 
@@ -69,6 +73,16 @@ std::string RunFileDialog(QWidget* owner, const FileDialog& dialog, bool saving)
 
 }  // namespace
 
+int TitleBarWidth(const QWidget* window, const QString& caption) {
+  QFont bold = window->font();
+  bold.setBold(true);
+  const QFontMetrics fm(bold);
+  // The window manager's title font may be a little larger than ours; the icon on
+  // the left and three buttons on the right are each about a line high with some
+  // margin; then the frame's edges.
+  return fm.horizontalAdvance(caption) * 5 / 4 + 4 * (fm.height() + 6) + 24;
+}
+
 int MessageBox(QWidget* owner, const char* text, const char* caption, unsigned flags) {
   if (messageHook()) return messageHook()(text ? text : "", caption ? caption : "", flags);
 
@@ -87,6 +101,12 @@ int MessageBox(QWidget* owner, const char* text, const char* caption, unsigned f
     box.setStandardButtons(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
   }
+  // A short text makes a narrow box; its caption is to be read whole all the same
+  // (QMessageBox sizes itself from its layout, so the room goes in as a spacer).
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(TitleBarWidth(&box, box.windowTitle()), 0, QSizePolicy::Minimum,
+                                  QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
   box.exec();
   // Closing the box any other way than with OK is a Cancel where there is one.
   return box.clickedButton() == box.button(QMessageBox::Ok) || !okCancel ? IDOK : IDCANCEL;
@@ -105,6 +125,14 @@ std::string GetOpenFileName(QWidget* owner, const FileDialog& dialog) {
 
 std::string GetSaveFileName(QWidget* owner, const FileDialog& dialog) {
   return RunFileDialog(owner, dialog, true);
+}
+
+bool RegularFileOrNew(QWidget* owner, const std::string& name) {
+  struct stat st {};
+  if (name.empty() || ::stat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+  const std::string text = "\"" + name + "\" is not a regular file.";
+  MessageBox(owner, text.c_str(), "Error", MB_OK | MB_ICONINFORMATION);
+  return false;
 }
 
 void SetMessageBoxHook(MessageBoxHook hook) { messageHook() = std::move(hook); }

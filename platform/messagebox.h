@@ -7,7 +7,13 @@
 
 #include "model/frontend.h"  // MB_*, IDOK, IDCANCEL, FileDialog, OFN_*
 
+class QString;
 class QWidget;
+
+// The width a window needs for the window manager's title bar to show caption
+// whole ("Justify", not "Ju…y"): the text in a bold face of the window's font, and
+// room for the frame's icon and buttons.
+int TitleBarWidth(const QWidget* window, const QString& caption);
 
 // A modal message box owned by owner (null: none) with the caption, the text,
 // the buttons and the icon of flags (MB_OK, MB_OKCANCEL, MB_ICONINFORMATION).
@@ -20,6 +26,12 @@ void MessageBeep();
 // overwrite / must-exist options of dialog.flags. An empty result means cancelled.
 std::string GetOpenFileName(QWidget* owner, const FileDialog& dialog);
 std::string GetSaveFileName(QWidget* owner, const FileDialog& dialog);
+
+// The program reads and writes regular files only: open() on a FIFO or a device
+// would block the window until a peer came, with nothing to cancel it by. True
+// when name is empty, names nothing yet or a regular file; otherwise a message box
+// owned by owner says so. (tarvol-cli keeps pipes and devices.)
+bool RegularFileOrNew(QWidget* owner, const std::string& name);
 
 // Tests: while a hook is set, it answers instead of a window. The message hook
 // gets (text, caption, flags); the file hook (title, saving) and returns the name;

@@ -11,12 +11,14 @@
 #include "formula/formel.h"
 #include "model/extern.h"
 #include "model/fieldnumber.h"
+#include "model/formulasort.h"
 #include "model/lifecycle.h"
 #include "platform/dialog.h"
 #include "platform/help.h"
 #include "platform/messagebox.h"
 #include "shell/dialogs.h"
 #include "shell/resources.h"
+#include "view/viewstate.h"
 
 namespace {
 
@@ -97,6 +99,7 @@ class AttractorDlg : public Dialog {
     if (QWidget* bar = item(kPointScroll)) bar->setFocusPolicy(Qt::StrongFocus);
     for (int i = 0; i < kMaxFormulas && a.formel[i][0] != '\0'; ++i)
       listAdd(kActual, std::string(a.formel[i], strnlen(a.formel[i], kFormulaField)));
+    SortStartPoints(a);
     DrawStartPoints();
   }
 
@@ -128,6 +131,37 @@ class AttractorDlg : public Dialog {
 
  private:
   int FormulaCount() const { return std::min(listCount(kActual), int(kMaxFormulas)); }
+
+  // The list sorts the formulas; an attractor whose formulas were not in that order
+  // (a file from elsewhere) has its coordinates moved with them, so that each field
+  // shows its formula's value and OK keeps what the attractor means.
+  void SortStartPoints(const attraktor& a) {
+    int n = 0;
+    while (n < kMaxFormulas && a.formel[n][0] != '\0') ++n;
+    for (int i = 0; i < kMaxFormulas; ++i) sortedFrom_[i] = i;
+    // Stable, as the list places a formula after those equal to it.
+    std::stable_sort(sortedFrom_, sortedFrom_ + n, [&a](int p, int q) {
+      return CompareFormulas(a.formel[p], a.formel[q]) < 0;
+    });
+    for (int s = 0; s < kMaxStarts; ++s) {
+      double* point = HelpAttr.dStart + kCoords * s;
+      double old[kCoords];
+      std::copy(point, point + kCoords, old);
+      for (int i = 0; i < n; ++i) point[i] = old[sortedFrom_[i]];
+    }
+  }
+
+  // The views' axes follow their formulas to the sorted places.
+  void SortViewAxes() {
+    int sortedTo[kMaxFormulas];
+    for (int i = 0; i < kMaxFormulas; ++i) sortedTo[sortedFrom_[i]] = i;
+    for (uint16_t w = 0; w < kMaxViews; ++w) {
+      ViewState* v = SlotView(wAttr_, w);
+      if (!v) continue;
+      for (uint16_t* c : {&v->wCoor1, &v->wCoor2, &v->wCoor3})
+        if (*c < kMaxFormulas) *c = uint16_t(sortedTo[*c]);
+    }
+  }
 
   // Each field that reads as a letter, "=" and a number stores the number as
   // coordinate i of the current point; any other text keeps the stored value.
@@ -247,6 +281,12 @@ class AttractorDlg : public Dialog {
       Inform(this, "Add at least one formula!", "Information");
       return;
     }
+    // A name is kept in Latin-1: other letters would turn into "?".
+    if (!itemTextBelow(kName, 0x100)) {
+      Inform(this, "The name can hold Latin-1 characters only!", "Error");
+      focusItem(kName);
+      return;
+    }
     // The command dialog writes its fields back as it closes, before the formulas
     // it shows change under it.
     if (hCentralDlg != 0) {
@@ -261,6 +301,7 @@ class AttractorDlg : public Dialog {
     a.wNumStart = HelpAttr.wNumStart;
     a.wActStart = HelpAttr.wActStart;
 
+    SortViewAxes();
     a.wDimension = uint16_t(n);
     for (int i = 0; i < n; ++i)
       std::snprintf(a.formel[i], kFormulaField, "%.*s", kFormulaField - 1,
@@ -285,6 +326,7 @@ class AttractorDlg : public Dialog {
 
   uint16_t wAttr_;
   bool reopen_ = false;
+  int sortedFrom_[kMaxFormulas];  // list place i showed the attractor's formula sortedFrom_[i]
 };
 
 }  // namespace

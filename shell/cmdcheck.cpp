@@ -91,10 +91,5 @@ bool ReadConstantEntry(std::string_view text, char& letter, double& v) {
 }
 
 std::string FormatConstantEntry(char letter, double v) {
-  // Fixed notation of the largest double has 309 digits before the point.
-  char buf[400];
-  buf[0] = letter;
-  buf[1] = '=';
-  const auto r = std::to_chars(buf + 2, buf + sizeof buf, v, std::chars_format::fixed, 15);
-  return std::string(buf, r.ptr);
+  return std::string(1, letter) + "=" + FormatFieldNumber(v, 15);
 }

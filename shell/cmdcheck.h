@@ -38,5 +38,7 @@ std::string CheckCommandFields(const CommandFields& f);
 // "%c=%lf", a constants entry such as "b=0.25": any one character, "=", then a
 // number as a field reads it. False, with letter and v untouched, unless both read.
 bool ReadConstantEntry(std::string_view text, char& letter, double& v);
-// "%c=%.15f", the entry a constants edit writes: "b=0.250000000000000".
+// "%c=%.15f", the entry a constants edit writes: "b=0.250000000000000"; a value
+// those fifteen decimals would change is written as FormatFieldNumber's shortest
+// form instead ("b=1e-20").
 std::string FormatConstantEntry(char letter, double v);

@@ -392,6 +392,14 @@ void JustifyDialog::initDialog(intptr_t param) {
   setChecked(kCmdAxisBox, axisAtStart());
 }
 
+void JustifyDialog::nameSteps(std::initializer_list<StepName> steps) {
+  for (const StepName& s : steps)
+    if (QWidget* w = item(s.id)) {
+      w->setToolTip(QString::fromLatin1(s.name));
+      w->setAccessibleName(QString::fromLatin1(s.name));
+    }
+}
+
 void JustifyDialog::sysClose() {
   if (hJustifyDlg == handle()) hJustifyDlg = 0;
   end(0);
@@ -486,6 +494,13 @@ int OpenJustifyDlg(uint16_t wAttr, uint16_t wWin, HWND hParent) {
   }
   hJustifyDlg = d->handle();
   return 1;
+}
+
+void RefreshDrawButtons() {
+  if (auto* c = qobject_cast<CommandDialog*>(OpenDialog(hCentralDlg)))
+    c->enableItem(kCmdDrawButton, c->drawEnabled());
+  if (auto* j = qobject_cast<JustifyDialog*>(OpenDialog(hJustifyDlg)))
+    j->enableItem(kJustifyDrawButton, j->drawEnabled());
 }
 
 // --- The view window -----------------------------------------------------------------

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "model/extern.h"
@@ -63,6 +64,8 @@ class ViewDialog : public Dialog {
  public:
   uint16_t attractorIndex() const { return wAttr_; }
   uint16_t viewSlot() const { return wWin_; }
+  // The view's Draw may be pressed: nothing of the attractor draws, or this view.
+  bool drawEnabled() const;
 
  protected:
   ViewDialog(const DialogTemplate& t, QWidget* owner, RECT16& memory, int firstLeft,
@@ -71,8 +74,6 @@ class ViewDialog : public Dialog {
   // The attractor and view served; null when either has gone.
   attraktor* attractor() const;
   ViewState* view() const;
-  // The view's Draw may be pressed: nothing of the attractor draws, or this view.
-  bool drawEnabled() const;
 
   void moved() override;
   // Opens where the last dialog of this kind was left, else at the first position.
@@ -159,6 +160,14 @@ class JustifyDialog : public ViewDialog {
   // The state of the Axis box when the dialog opens.
   virtual bool axisAtStart() const = 0;
 
+  // The picture buttons say what they do: a tooltip, and the name screen readers
+  // give them, for each step (id, name).
+  struct StepName {
+    int id;
+    const char* name;
+  };
+  void nameSteps(std::initializer_list<StepName> steps);
+
   const uint16_t wType_;
 };
 
@@ -168,6 +177,7 @@ class JustifyDialog : public ViewDialog {
 class RegionJustifyDialog : public JustifyDialog {
  public:
   RegionJustifyDialog(uint16_t wType, QWidget* owner);
+  void initDialog(intptr_t param) override;
 
  protected:
   void step(int id) override;
@@ -207,9 +217,11 @@ extern const DialogTemplate kRotateTemplate;    // "DLG_ROTATE"
 // Attractor[wAttr].repr[wWin]. Translate shifts a range by dTransFactor: direction
 // 20 the horizontal one down, 22 up; 21 the vertical one down, 23 up; other values
 // do nothing.
-// Zoom2D scales both extents about the centre by dFact when typ is 1.
+// Zoom2D scales both extents about the centre by dFact when typ is 1. A step that
+// would leave an extent without two distinct finite edges (held zoom-in reaching
+// the doubles' resolution, zoom-out their range) changes nothing and returns false.
 void Translate(uint16_t wAttr, uint16_t wWin, int direction);
-void Zoom2D(uint16_t wAttr, uint16_t wWin, int typ, double dFact);
+bool Zoom2D(uint16_t wAttr, uint16_t wWin, int typ, double dFact);
 // The bifurcation justify's fit (bifudlg.cpp): the vertical range becomes the
 // smallest and largest finite value of a quick sweep of 100 columns over the
 // horizontal range; nothing changes when the sweep gives no finite value or only

@@ -1,6 +1,9 @@
 // The 2D command dialog ("D2_Cmd"), the justify dialog of 2D and bifurcation views
 // ("Justify") and the region steps.
+#include <cmath>
+
 #include "model/extern.h"
+#include "platform/messagebox.h"
 #include "shell/cmddlg.h"
 #include "shell/resources.h"
 #include "view/drawing.h"
@@ -141,6 +144,14 @@ JustifyDialog* NewD2JustifyDialog(QWidget* owner) { return new D2JustifyDialog(o
 RegionJustifyDialog::RegionJustifyDialog(uint16_t wType, QWidget* owner)
     : JustifyDialog(wType, kJustifyTemplate, owner, rcd2j, 137) {}
 
+void RegionJustifyDialog::initDialog(intptr_t param) {
+  JustifyDialog::initDialog(param);
+  // The arrows move the picture: a lower range shows the points further right or down.
+  nameSteps({{20, "Move the picture right"}, {21, "Move the picture down"},
+             {22, "Move the picture left"}, {23, "Move the picture up"},
+             {24, "Fit the region to the attractor"}, {25, "Zoom in"}, {26, "Zoom out"}});
+}
+
 bool RegionJustifyDialog::axisAtStart() const { return bScale2D != 0; }
 
 void RegionJustifyDialog::step(int id) {
@@ -157,11 +168,9 @@ void RegionJustifyDialog::step(int id) {
       UpdateXDlg(wAttr_, wWin_);
       break;
     case 25:
-      Zoom2D(wAttr_, wWin_, 1, 1 / dZooming2D);
-      UpdateXDlg(wAttr_, wWin_);
-      break;
     case 26:
-      Zoom2D(wAttr_, wWin_, 1, dZooming2D);
+      // At the smallest (or largest) region there is: a beep, and the region stays.
+      if (!Zoom2D(wAttr_, wWin_, 1, id == 25 ? 1 / dZooming2D : dZooming2D)) MessageBeep();
       UpdateXDlg(wAttr_, wWin_);
       break;
     case kCmdAxisBox:
@@ -202,15 +211,22 @@ void Translate(uint16_t wAttr, uint16_t wWin, int direction) {
   }
 }
 
-void Zoom2D(uint16_t wAttr, uint16_t wWin, int typ, double dFact) {
+bool Zoom2D(uint16_t wAttr, uint16_t wWin, int typ, double dFact) {
   representation* r = Region(wAttr, wWin);
-  if (!r || typ != 1) return;
+  if (!r || typ != 1) return false;
   const double mx = (r->dConMax + r->dConMin) / 2;
   const double my = (r->dVarMax + r->dVarMin) / 2;
   const double dx = (r->dConMax - mx) * dFact;
   const double dy = (r->dVarMax - my) * dFact;
-  r->dConMax = mx + dx;
-  r->dConMin = mx - dx;
-  r->dVarMax = my + dy;
-  r->dVarMin = my - dy;
+  const double conMin = mx - dx, conMax = mx + dx, varMin = my - dy, varMax = my + dy;
+  // Edges that met (or never were apart) would make a region of no width.
+  const auto apart = [](double lo, double hi) {
+    return std::isfinite(lo) && std::isfinite(hi) && lo != hi;
+  };
+  if (!apart(conMin, conMax) || !apart(varMin, varMax)) return false;
+  r->dConMax = conMax;
+  r->dConMin = conMin;
+  r->dVarMax = varMax;
+  r->dVarMin = varMin;
+  return true;
 }

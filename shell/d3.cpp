@@ -2,6 +2,7 @@
 // turns, shifts and zooms the view's 3D context.
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
 #include <algorithm>
 #include <cmath>
 
@@ -118,6 +119,8 @@ const CommandLayout kD3Layout = {
 
 // The picture control showing bitmap 1101.
 constexpr int kBackground = 101;
+// The push button that fits the view to its first thousand points.
+constexpr int kFit = 24;
 // The step of the shift buttons, in the context's units.
 constexpr double kShift = 2.0;
 // A rotation step is kHalfTurn / dRotationAngle radians.
@@ -131,6 +134,17 @@ class RotateJustifyDialog : public JustifyDialog {
   void initDialog(intptr_t param) override {
     JustifyDialog::initDialog(param);
     fitSphere();
+    // The fit button is a plain push button of the template: it gets a picture.
+    if (auto* fit = qobject_cast<QPushButton*>(item(kFit))) {
+      const QPixmap picture(QStringLiteral(":/bitmaps/fit.png"));
+      fit->setIcon(picture);
+      fit->setIconSize(picture.size().boundedTo(fit->size() - QSize(2, 2)));
+    }
+    nameSteps({{15, "Turn up"}, {11, "Turn down"}, {12, "Turn left"}, {13, "Turn right"},
+               {14, "Turn clockwise"}, {16, "Turn anticlockwise"},
+               {20, "Move the picture right"}, {21, "Move the picture down"},
+               {22, "Move the picture left"}, {23, "Move the picture up"},
+               {kFit, "Fit the view to the attractor"}, {25, "Zoom in"}, {26, "Zoom out"}});
   }
 
  protected:
@@ -154,7 +168,7 @@ class RotateJustifyDialog : public JustifyDialog {
       case 21: TRANSLATION(t, 0, kShift, 0); break;
       case 22: TRANSLATION(t, -kShift, 0, 0); break;
       case 23: TRANSLATION(t, 0, -kShift, 0); break;
-      case 24: FirstThousand(wAttr_, wWin_); break;
+      case kFit: FirstThousand(wAttr_, wWin_); break;
       case 25: ZOOM(t, dZooming3D); break;
       case 26: ZOOM(t, 1 / dZooming3D); break;
       case kCmdAxisBox:

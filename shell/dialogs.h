@@ -25,6 +25,9 @@ HWND CreateCommandDialog(uint16_t wType, int16_t wWin);
 // (UpdateBifuDlg, UpdateD2Dlg, UpdateD3Dlg).
 void CommandDialogToAttr(HWND dialog, uint16_t wType, uint16_t wAttr, uint16_t wWin);
 void UpdateCommandDialog(HWND dialog, uint16_t wType, uint16_t wAttr, uint16_t wWin);
+// A run started or ended: the open command and justify dialogs enable their Draw
+// as their own view now may draw, whichever view of the attractor ran.
+void RefreshDrawButtons();
 
 // Opens (or reopens) the justify dialog for view slot wWin of attractor wAttr.
 // Returns 1 when it opened; otherwise it has said why ("Can't open justify box!").

@@ -2,6 +2,7 @@
 // appended, formulas deleted, the collection cleared, saved and loaded. Every
 // change is made in the collection at once; OK and Cancel only close the dialog.
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include <QKeyEvent>
@@ -90,10 +91,11 @@ class FormulaDlg : public Dialog {
 
  private:
   void Insert() {
-    // Read whole: a text cut to 127 characters could be another valid formula.
-    // The check removes the blanks and refuses what is still too long.
-    std::string text = itemText(kList, 4096);
-    if (CHECKFORMULA(text.data()) == 0) {
+    // Read whole: a text cut short could be another valid formula. The check
+    // removes the blanks and refuses what is still too long; a letter beyond
+    // ASCII is no formula's, and would not reach the check as typed.
+    std::string text = itemText(kList, std::numeric_limits<int>::max());
+    if (!itemTextBelow(kList, 0x80) || CHECKFORMULA(text.data()) == 0) {
       MessageBox(this, "Syntax of formula incorrect!", "Error", MB_OK);
       return;
     }

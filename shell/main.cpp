@@ -1,3 +1,3 @@
-#include "shell/tarvol.h"
+#include "shell/startup.h"
 
 int main(int argc, char** argv) { return TarvolMain(argc, argv); }

@@ -85,12 +85,21 @@ ViewState* QtFrontend::viewState(HWND view) {
   return v ? &v->state() : nullptr;
 }
 
+namespace {
+
+// A name from a file dialog, or none when it is no regular file.
+std::string RegularFileOnly(HWND owner, const std::string& name) {
+  return RegularFileOrNew(WindowFromHandle(owner), name) ? name : std::string();
+}
+
+}  // namespace
+
 std::string QtFrontend::openFileName(HWND owner, const FileDialog& dialog) {
-  return GetOpenFileName(WindowFromHandle(owner), dialog);
+  return RegularFileOnly(owner, GetOpenFileName(WindowFromHandle(owner), dialog));
 }
 
 std::string QtFrontend::saveFileName(HWND owner, const FileDialog& dialog) {
-  return GetSaveFileName(WindowFromHandle(owner), dialog);
+  return RegularFileOnly(owner, GetSaveFileName(WindowFromHandle(owner), dialog));
 }
 
 void QtFrontend::listReset(HWND dialog, int id) {

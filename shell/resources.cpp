@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "platform/dialog.h"
+#include "shell/icon.h"
 
 const std::vector<MenuPopup>& TarvolMenu() {
   static const std::vector<MenuPopup> menu = {
@@ -54,22 +55,10 @@ const std::vector<Accelerator>& MDIMenu() {
 
 QIcon TarvolIcon() {
   QIcon icon;
-  for (int size : {16, 32, 64}) {
-    QImage image(size, size, QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    // The Henon map over its usual region, x in [-1.5, 1.5], y in [-0.45, 0.45].
-    double x = 0, y = 0;
-    for (int i = 0; i < 200 * size; ++i) {
-      const double nx = y + 1 - 1.4 * x * x;
-      y = 0.3 * x;
-      x = nx;
-      if (i < 50) continue;
-      const int px = int((x + 1.5) / 3.0 * (size - 1));
-      const int py = int((0.45 - y) / 0.9 * (size - 1));
-      if (px >= 0 && px < size && py >= 0 && py < size) image.setPixel(px, py, qRgb(200, 0, 0));
-    }
-    icon.addPixmap(QPixmap::fromImage(image));
-  }
+  // The sizes installed for the desktop too (packaging/), so that a scaled screen
+  // takes a picture drawn for its size.
+  for (int size : {16, 32, 48, 64, 128, 256})
+    icon.addPixmap(QPixmap::fromImage(TarvolIconImage(size)));
   return icon;
 }
 

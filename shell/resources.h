@@ -65,7 +65,7 @@ struct Accelerator {
 // "MDIMenu": Shift+F8 New, Ctrl+T Tile, Ctrl+C Cascade, Ctrl+B a bifurcation view.
 const std::vector<Accelerator>& MDIMenu();
 
-// "TarvolIcon", the frame's icon: a Henon attractor.
+// "TarvolIcon", the frame's icon: a Henon attractor (shell/icon.h).
 QIcon TarvolIcon();
 
 // Dialog templates by name, without regard to case. A dialog module enters its

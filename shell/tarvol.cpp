@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLibrary>
@@ -9,9 +11,9 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QShortcut>
-#include <QScreen>
 #include <QStyle>
-#include <cfenv>
+#include <QTimer>
+#include <cstring>
 #include <memory>
 
 #include "model/extern.h"
@@ -21,7 +23,6 @@
 #include "platform/help.h"
 #include "platform/messagebox.h"
 #include "shell/dialogs.h"
-#include "shell/qtfrontend.h"
 #include "shell/resources.h"
 #include "shell/viewwnd.h"
 
@@ -50,6 +51,7 @@ FrameWindow::FrameWindow() {
   client_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   client_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(client_);
+  setAcceptDrops(true);  // the document area and the views pass drops up to here
   connect(client_, &QMdiArea::subWindowActivated, this, &FrameWindow::viewActivated);
   buildMenu();
   for (const Accelerator& a : MDIMenu()) {
@@ -161,6 +163,13 @@ void FrameWindow::showDocumentArea(bool visible) {
   }
   client_->show();
   documentsHidden_ = false;
+  // A hidden area activates no sibling as its views close: the remaining view used
+  // last becomes the active one, as when a single view closes.
+  const QList<QMdiSubWindow*> left = client_->subWindowList(QMdiArea::ActivationHistoryOrder);
+  if (!client_->activeSubWindow() && !left.isEmpty()) {
+    client_->setActiveSubWindow(left.last());
+    if (client_->activeSubWindow()) return;  // told through subWindowActivated
+  }
   // Views activated while the area was hidden (as others closed) were not told.
   viewActivated(client_->activeSubWindow());
 }
@@ -312,6 +321,9 @@ void FrameWindow::saveAttractor(bool saveAs) {
     return;
   }
   attraktor& a = Attractor[ActAttraktor];
+  // The file it came from may have been replaced by a FIFO meanwhile.
+  if (!saveAs && !RegularFileOrNew(this, std::string(a.FileName, strnlen(a.FileName, kPathField))))
+    return;
   SAVEFILE(clientHandle_, kFileSpecification, uint16_t(ActAttraktor), a.FileName, saveAs);
 }
 
@@ -323,7 +335,9 @@ void FrameWindow::saveAll() {
     any = true;
     // The frame title names the attractor a save dialog asks for.
     if (i != ActAttraktor) ActivateAttractor(uint16_t(i));
-    SAVEFILE(clientHandle_, kFileSpecification, uint16_t(i), Attractor[i].FileName, 0);
+    attraktor& a = Attractor[i];
+    if (!RegularFileOrNew(this, std::string(a.FileName, strnlen(a.FileName, kPathField)))) continue;
+    SAVEFILE(clientHandle_, kFileSpecification, uint16_t(i), a.FileName, 0);
   }
   if (!any) {
     MessageBox(this, "No attractor!", "ERROR", MB_OK);
@@ -384,6 +398,22 @@ bool FrameWindow::eventFilter(QObject* watched, QEvent* e) {
   return QMainWindow::eventFilter(watched, e);
 }
 
+void FrameWindow::dragEnterEvent(QDragEnterEvent* e) {
+  if (!DroppedFiles(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void FrameWindow::dragMoveEvent(QDragMoveEvent* e) {
+  if (!DroppedFiles(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void FrameWindow::dropEvent(QDropEvent* e) {
+  const QStringList files = DroppedFiles(e->mimeData());
+  if (files.isEmpty()) return;
+  e->acceptProposedAction();
+  // The drag ends first: the loads' message boxes must not hold the dropping program.
+  QTimer::singleShot(0, this, [this, files] { openFiles(files); });
+}
+
 void FrameWindow::shutDown() {
   if (shutDown_) return;
   closeEverything();
@@ -394,6 +424,7 @@ void FrameWindow::shutDown() {
 void FrameWindow::closeEverything() {
   if (closedEverything_) return;
   closedEverything_ = true;
+  outside_.stop();
   WinHelp(this, kHelpFile, HELP_QUIT, 0);
   for (int i = 0; i < kMaxAttractors; ++i)
     if (InUse(i)) CloseAttractor(i);
@@ -403,11 +434,18 @@ bool LoadButtonLibrary(const QString& programDir) {
   static QLibrary* loaded = nullptr;  // stays loaded: its control class lives in it
   if (loaded) return true;
   constexpr const char* kName = "libtrvbtn.so";
-  const QString beside = programDir + QLatin1Char('/') + QLatin1String(kName);
+  // Beside the program (the build tree), then in the lib/ beside its bin/ (an
+  // installed tree: the program's run path names the same folder).
+  const QString installed = QDir::cleanPath(programDir + QLatin1String("/../lib"));
+  QString found;
+  for (const QString& dir : {programDir, installed}) {
+    const QString candidate = dir + QLatin1Char('/') + QLatin1String(kName);
+    if (found.isEmpty() && QFileInfo::exists(candidate)) found = candidate;
+  }
   std::unique_ptr<QLibrary> library;
   QString reason;
-  if (QFileInfo::exists(beside)) {
-    library = std::make_unique<QLibrary>(beside);
+  if (!found.isEmpty()) {
+    library = std::make_unique<QLibrary>(found);
     if (!library->load()) {
       reason = library->errorString();
       library.reset();
@@ -415,8 +453,9 @@ bool LoadButtonLibrary(const QString& programDir) {
   } else {
     library = std::make_unique<QLibrary>(QString::fromLatin1(kName));
     if (!library->load()) {
-      reason = QStringLiteral("%1 is neither beside the program (%2) nor on the library path")
-                   .arg(QLatin1String(kName), programDir);
+      reason = QStringLiteral("%1 is neither beside the program (%2), nor in %3, nor on the "
+                              "library path")
+                   .arg(QLatin1String(kName), programDir, installed);
       library.reset();
     }
   }
@@ -438,26 +477,3 @@ bool LoadButtonLibrary(const QString& programDir) {
   loaded = library.release();
   return true;
 }
-
-int TarvolMain(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName("Tarvol");
-  QApplication::setApplicationVersion(TARVOL_VERSION);
-  QApplication::setWindowIcon(TarvolIcon());
-  // The eight orbit pens are the palette itself: the DC selects pens by colour.
-  LoadButtonLibrary(QCoreApplication::applicationDirPath());
-  auto frame = std::make_unique<FrameWindow>();
-  QtFrontend ui(*frame);
-  SetFrontend(&ui);
-  // Filling the screen first also serves a display without a window manager.
-  frame->setGeometry(frame->screen()->availableGeometry());
-  frame->showMaximized();
-  // Computations give infinities and NaN, never a trap.
-  fedisableexcept(FE_ALL_EXCEPT);
-  InitAlleFormeln();
-  const int status = app.exec();
-  frame.reset();  // closes what is still open while the front end is in place
-  SetFrontend(nullptr);
-  return status;
-}
-

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "model/wglobal.h"
+#include "shell/outsidefiles.h"
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -48,10 +49,18 @@ class FrameWindow : public QMainWindow {
                          bool bifurcationStart);
   ViewWindow* activeView() const;
 
+  // Files from outside (the command line, a drop): .spz as Open, .for as the
+  // collection's Load, one after the other (shell/outsidefiles.h).
+  void openFiles(const QStringList& paths) { outside_.open(paths); }
+
  protected:
   void closeEvent(QCloseEvent* e) override;
   // Sees the application's quit request before Qt asks each window to close.
   bool eventFilter(QObject* watched, QEvent* e) override;
+  // Local files dropped anywhere on the frame open as openFiles does.
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dragMoveEvent(QDragMoveEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
 
  private:
   void buildMenu();
@@ -74,6 +83,7 @@ class FrameWindow : public QMainWindow {
   std::map<int, QAction*> attractorEntries_;
   std::vector<QAction*> windowList_;
   QPointer<ViewWindow> activeView_;  // the view last activated
+  OutsideFiles outside_;
   bool documentsHidden_ = false;
   bool shutDown_ = false;
   bool closedEverything_ = false;
@@ -83,6 +93,3 @@ class FrameWindow : public QMainWindow {
 // normal search) and calls its INITBUTTONS. Without it: the "No Library" box,
 // and the program runs on without the justify dialogs. True when loaded.
 bool LoadButtonLibrary(const QString& programDir);
-
-// WINMAIN: the whole program. Returns its exit status.
-int TarvolMain(int argc, char** argv);

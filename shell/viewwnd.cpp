@@ -55,18 +55,34 @@ std::string LyapunovText(const LyapunovResult& r) {
 
 }  // namespace
 
-ViewWindow::ViewWindow(uint16_t wType, uint16_t wWin, bool bifurcationStart, QSize clientSize)
-    : image_(clientSize.expandedTo(QSize(1, 1)), QImage::Format_RGB32) {
+ViewWindow::ViewWindow(uint16_t wType, uint16_t wWin, bool bifurcationStart, QSize clientSize) {
   setAttribute(Qt::WA_OpaquePaintEvent);  // the image covers every pixel
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);  // a move without the button abandons a zoom drag
   setCursor(Qt::ArrowCursor);
+  scale_ = devicePixelRatioF();
+  const QSize device = deviceSize(clientSize);
+  image_ = QImage(device, QImage::Format_RGB32);
   image_.fill(Qt::white);
   resize(clientSize);
   handle_ = IssueHandle(this);
   if (handle_ == 0) return;
-  InitViewState(state_, wType, wWin, handle_, Pixels(clientSize.width()),
-                Pixels(clientSize.height()), bifurcationStart);
+  InitViewState(state_, wType, wWin, handle_, Pixels(device.width()), Pixels(device.height()),
+                bifurcationStart);
+}
+
+QSize ViewWindow::deviceSize(QSize logical) const {
+  // Up to the next whole pixel: the image covers every device pixel of the window.
+  const auto device = [&](int n) { return std::max(1, int(std::ceil(n * scale_ - 1e-9))); };
+  return QSize(device(logical.width()), device(logical.height()));
+}
+
+void ViewWindow::updateDevice(const QRect& changed) {
+  if (changed.isEmpty()) return;
+  if (scale_ == 1) return update(changed);
+  const QRectF r(changed.x() / scale_, changed.y() / scale_, changed.width() / scale_,
+                 changed.height() / scale_);
+  update(r.toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 ViewWindow::~ViewWindow() { closeDown(); }
@@ -81,18 +97,20 @@ void ViewWindow::drawStart() {
   DirtyDC dc(image_);
   if (!StartRun(state_, dc)) return;
   timer_.start(1, Qt::PreciseTimer, this);
-  update(dc.dirty());
+  updateDevice(dc.dirty());
+  RefreshDrawButtons();
 }
 
 void ViewWindow::drawStop() {
   timer_.stop();
   StopRun(state_);
+  RefreshDrawButtons();
 }
 
 void ViewWindow::paint(const std::function<void(DC&)>& draw) {
   DirtyDC dc(image_);
   draw(dc);
-  if (!dc.dirty().isEmpty()) update(dc.dirty());
+  updateDevice(dc.dirty());
 }
 
 void ViewWindow::timerEvent(QTimerEvent* e) {
@@ -107,8 +125,7 @@ void ViewWindow::tick() {
   }
   DirtyDC dc(image_);
   const bool ended = DrawTick(state_, dc);
-  const QRect changed = dc.dirty();
-  if (!changed.isEmpty()) update(changed);
+  updateDevice(dc.dirty());
   if (ended) drawStop();
 }
 
@@ -184,34 +201,46 @@ void ViewWindow::rightButtonDown(QPoint globalPos) {
 }
 
 void ViewWindow::paintEvent(QPaintEvent* e) {
+  // Moved to a screen of another scale: the view counts that screen's pixels now.
+  if (devicePixelRatioF() != scale_) fitImage();
   QPainter painter(this);
   const QRect r = e->rect();
-  painter.drawImage(r.topLeft(), image_, r);
+  if (scale_ == 1) {
+    painter.drawImage(r.topLeft(), image_, r);
+  } else {
+    // Logical rectangle r covers these device pixels of the image, shown one to one.
+    const QRectF device(r.x() * scale_, r.y() * scale_, r.width() * scale_, r.height() * scale_);
+    painter.drawImage(QRectF(r), image_, device);
+  }
   // Beyond the image (only until the next resize event): the white background.
-  const QRegion outside = QRegion(r) - QRegion(image_.rect());
+  const QRectF shown(0, 0, image_.width() / scale_, image_.height() / scale_);
+  const QRegion outside = QRegion(r) - QRegion(shown.toRect());
   for (const QRect& o : outside) painter.fillRect(o, Qt::white);
 }
 
-void ViewWindow::resizeEvent(QResizeEvent*) {
-  const QSize size = this->size().expandedTo(QSize(1, 1));
-  if (size != image_.size()) {
+void ViewWindow::resizeEvent(QResizeEvent*) { fitImage(); }
+
+void ViewWindow::fitImage() {
+  scale_ = devicePixelRatioF();
+  const QSize device = deviceSize(size());
+  if (device != image_.size()) {
     // The picture stays where it was; new room is white.
-    QImage resized(size, QImage::Format_RGB32);
+    QImage resized(device, QImage::Format_RGB32);
     resized.fill(Qt::white);
     QPainter painter(&resized);
     painter.drawImage(0, 0, image_);
     painter.end();
     image_ = std::move(resized);
   }
-  state_.widthpix = Pixels(width());
-  state_.heightpix = Pixels(height());
+  state_.widthpix = Pixels(device.width());
+  state_.heightpix = Pixels(device.height());
   // A sweep starts again at column 0 with the new width.
   state_.wProgress = 0;
 }
 
 void ViewWindow::clampedPoint(const QPointF& p, uint16_t& x, uint16_t& y) const {
-  x = Pixels(std::clamp(int(p.x()), 0, std::max(0, width() - 1)));
-  y = Pixels(std::clamp(int(p.y()), 0, std::max(0, height() - 1)));
+  x = Pixels(std::clamp(int(p.x() * scale_), 0, image_.width() - 1));
+  y = Pixels(std::clamp(int(p.y() * scale_), 0, image_.height() - 1));
 }
 
 void ViewWindow::mousePressEvent(QMouseEvent* e) {
@@ -233,14 +262,14 @@ void ViewWindow::mouseMoveEvent(QMouseEvent* e) {
   clampedPoint(e->position(), x, y);
   DirtyDC dc(image_);
   ZoomMouseMove(state_, dc, x, y, e->buttons() & Qt::LeftButton);
-  if (!dc.dirty().isEmpty()) update(dc.dirty());
+  updateDevice(dc.dirty());
 }
 
 void ViewWindow::mouseReleaseEvent(QMouseEvent* e) {
   if (!handle_ || e->button() != Qt::LeftButton) return;
   DirtyDC dc(image_);
   const bool zoomed = ZoomButtonUp(state_, dc);
-  if (!dc.dirty().isEmpty()) update(dc.dirty());
+  updateDevice(dc.dirty());
   // While a view of the attractor draws, the run goes on with the new region.
   if (zoomed) drawStart();
 }

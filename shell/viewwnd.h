@@ -1,6 +1,12 @@
 // The view window ("Child"): one view of an attractor inside the frame's document
 // area. It keeps its picture in a backing image that all drawing goes to and that
 // the paint event only shows; a 1 ms timer drives the run, one DrawTick per tick.
+//
+// The view's pixels are the screen's device pixels: on a scaled screen
+// (QT_SCALE_FACTOR, a high-density display) the backing image, widthpix and
+// heightpix, the mapping and the zoom drag all count device pixels, so a point or
+// a line is one device pixel wide and every pixel rule of the drawing holds in
+// them; the paint event shows the image one to one.
 #pragma once
 
 #include <QBasicTimer>
@@ -30,6 +36,7 @@ class ViewWindow : public QWidget, public ViewControl {
 
   HWND handle() const { return handle_; }
   ViewState& state() override { return state_; }
+  // The picture, in device pixels (the widget's size times devicePixelRatioF()).
   const QImage& image() const { return image_; }
   // The document window around the view, null before it is placed in one.
   QMdiSubWindow* subWindow() const;
@@ -65,16 +72,24 @@ class ViewWindow : public QWidget, public ViewControl {
  private:
   void tick();
   void closeDown();
-  // A mouse position as the zoom sees it: inside the client area.
+  // A mouse position as the zoom sees it: in device pixels, inside the client area.
   void clampedPoint(const QPointF& p, uint16_t& x, uint16_t& y) const;
   // IDM_LYAPUNOV: the spectrum of the attractor's active start point, computed on
   // a worker of its own and shown when it is done; refused while the attractor draws.
   void startLyapunov();
   void stopLyapunov();
+  // The client area in device pixels at the current scale.
+  QSize deviceSize(QSize logical) const;
+  // Follows a new size or scale: the picture keeps what it had, widthpix and
+  // heightpix take the new device size, a sweep starts again at column 0.
+  void fitImage();
+  // Repaints the part of the window that shows a changed part of the image.
+  void updateDevice(const QRect& changed);
 
   HWND handle_ = 0;
   ViewState state_{};
   QImage image_;
+  double scale_ = 1;  // device pixels per logical pixel the image was made for
   QBasicTimer timer_;
   bool closed_ = false;
   std::thread lyapunov_;  // while it runs, the menu item is grayed

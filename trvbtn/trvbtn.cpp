@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <cmath>
 #include <set>
 
 namespace trvbtn {
@@ -184,6 +185,10 @@ void ZuzOzizor::paintEvent(QPaintEvent*) {
   const QImage& img = pictures_[currentLook()];
   if (img.isNull()) return;
   QPainter p(this);
+  // A picture pixel is a whole block of device pixels at a whole scale (crisp); at
+  // 1.25 or 1.5 blocks of uneven sizes would jitter the glyphs, so it is filtered.
+  const double scale = devicePixelRatioF();
+  p.setRenderHint(QPainter::SmoothPixmapTransform, scale != std::floor(scale));
   if (flags_ & kDisabled) p.drawImage(1, 1, DisabledLook(img, QPoint(1, 1)));
   else p.drawImage(1, 1, img);
 }

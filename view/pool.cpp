@@ -1,13 +1,21 @@
 #include "view/pool.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
+
+std::function<void(unsigned)>& ThreadStartHook() {
+  static std::function<void(unsigned)> hook;
+  return hook;
+}
 
 // Threads that live as long as the program and take one job at a time: starting
 // threads is slow here, and a render may sweep several views.
@@ -18,13 +26,28 @@ class Pool {
     return pool;
   }
   // Runs job(worker) on n workers at once and waits for all of them, calling
-  // poll (if any) at once and every 50 ms meanwhile.
+  // poll (if any) at once and every 50 ms meanwhile. When the system gives fewer
+  // threads than n (a process or container limit), the job runs on those it gave;
+  // with none at all, on the calling thread, polled only at its start.
   void Run(unsigned n, const std::function<void(unsigned)>& job,
            const std::function<void()>& poll) {
     std::unique_lock<std::mutex> lock(mutex_);
-    while (threads_.size() < n) {
+    while (threads_.size() < n && !refused_) {
       const unsigned index = unsigned(threads_.size());
-      threads_.emplace_back([this, index] { Work(index); });
+      try {
+        if (ThreadStartHook()) ThreadStartHook()(index);
+        threads_.emplace_back([this, index] { Work(index); });
+      } catch (const std::system_error&) {
+        refused_ = true;  // asked again on the next run
+      }
+    }
+    refused_ = false;
+    n = std::min(n, unsigned(threads_.size()));
+    if (n == 0) {
+      lock.unlock();
+      if (poll) poll();
+      job(0);
+      return;
     }
     job_ = &job;
     active_ = n;
@@ -75,9 +98,14 @@ class Pool {
   uint64_t generation_ = 0;
   unsigned active_ = 0, pending_ = 0;
   bool stop_ = false;
+  bool refused_ = false;
 };
 
 }  // namespace
+
+void SetPoolThreadStartHook(std::function<void(unsigned)> hook) {
+  ThreadStartHook() = std::move(hook);
+}
 
 void RunOnPool(unsigned workers, const std::function<void(unsigned)>& job,
                const std::function<void()>& poll) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "formula/stepper.h"
@@ -54,6 +55,10 @@ __attribute__((noinline)) void MapLanes(ColumnPixels* pixels, int m, const doubl
 }
 
 }  // namespace
+
+void SetSweepThreadStartHook(std::function<void(unsigned)> hook) {
+  SetPoolThreadStartHook(std::move(hook));
+}
 
 unsigned SweepThreads(unsigned threads) { return PoolThreads(threads); }
 

@@ -267,6 +267,11 @@ TEST(Evaluation, NumbersScanLikeTheScanner) {
   Parsed p;
   ASSERT_TRUE(p.Add("x=12.345e2"));
   EXPECT_EQ(p.Eval(), (12.0 + 3 / 10.0 + 4 / 100.0 + 5 / 1000.0) * 100.0);
+  // Where the digit scan and strtod differ: 0.1 + 0.05 is one bit above 0.15.
+  Parsed q;
+  ASSERT_TRUE(q.Add("x=0.15"));
+  EXPECT_EQ(q.Eval(), 1 / 10.0 + 5 / 100.0);
+  EXPECT_NE(q.Eval(), 0.15);
 }
 
 TEST(Evaluation, FailedOrForeignTreesGiveNaNWithinTheList) {

@@ -77,8 +77,16 @@ TEST(MathFunctions, IntegralPowersAreMultipliedOutExactly) {
   long double exact = 1;
   for (int i = 0; i < 40; ++i) exact *= 3;
   EXPECT_EQ(mathfn::Pow(3.0, 40.0), static_cast<double>(exact));
-  EXPECT_EQ(mathfn::Pow(1.0000001, 4095.0), mathfn::Pow(1.0000001, 4095.0));
   EXPECT_TRUE(std::isfinite(mathfn::Pow(1.0000001, 4096.0)));
+}
+
+// Both sides of the 4096 rule, with cases where the two ways round differently
+// (measured): below it the power is multiplied out, from it on std::pow computes it.
+TEST(MathFunctions, ExponentsFrom4096OnGoToStdPow) {
+  EXPECT_EQ(mathfn::Pow(0.9, 4095.0), mathfn::PowIntegral(0.9, 4095));
+  EXPECT_NE(mathfn::Pow(0.9, 4095.0), std::pow(0.9, 4095.0));
+  EXPECT_EQ(mathfn::Pow(0.99, 4096.0), std::pow(0.99, 4096.0));
+  EXPECT_NE(mathfn::Pow(0.99, 4096.0), mathfn::PowIntegral(0.99, 4096));
 }
 
 }  // namespace

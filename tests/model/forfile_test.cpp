@@ -1,8 +1,3 @@
-#include <grp.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -206,79 +201,6 @@ TEST_F(ForFileTest, OtherModesDoNothing) {
   EXPECT_TRUE(ui.fileDialogs.empty());
   EXPECT_TRUE(dir.Names().empty());
   EXPECT_EQ(Collection(), kStartup);
-}
-
-// A failed save reports "Unable to Save File", keeps the old file byte for byte and
-// leaves no temporary file behind.
-TEST_F(ForFileTest, FailedSaveKeepsTheOldFile) {
-  const spz::Bytes old = spz::BuildFor({"old=1"});
-  const auto expectRefused = [&](const std::string& path) {
-    ui.messages.clear();
-    ui.messageOwners.clear();
-    EXPECT_EQ(Save(path), 0);
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "Unable to Save File");
-    EXPECT_EQ(ui.messages[0].caption, "Error");
-    EXPECT_EQ(ui.messageOwners[0], kDlg);
-  };
-
-  {
-    SCOPED_TRACE("the write fails part-way");
-    const std::string path = dir.File("full.for");
-    ASSERT_TRUE(spz::WriteBytes(path, old));
-    {
-      spz::FileSizeLimit limit(1000);
-      ASSERT_TRUE(limit.ok());
-      expectRefused(path);
-    }
-    EXPECT_EQ(spz::ReadBytes(path), old);
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{"full.for"});
-  }
-  {
-    SCOPED_TRACE("the folder does not exist");
-    expectRefused(dir.File("nowhere/x.for"));
-  }
-  {
-    SCOPED_TRACE("the target is a folder");
-    const std::string sub = dir.File("sub");
-    ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
-    expectRefused(sub);
-    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"full.for", "sub"}));
-  }
-  {
-    SCOPED_TRACE("a part of the folder path is a file");
-    expectRefused(dir.File("full.for") + "/x.for");
-  }
-}
-
-TEST_F(ForFileTest, SaveIntoReadOnlyFolderKeepsTheOldFile) {
-  const spz::Bytes old = spz::BuildFor({"old=1"});
-  const std::string ro = dir.File("ro");
-  ASSERT_EQ(mkdir(ro.c_str(), 0755), 0);
-  const std::string path = ro + "/x.for";
-  ASSERT_TRUE(spz::WriteBytes(path, old));
-  ASSERT_EQ(chmod(ro.c_str(), 0555), 0);
-  if (access(ro.c_str(), W_OK) != 0) {
-    EXPECT_EQ(Save(path), 0);
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "Unable to Save File");
-  } else {
-    // Folder permissions do not bind root: the save runs in a child as nobody. Its
-    // exit status: 0 refused with the message, 1 saved, 2 another message, 3 no nobody.
-    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-      if (Save(path) != 0) _exit(1);
-      _exit(ui.messages.size() == 1 && ui.messages[0].text == "Unable to Save File" ? 0 : 2);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  }
-  chmod(ro.c_str(), 0755);
-  EXPECT_EQ(spz::ReadBytes(path), old);
 }
 
 TEST_F(ForFileTest, SaveReplacesAnExistingFileWhole) {

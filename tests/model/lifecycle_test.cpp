@@ -9,45 +9,6 @@
 
 namespace {
 
-// The attractor entries of the menu as the recorded operations leave them, in menu
-// order: "550 Attractor: 0 *" (a star marks the check).
-std::vector<std::string> MenuEntries(const std::vector<std::string>& ops) {
-  struct Entry {
-    int command;
-    std::string text;
-    bool checked;
-  };
-  std::vector<Entry> entries;
-  auto find = [&](int c) {
-    for (auto it = entries.begin(); it != entries.end(); ++it)
-      if (it->command == c) return it;
-    return entries.end();
-  };
-  for (const std::string& op : ops) {
-    std::istringstream in(op);
-    std::string verb;
-    int command = 0;
-    in >> verb >> command;
-    std::string rest;
-    std::getline(in >> std::ws, rest);
-    auto it = find(command);
-    if (verb == "append") {
-      EXPECT_EQ(it, entries.end()) << "entry appended twice: " << op;
-      entries.push_back({command, rest, false});
-    } else {
-      EXPECT_NE(it, entries.end()) << "no such entry: " << op;
-      if (it == entries.end()) continue;
-      if (verb == "text") it->text = rest;
-      if (verb == "check") it->checked = rest == "1";
-      if (verb == "delete") entries.erase(it);
-    }
-  }
-  std::vector<std::string> out;
-  for (const Entry& e : entries)
-    out.push_back(std::to_string(e.command) + " " + e.text + (e.checked ? " *" : ""));
-  return out;
-}
-
 int NumberCellsInUse(HVARCONSTLIST list) {
   const value* cells = VarConstCells(list);
   int n = 0;
@@ -65,20 +26,6 @@ class LifecycleTest : public ModelTest {
   int Make() {
     EXPECT_EQ(NewAttractor(1), 1);
     const int slot = ActAttraktor;
-    InitNewAttractor(uint16_t(slot));
-    return slot;
-  }
-  // The Henon map with a = 1.4, b = 0.3.
-  int MakeHenon() {
-    EXPECT_EQ(NewAttractor(1), 1);
-    const int slot = ActAttraktor;
-    attraktor& a = Attractor[slot];
-    std::strcpy(a.formel[0], "x=y+1-a*x^2");
-    std::strcpy(a.formel[1], "y=x*b");
-    a.wDimension = 2;
-    ReparseFormulas(uint16_t(slot));
-    SETVALUE(a.hVarConstList, 'a', 1.4);
-    SETVALUE(a.hVarConstList, 'b', 0.3);
     InitNewAttractor(uint16_t(slot));
     return slot;
   }

@@ -1,7 +1,9 @@
-// Saves that fail, for both formats: into a folder the user may not write, onto a
-// full disk, and with the process killed between writing and renaming. Each runs in
-// a child process. The old file stays byte for byte, the user sees the message (a
-// killed process shows none), and the next successful save leaves no temporary file.
+// Saves that fail, one table for both formats: into a folder the user may not
+// write, onto a full disk, and with the process killed between writing and
+// renaming, each in a child process; and targets that cannot be written at all.
+// The old file stays byte for byte, the user sees the format's message over the
+// window that asked (a killed process shows none), a specification keeps no file
+// name, and the next successful save leaves no temporary file.
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
@@ -32,7 +34,7 @@ constexpr uid_t kNobody = 65534;
 struct Format {
   const char* name;  // also the extension
   int16_t mode;
-  const char* message;
+  const char* message;  // with the caption "Error"
 };
 const Format kFormats[] = {
     {"spz", kFileSpecification, "Unable to save file!"},
@@ -63,29 +65,32 @@ class SaveFailureTest : public ModelTest, public ::testing::WithParamInterface<F
     slot = MakeAttractor({"x=y+1-a*x^2", "y=x*b"}, {{'a', 1.4}, {'b', 0.3}});
     ASSERT_NE(NewView(kView3D), 0);
   }
+  // The window that saves: the formula dialog, or the frame's document area.
+  HWND Owner() const { return GetParam().mode == kFileFormulas ? kFormulaDlg : kClient; }
   uint16_t Save(const std::string& path) {
     ui.saveNames.push_back(path);
     if (GetParam().mode == kFileFormulas)
-      return SAVEFILE(kFormulaDlg, kFileFormulas, 0, nullptr, 0);
-    return SAVEFILE(kClient, kFileSpecification, slot, nullptr, 1);
+      return SAVEFILE(Owner(), kFileFormulas, 0, nullptr, 0);
+    return SAVEFILE(Owner(), kFileSpecification, slot, Attractor[slot].FileName, 1);
   }
-  // A failed save in the child: refused with exactly the format's message.
+  // Whether the last save was refused with exactly the format's message, over the
+  // window that saved, and left a specification without a file name.
+  bool Refused() const {
+    return ui.messages.size() == 1 && ui.messages[0].text == GetParam().message &&
+           ui.messages[0].caption == std::string("Error") &&
+           ui.messageOwners == std::vector<HWND>{Owner()} &&
+           Attractor[slot].FileName[0] == 0;
+  }
+  // A failed save in the child.
   int RefusedWithMessage(const std::string& path) {
     ui.messages.clear();
+    ui.messageOwners.clear();
     if (Save(path) != 0) return kSaved;
-    return ui.messages.size() == 1 && ui.messages[0].text == GetParam().message ? kChildOk
-                                                                               : kNoMessage;
+    return Refused() ? kChildOk : kNoMessage;
   }
 };
 
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(folder, ec))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using spz::FolderNames;
 
 TEST_P(SaveFailureTest, OldFileStaysAndTheNextSaveLeavesNoTemporaryFile) {
   const std::string file = std::string("target.") + GetParam().name;
@@ -139,7 +144,7 @@ TEST_P(SaveFailureTest, OldFileStaysAndTheNextSaveLeavesNoTemporaryFile) {
     if (c.killed) {
       ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
       // The complete temporary file is what the crash left besides the old file.
-      ASSERT_EQ(Names(folder).size(), 2u);
+      ASSERT_EQ(FolderNames(folder).size(), 2u);
     } else {
       ASSERT_TRUE(WIFEXITED(status)) << status;
       ASSERT_NE(WEXITSTATUS(status), int(kCannotDropRights)) << "could not set up the case";
@@ -153,9 +158,67 @@ TEST_P(SaveFailureTest, OldFileStaysAndTheNextSaveLeavesNoTemporaryFile) {
     ui.messages.clear();
     ASSERT_EQ(Save(path), 1);
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(Names(folder), std::vector<std::string>{file});
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{file});
     EXPECT_FALSE(spz::ReadBytes(path) == old);
   }
+}
+
+// Targets no save can write: nothing is made, and the message says so.
+TEST_P(SaveFailureTest, UnwritableTargetsAreRefused) {
+  const std::string file = dir.File(std::string("file.") + GetParam().name);
+  ASSERT_TRUE(spz::WriteBytes(file, {'o', 'l', 'd'}));
+  ASSERT_EQ(::mkdir(dir.File("sub").c_str(), 0755), 0);
+  const struct {
+    const char* what;
+    std::string target;
+  } cases[] = {
+      {"the folder does not exist", dir.File("nowhere/x")},
+      {"the target is a folder", dir.File("sub")},
+      {"a part of the folder path is a file", file + "/x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui.messages.clear();
+    ui.messageOwners.clear();
+    EXPECT_EQ(Save(c.target), 0);
+    EXPECT_TRUE(Refused());
+    EXPECT_EQ(dir.Names(),
+              (std::vector<std::string>{std::string("file.") + GetParam().name, "sub"}));
+    EXPECT_TRUE(FolderNames(dir.File("sub")).empty());
+  }
+}
+
+// A folder the user may not write, holding a file the user may: no temporary file
+// can be made, so the file is written in place, and only then.
+TEST_P(SaveFailureTest, AWritableFileInAFolderThatIsNotIsWrittenInPlace) {
+  const std::string folder = dir.File("closed");
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  const std::string path = folder + "/target." + GetParam().name;
+  const spz::Bytes old(20000, 'o');  // longer than the file saved over it
+  ASSERT_TRUE(spz::WriteBytes(path, old));
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  const int status = InChild([&] {
+    if (::geteuid() == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+        return int(kCannotDropRights);
+    } else if (::chmod(folder.c_str(), 0555) != 0) {
+      return int(kCannotDropRights);
+    }
+    ui.messages.clear();
+    return Save(path) == 1 && ui.messages.empty() ? int(kChildOk) : int(kNoMessage);
+  });
+  ::chmod(folder.c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  ASSERT_NE(WEXITSTATUS(status), int(kCannotDropRights)) << "could not set up the case";
+  EXPECT_EQ(WEXITSTATUS(status), int(kChildOk));
+  // What a save in a writable folder writes, byte for byte.
+  const spz::Bytes inPlace = spz::ReadBytes(path);
+  const std::string open = dir.File("open." + std::string(GetParam().name));
+  ASSERT_EQ(Save(open), 1);
+  EXPECT_TRUE(inPlace == spz::ReadBytes(open));
+  EXPECT_LT(inPlace.size(), old.size());
+  EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"target." + std::string(GetParam().name)});
 }
 
 // What another process's save in progress has in the folder is not taken for the
@@ -181,11 +244,11 @@ TEST(SaveLeftovers, OnlyWhatNoLiveSaveCanOwnIsRemoved) {
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
   const uint8_t bytes[] = {'n', 'e', 'w'};
   ASSERT_TRUE(ReplaceFileAtomically(dir.File("a.spz"), bytes));
-  EXPECT_EQ(Names(dir.path()),
+  EXPECT_EQ(dir.Names(),
             (std::vector<std::string>{".tarvol-save-just-made", ".tarvol-save-locked", "a.spz"}));
   ::close(fd);
   ASSERT_TRUE(ReplaceFileAtomically(dir.File("a.spz"), bytes));
-  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{".tarvol-save-just-made", "a.spz"}));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{".tarvol-save-just-made", "a.spz"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SaveFailureTest, ::testing::ValuesIn(kFormats),

@@ -31,38 +31,11 @@ std::vector<double> ThreeValues(const std::array<double, 39>& a) {
   return std::vector<double>(a.begin(), a.end());
 }
 
-// The attractor menu as the recorded operations leave it: "550 name *" per entry in
-// order, a star for the check mark. Operations on entries that do not exist change
-// nothing, as on a real menu.
-std::vector<std::string> MenuState(const std::vector<std::string>& ops) {
-  std::vector<std::pair<int, std::pair<std::string, bool>>> entries;
-  for (const std::string& op : ops) {
-    std::istringstream in(op);
-    std::string verb, rest;
-    int command = 0;
-    in >> verb >> command;
-    std::getline(in >> std::ws, rest);
-    auto it = entries.begin();
-    while (it != entries.end() && it->first != command) ++it;
-    if (verb == "append") {
-      entries.push_back({command, {rest, false}});
-    } else if (it != entries.end()) {
-      if (verb == "text") it->second.first = rest;
-      if (verb == "check") it->second.second = rest == "1";
-      if (verb == "delete") entries.erase(it);
-    }
-  }
-  std::vector<std::string> state;
-  for (const auto& [c, e] : entries)
-    state.push_back(std::to_string(c) + " " + e.first + (e.second ? " *" : ""));
-  return state;
-}
-
 // Everything a refused load must leave as it was.
 std::string TableSnapshot(const std::vector<std::string>& menuOps, const std::string& title) {
   std::ostringstream s;
   s << "active " << ActAttraktor << " title " << title << "\n";
-  for (const auto& e : MenuState(menuOps)) s << "menu " << e << "\n";
+  for (const auto& e : MenuEntries(menuOps, /*strict=*/false)) s << "menu " << e << "\n";
   for (int i = 0; i < kMaxAttractors; ++i) {
     const attraktor& a = Attractor[i];
     s << i << " used " << int(a.bUsed);
@@ -120,7 +93,7 @@ class SpzFileTest : public ModelTest {
   // Replaces the recorded menu operations by the few that rebuild the same menu.
   void CompactMenuOps() {
     std::vector<std::string> ops;
-    for (const std::string& e : MenuState(ui.menu)) {
+    for (const std::string& e : MenuEntries(ui.menu, /*strict=*/false)) {
       const bool checked = e.size() > 2 && e.compare(e.size() - 2, 2, " *") == 0;
       const std::string entry = checked ? e.substr(0, e.size() - 2) : e;
       ops.push_back("append " + entry);
@@ -239,7 +212,8 @@ TEST_F(SpzFileTest, HandBuiltFileLoadsEveryField) {
   ASSERT_NE(a.repr[2].lpThree, nullptr);
   EXPECT_EQ(ThreeValues(*a.repr[2].lpThree), ThreeValues(s.views[2].three));
   EXPECT_EQ(ui.frameTitle, "Hand built");
-  EXPECT_EQ(MenuState(ui.menu), std::vector<std::string>{"550 Hand built *"});
+  EXPECT_EQ(MenuEntries(ui.menu, /*strict=*/false),
+            std::vector<std::string>{"550 Hand built *"});
 }
 
 TEST_F(SpzFileTest, SaveWritesTheLayoutAndRoundTripsByteForByte) {
@@ -496,7 +470,7 @@ TEST_F(SpzFileTest, RefusedFileWithNothingOpenLeavesNoActiveAttractor) {
   EXPECT_EQ(LoadBytes(spz::BuildFor({})), 0);
   EXPECT_EQ(ActAttraktor, -1);
   for (const auto& a : Attractor) EXPECT_EQ(a.bUsed, kSlotFree);
-  EXPECT_TRUE(MenuState(ui.menu).empty());
+  EXPECT_TRUE(MenuEntries(ui.menu, /*strict=*/false).empty());
 }
 
 TEST_F(SpzFileTest, OddButHarmlessFieldsLoad) {
@@ -704,40 +678,6 @@ TEST_F(SpzFileTest, LongPathIsKeptWhole) {
   EXPECT_EQ(spz::ReadBytes(path)[spz::kName], 'L');
 }
 
-TEST_F(SpzFileTest, FailedSaveKeepsTheOldFile) {
-  const uint16_t slot = MakeHenon();
-  ASSERT_NE(NewView(kView3D), 0);
-  const std::string path = dir.File("old.spz");
-  const spz::Bytes old = spz::BuildSpz(spz::HenonSpec());
-  ASSERT_TRUE(spz::WriteBytes(path, old));
-  const auto expectRefused = [&](const std::string& target) {
-    ui.messages.clear();
-    ui.messageOwners.clear();
-    EXPECT_EQ(Save(slot, target), 0);
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Unable to save file!/Error"});
-    EXPECT_EQ(ui.messageOwners, std::vector<HWND>{kClient});
-  };
-  {
-    SCOPED_TRACE("the write fails part-way");
-    spz::FileSizeLimit limit(2000);
-    ASSERT_TRUE(limit.ok());
-    expectRefused(path);
-  }
-  {
-    SCOPED_TRACE("the folder does not exist");
-    expectRefused(dir.File("nowhere/x.spz"));
-  }
-  {
-    SCOPED_TRACE("the folder is not writable");
-    const std::string ro = dir.File("ro");
-    ASSERT_EQ(mkdir(ro.c_str(), 0555), 0);
-    if (access(ro.c_str(), W_OK) != 0) expectRefused(ro + "/x.spz");
-  }
-  EXPECT_EQ(spz::ReadBytes(path), old);
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"old.spz", "ro"}));
-  EXPECT_EQ(Attractor[slot].FileName[0], 0);
-}
-
 // The fixture files are the builder's bytes, and the program reads and writes them
 // back unchanged.
 TEST_F(SpzFileTest, FixturesLoadAndSaveBackUnchanged) {
@@ -802,27 +742,6 @@ TEST_F(SpzFileTest, BytesReadByTheCallerLoadAsTheFileDoes) {
             std::vector<std::string>{"Not a specification file!\n This program only speaks "
                                      "'Tarvol'!/Information"});
   for (const auto& a : Attractor) EXPECT_EQ(a.bUsed, kSlotFree);
-}
-
-// Cut at every length, a file loads exactly where a record ends and is refused,
-// leaving the table as it was, everywhere else.
-TEST_F(SpzFileTest, EveryTruncationLoadsOnlyAtRecordEnds) {
-  const spz::Bytes full = spz::BuildSpz(spz::HenonFixture());
-  MakeHenon("kept");
-  const std::string before = TableSnapshot(ui.menu, ui.frameTitle);
-  const std::string path = dir.File("cut.spz");
-  for (size_t len = 0; len <= full.size(); ++len) {
-    ASSERT_TRUE(spz::WriteBytes(path, spz::Bytes(full.begin(), full.begin() + long(len))));
-    const bool whole = len == spz::kHeader || len == spz::kHeader + spz::kView ||
-                       len == full.size();
-    ASSERT_EQ(Load(path), whole ? 1 : 0) << len;
-    if (whole) {
-      CloseAttractor(1);
-      ActivateAttractor(0);
-    }
-    ASSERT_EQ(TableSnapshot(ui.menu, ui.frameTitle), before) << len;
-    CompactMenuOps();
-  }
 }
 
 }  // namespace

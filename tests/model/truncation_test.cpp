@@ -1,6 +1,6 @@
 // Every file the program ships or saves, cut at every length: each prefix is
-// refused or loaded cleanly, and a refused one leaves the tables byte for byte as
-// they were.
+// refused or loaded cleanly (a specification exactly where a record ends), and a
+// refused one leaves the tables byte for byte as they were.
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,13 +60,13 @@ spz::Bytes AttractorBytes() {
   return b;
 }
 
-// The shipped files: the test fixtures, the examples and the fuzz seeds that are
-// whole files (the damaged seeds are cut already).
+// The shipped files: the test fixtures and the fuzz seeds with a name (the others
+// are what the fuzzer found).
 std::vector<fs::path> ShippedFiles() {
   const fs::path root = fs::path(TARVOL_FIXTURES).parent_path().parent_path();
   std::vector<fs::path> files;
-  for (const fs::path& dir : {root / "tests/fixtures", root / "examples", root / "fuzz/corpus/spz",
-                              root / "fuzz/corpus/for"}) {
+  for (const fs::path& dir :
+       {root / "tests/fixtures", root / "fuzz/corpus/spz", root / "fuzz/corpus/for"}) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir, ec)) {
       const std::string ext = e.path().extension().string();
@@ -109,6 +109,19 @@ std::vector<std::string> WholeRecords(const spz::Bytes& file, size_t length) {
   return formulas;
 }
 
+// Where the records of a specification file end: the attractor, then each view
+// with the context of a 3D view. A prefix loads exactly there.
+std::vector<size_t> RecordEnds(const spz::Bytes& file) {
+  std::vector<size_t> ends;
+  size_t off = spz::kHeader;
+  while (off <= file.size()) {
+    ends.push_back(off);
+    if (off + spz::kView > file.size()) break;
+    off += spz::kView + (spz::GetU16(file, off + spz::kViewType) == kView3D ? spz::kThree : 0);
+  }
+  return ends;
+}
+
 std::vector<std::string> Collection() {
   std::vector<std::string> c;
   for (int i = 0; i < AnzFormel; ++i) c.emplace_back(AlleFormeln[i]);
@@ -117,13 +130,14 @@ std::vector<std::string> Collection() {
 
 TEST_F(TruncationTest, EveryPrefixIsRefusedOrLoadsCleanly) {
   const std::vector<fs::path> files = ShippedFiles();
-  ASSERT_GE(files.size(), 4u);
   OpenSome();
   // Some hundred thousand prefixes: written in memory where there is a tmpfs.
   const bool shm = access("/dev/shm", W_OK) == 0;
   const std::string cut = shm ? "/dev/shm/tarvol-cut-" + std::to_string(getpid()) : dir.File("cut");
   const std::string saved = dir.File("saved.spz");
 
+  std::vector<std::string> cutAlready;  // the seeds that are damaged on purpose
+  size_t whole = 0;
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
     const spz::Bytes full = spz::ReadBytes(file.string());
@@ -131,13 +145,19 @@ TEST_F(TruncationTest, EveryPrefixIsRefusedOrLoadsCleanly) {
     const int16_t mode = isSpz ? kFileSpecification : kFileFormulas;
     // Only whole files: a shipped file that is damaged on purpose is not one.
     if (isSpz) {
-      if (Load(file.string(), mode) != 1) continue;
+      if (Load(file.string(), mode) != 1) {
+        cutAlready.push_back(file.filename().string());
+        continue;
+      }
       CloseAttractor(ActAttraktor);
       ActivateAttractor(2);
     } else if (full.size() < 6 || (std::memcmp(full.data(), "WINFOR", 6) != 0 &&
                                    std::memcmp(full.data(), "TRVFOR", 6) != 0)) {
+      cutAlready.push_back(file.filename().string());
       continue;
     }
+    ++whole;
+    const std::vector<size_t> ends = isSpz ? RecordEnds(full) : std::vector<size_t>{};
     const spz::Bytes collection = CollectionBytes(), attractors = AttractorBytes();
     const auto unchanged = [&] {
       return CollectionBytes() == collection && AttractorBytes() == attractors;
@@ -148,6 +168,9 @@ TEST_F(TruncationTest, EveryPrefixIsRefusedOrLoadsCleanly) {
       ASSERT_TRUE(spz::WriteBytes(cut, prefix));
       ui.messages.clear();
       const uint16_t loaded = Load(cut, mode);
+      if (isSpz) {
+        ASSERT_EQ(loaded, std::count(ends.begin(), ends.end(), len) ? 1 : 0) << len;
+      }
 
       if (isSpz && loaded == 1) {
         // Whole records only, saved back to the same bytes but for the active view,
@@ -182,6 +205,12 @@ TEST_F(TruncationTest, EveryPrefixIsRefusedOrLoadsCleanly) {
     }
   }
   std::remove(cut.c_str());
+  std::sort(cutAlready.begin(), cutAlready.end());
+  // Every file was gone through: the damaged seeds by name, the whole files by
+  // number (a new fixture or seed counts here).
+  EXPECT_EQ(cutAlready, (std::vector<std::string>{"cut-in-3d-context.spz", "lower-case-magic.for",
+                                                   "old-magic.spz"}));
+  EXPECT_EQ(whole, 23u);
 }
 
 }  // namespace

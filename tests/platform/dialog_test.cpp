@@ -1,4 +1,5 @@
 #include "platform/dialog.h"
+#include "platform/messagebox.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QAccessible>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -230,7 +232,8 @@ TEST(DialogTemplate, UnknownClassOrANonWidgetClassIsRefused) {
 
 TEST(DialogTemplate, RegisteredClassIsBuiltAndItsNotifyReachesCommand) {
   qRegisterMetaType<TestPad*>();
-  DialogTemplate t{"Pads", "Pads", 0, 0, 80, 40, {{13, "TestPad", "LEFT", 8, 6, 30, 30, 0x1}}};
+  // Wide enough for its caption, so that the dialog keeps its controls where they are.
+  DialogTemplate t{"Pads", "Pads", 0, 0, 200, 40, {{13, "TestPad", "LEFT", 8, 6, 30, 30, 0x1}}};
   Recorder d(t, nullptr);
   ASSERT_TRUE(d.ok());
   auto* pad = qobject_cast<TestPad*>(d.item(13));
@@ -316,6 +319,24 @@ TEST(DialogItems, TextsChecksEnableAndLimits) {
   EXPECT_FALSE(d.isItemEnabled(4711));
 }
 
+// A dialog narrower than its caption widens to show it whole, its controls kept
+// together in the middle.
+TEST(DialogLayout, ANarrowDialogIsWideEnoughForItsCaption) {
+  const DialogTemplate narrow{"NARROW", "A caption longer than the dialog", 0, 0, 30, 20,
+                              {{17, "Button", "Draw", 2, 2, 26, 14, BS_DEFPUSHBUTTON}}};
+  Recorder d(narrow, nullptr);
+  const int needed = TitleBarWidth(&d, d.windowTitle());
+  EXPECT_GE(d.width(), needed);
+  const QRect draw = d.item(17)->geometry();
+  EXPECT_LE(std::abs((draw.left() - 0) - (d.width() - draw.right() - 1)), 2 + 2 * d.width() / 30)
+      << "the button stays in the middle";
+  // One that is wide enough keeps its size.
+  const DialogTemplate wide{"WIDE", "Wide", 0, 0, 200, 20,
+                            {{17, "Button", "Draw", 2, 2, 26, 14, BS_DEFPUSHBUTTON}}};
+  Recorder w(wide, nullptr);
+  EXPECT_EQ(w.width(), w.toPixels(200, 0).x());
+}
+
 TEST(DialogItems, RadiosAreExclusiveWithinTheirGroup) {
   Recorder d(Sample(), nullptr);
   d.setChecked(594, true);
@@ -331,6 +352,14 @@ TEST(DialogItems, RadiosAreExclusiveWithinTheirGroup) {
   EXPECT_TRUE(d.isChecked(594));
   EXPECT_TRUE(d.isChecked(596));
   EXPECT_EQ(d.commands, (Calls{{594, BN_CLICKED}}));
+  // Screen readers see radio buttons, checked or not, with their texts.
+  for (int id : {594, 595, 596}) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(d.item(id));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::RadioButton) << id;
+    EXPECT_EQ(bool(a->state().checked), d.isChecked(id)) << id;
+  }
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(d.item(594))->text(QAccessible::Name), "Points");
 }
 
 // The same list operations on each kind of list: a list box, a simple combo box

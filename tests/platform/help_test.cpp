@@ -4,7 +4,12 @@
 
 #include <ostream>
 
+#include <QAccessible>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScreen>
 #include <QFile>
 #include <QPointer>
 #include <QRegularExpression>
@@ -70,6 +75,47 @@ TEST(Help, QuitClosesTheWindow) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(w.isNull());
   EXPECT_TRUE(WinHelp(nullptr, "tarvol.hlp", HELP_QUIT, 0)) << "nothing open: nothing to do";
+}
+
+// A window of its own to screen readers, titled "Tarvol Help" at the index, placed
+// beside the frame that asked (or below its menu bar when the frame fills the
+// screen), never at the screen's corner over the frame's menu.
+TEST(Help, IsAWindowOfItsOwnBesideTheFrame) {
+  const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Case {
+    const char* what;
+    QRect frame;
+  } cases[] = {
+      {"room on the right", QRect(desk.left(), desk.top(), desk.width() / 8, desk.height() / 2)},
+      {"the frame fills the screen", desk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QMainWindow frame;
+    frame.menuBar()->addMenu(QStringLiteral("&File"));
+    frame.setGeometry(c.frame);
+    frame.show();
+    ASSERT_TRUE(WinHelp(&frame, "tarvol.hlp", HELP_CONTEXT, 36));
+    QWidget* w = HelpViewer();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isWindow());
+    EXPECT_EQ(w->windowTitle(), "Tarvol Help");
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::Window);
+    const QRect menu(frame.menuBar()->mapToGlobal(QPoint(0, 0)), frame.menuBar()->size());
+    EXPECT_FALSE(w->frameGeometry().intersects(menu)) << "over the frame's menu bar";
+    EXPECT_TRUE(desk.contains(w->frameGeometry())) << "off the screen: " << w->frameGeometry().x() << "," << w->frameGeometry().y() << " " << w->frameGeometry().width() << "x" << w->frameGeometry().height() << " in " << desk.width() << "x" << desk.height();
+    if (desk.right() - frame.frameGeometry().right() >= w->frameGeometry().width()) {
+      EXPECT_FALSE(w->frameGeometry().intersects(frame.frameGeometry()));
+    } else {
+      EXPECT_EQ(c.frame, desk) << "a small frame leaves room beside it";
+    }
+    WinHelp(nullptr, "tarvol.hlp", HELP_CONTEXT, 25);
+    EXPECT_EQ(w->windowTitle(), "Tarvol Help - The attractor dialog");
+    WinHelp(nullptr, "tarvol.hlp", HELP_QUIT, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST(Help, UnknownContextCommandOrFileOpensNothing) {

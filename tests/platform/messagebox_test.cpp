@@ -7,6 +7,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFile>
+#include <QListView>
+#include <QTemporaryDir>
 #include <QMessageBox>
 #include <QTimer>
 #include <functional>
@@ -89,6 +92,19 @@ TEST(RealMessageBoxText, ShowsUtf8AndTheBytesOfAModelFieldAlike) {
     MessageBox(nullptr, text, "ERROR", MB_OK);
     EXPECT_EQ(shown, QString::fromUtf8("Can\u00b4t create new window!"));
   }
+}
+
+// A short text makes a narrow box: its caption is still read whole, not as "...".
+TEST(RealMessageBoxText, ANarrowBoxShowsItsCaptionWhole) {
+  int width = 0, needed = 0;
+  WhenModalOpens([&](QWidget* w) {
+    width = w->width();
+    needed = TitleBarWidth(w, w->windowTitle());
+    static_cast<QDialog*>(w)->accept();
+  });
+  MessageBox(nullptr, "Ok.", "A caption much longer than the text", MB_OK);
+  EXPECT_GE(width, needed);
+  EXPECT_GT(needed, 0);
 }
 
 TEST(MessageBoxHook, AnswersInsteadOfAWindowUntilCleared) {
@@ -181,5 +197,39 @@ INSTANTIATE_TEST_SUITE_P(
                  QFileDialog::AcceptSave, QFileDialog::AnyFile, true},
         FileCase{"SaveNoConfirm", true, 0, QFileDialog::AcceptSave, QFileDialog::AnyFile, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Qt's regular expressions would compile to code in memory both writable and
+// executable; the file dialog's name filter runs one over every file it lists.
+TEST(RealFileDialog, LeavesNoMappingWritableAndExecutable) {
+  QTemporaryDir dir;
+  for (const char* name : {"a.spz", "b.spz", "c.txt", "d.for"}) {
+    QFile f(dir.filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  bool listed = false;
+  WhenModalOpens([&](QWidget* w) {
+    auto* d = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(d, nullptr);
+    d->setDirectory(dir.path());
+    // Until the listing, filtered by name, shows the two .spz files.
+    QListView* list = d->findChild<QListView*>(QStringLiteral("listView"));
+    for (int i = 0; i < 2000 && !listed; ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      listed = list && list->model() && list->model()->rowCount(list->rootIndex()) == 2;
+    }
+    d->reject();
+  });
+  const FileDialog request{"Load Attractor", "Attractor", "*.spz", OFN_FILEMUSTEXIST};
+  EXPECT_EQ(GetOpenFileName(nullptr, request), "");
+  EXPECT_TRUE(listed);
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+  for (const QByteArray& line : maps.readAll().split('\n')) {
+    const QList<QByteArray> fields = line.split(' ');
+    if (fields.size() > 1) {
+      EXPECT_FALSE(fields[1].startsWith("rwx")) << line.toStdString();
+    }
+  }
+}
 
 }  // namespace

@@ -297,6 +297,60 @@ TEST_F(AttractorDialogTest, ValuesStayWithTheirPlacesWhenTheFormulasChange) {
   EXPECT_EQ(Attractor[w].dStart[0], 0.5);
 }
 
+TEST_F(AttractorDialogTest, FormulasFromElsewhereAreSortedWithTheirStartsAndAxes) {
+  // A file's order, not the dialog's: y is formula 0, x formula 1.
+  const uint16_t w = MakeAttractor({"y=x*b", "x=y+1-a*x^2"}, {{'a', 1.4}, {'b', 0.3}});
+  attraktor& a = Attractor[w];
+  a.dStart[0] = 0.05, a.dStart[1] = 0.3;             // y, x
+  a.dStart[kCoords] = 0.01, a.dStart[kCoords + 1] = -0.2;  // a second point
+  a.wNumStart = 1;
+  ViewWindow* view = OpenView(kView2D);
+  ASSERT_NE(view, nullptr);
+  view->state().dwNumPoints = 3000;
+  view->drawStart();
+  ASSERT_TRUE(RunToEnd(view));
+  const QImage before = view->image().copy();
+  const uint16_t axes[2] = {view->state().wCoor1, view->state().wCoor2};
+
+  std::vector<std::string> coords;
+  DriveModal(open, [&](Dialog& d) {
+    coords = Coords(d);
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(coords[0], "x=0.300000");
+  EXPECT_EQ(coords[1], "y=0.050000");
+  EXPECT_STREQ(a.formel[0], "x=y+1-a*x^2");
+  EXPECT_STREQ(a.formel[1], "y=x*b");
+  EXPECT_EQ(a.dStart[0], 0.3);
+  EXPECT_EQ(a.dStart[1], 0.05);
+  EXPECT_EQ(a.dStart[kCoords], -0.2);
+  EXPECT_EQ(a.dStart[kCoords + 1], 0.01);
+  EXPECT_EQ(view->state().wCoor1, 1 - axes[0]);
+  EXPECT_EQ(view->state().wCoor2, 1 - axes[1]);
+
+  // The same attractor: the same picture.
+  view->drawStart();
+  ASSERT_TRUE(RunToEnd(view));
+  EXPECT_EQ(view->image(), before);
+  EXPECT_GT(Inked(before), 100);
+}
+
+TEST_F(AttractorDialogTest, ANameBeyondLatin1IsRefusedNotMangled) {
+  const uint16_t w = Make({"x=y+1-a*x^2", "y=x*b"});
+  const std::string before = Attractor[w].name;
+  int result = DriveModal(open, [&](Dialog& d) {
+    d.itemEdit(kName)->setText(QString::fromUtf8("H\u00e9non \u20ac"));
+    Click(d, IDOK);
+    EXPECT_TRUE(d.isVisible());  // still open: the user can mend the name
+    d.itemEdit(kName)->setText(QString::fromUtf8("H\u00e9non"));
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Error: The name can hold Latin-1 characters only!"});
+  EXPECT_STREQ(Attractor[w].name, "H\xe9non");
+  EXPECT_NE(before, Attractor[w].name);
+}
+
 TEST_F(AttractorDialogTest, OkReducingThreeFormulasToTwoReleasesTheThird) {
   const uint16_t w = Make({"x'=-y-z", "y'=x+a*y", "z'=b+z*(x-c)"});
   attraktor& a = Attractor[w];

@@ -5,11 +5,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include "model/fieldnumber.h"
 #include "platform/dialog.h"
@@ -110,7 +112,7 @@ TEST_F(CmdDlgTest, The3DDialogFillsFromTheAttractorAndTheView) {
   EXPECT_EQ(d->itemText(602), "z=x*y");
   EXPECT_EQ(d->itemText(607), "0.100000");
   EXPECT_EQ(d->itemText(606), "0.200000");
-  EXPECT_EQ(d->itemText(605), "0.333333");
+  EXPECT_EQ(d->itemText(605), "0.3333333333333333");  // six decimals would change it
   EXPECT_EQ(d->itemText(611), "Start #0");
   EXPECT_EQ(Entries(d, 608), (std::vector<std::string>{"a=1.400000", "b=0.300000"}));
   EXPECT_EQ(d->itemText(608), "a=1.400000");
@@ -224,6 +226,37 @@ TEST_F(CmdDlgTest, FieldsGoBackWhenTheDialogLosesActivationOrCloses) {
   EXPECT_EQ(std::memcmp(before, a.formel, sizeof before), 0);
   EXPECT_EQ(view->state().dwNumPoints, 4294967291u);
   EXPECT_EQ(GETVALUE(a.hVarConstList, 'a'), 2.0);
+}
+
+TEST_F(CmdDlgTest, FieldsLeftAsShownKeepTheirValuesBitForBit) {
+  // Values six decimals would round, in every kind of command dialog.
+  const uint16_t w = MakeAttractor({"x=y+1-a*x^2", "y=x*b", "z=x*y"},
+                                   {{'a', 1.41421356237}, {'b', 0.0000004}});
+  attraktor& a = Attractor[w];
+  const double starts[3] = {0.1234567891, -2.0 / 3.0, 1e-300};
+  for (uint16_t type : {kView3D, kView2D, kViewBifurcation}) {
+    ViewWindow* view = OpenView(type);
+    ASSERT_NE(view, nullptr);
+    std::copy(std::begin(starts), std::end(starts), a.dStart);
+    a.repr[view->state().wWin].dConMin = 1.0 / 3.0;
+    a.repr[view->state().wWin].dVarMax = 1e-7;
+    CommandDialog* d = OpenCommand(w);
+    ASSERT_NE(d, nullptr);
+    d->activated(false);
+    d->command(kCmdCloseButton, BN_CLICKED);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(a.dStart[i], starts[i]) << type << " start " << i;
+    EXPECT_EQ(GETVALUE(a.hVarConstList, 'a'), 1.41421356237) << type;
+    EXPECT_EQ(GETVALUE(a.hVarConstList, 'b'), 0.0000004) << type;
+    EXPECT_EQ(a.repr[view->state().wWin].dConMin, 1.0 / 3.0) << type;
+    EXPECT_EQ(a.repr[view->state().wWin].dVarMax, 1e-7) << type;
+  }
+  // A constant typed with more than fifteen decimals keeps them too.
+  ASSERT_NE(OpenView(kView3D), nullptr);
+  CommandDialog* d = OpenCommand(w);
+  ASSERT_NE(d, nullptr);
+  Type(d, 608, "b=1.5e-20");
+  d->command(kCmdCloseButton, BN_CLICKED);
+  EXPECT_EQ(GETVALUE(a.hVarConstList, 'b'), 1.5e-20);
 }
 
 TEST_F(CmdDlgTest, BifurcationTransferKeepsCountsThatWouldFreezeAColumn) {
@@ -439,6 +472,38 @@ TEST_F(CmdDlgTest, DrawStartsTheViewAndTheButtonsSayStopUntilItEnds) {
   }
 }
 
+TEST_F(CmdDlgTest, WhenAnotherViewsRunEndsTheDialogsMayDrawAgain) {
+  const uint16_t w = MakeHenon();
+  ViewWindow* running = OpenView(kView2D);
+  ASSERT_NE(running, nullptr);
+  running->state().dwNumPoints = 500;
+  running->drawStart();
+  ASSERT_TRUE(running->timerRunning());
+  ViewWindow* other = OpenView(kView2D);
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(OpenCommand(w), nullptr);
+  JustifyDialog* j = buttons ? OpenJustify(w) : nullptr;
+  EXPECT_FALSE(Command()->isItemEnabled(kCmdDrawButton));
+  if (j) {
+    EXPECT_FALSE(j->isItemEnabled(kJustifyDrawButton));
+  }
+
+  ASSERT_TRUE(RunToEnd(running));
+  ASSERT_NE(Command(), nullptr);
+  EXPECT_EQ(Command()->viewSlot(), other->state().wWin);
+  EXPECT_TRUE(Command()->isItemEnabled(kCmdDrawButton));
+  EXPECT_EQ(Command()->itemText(kCmdDrawButton), "Draw");
+  if (j) {
+    ASSERT_EQ(Justify(), j);
+    EXPECT_TRUE(j->isItemEnabled(kJustifyDrawButton));
+  }
+  // And a run that starts elsewhere takes it away again.
+  running->drawStart();
+  EXPECT_FALSE(Command()->isItemEnabled(kCmdDrawButton));
+  running->drawStop();
+  EXPECT_TRUE(Command()->isItemEnabled(kCmdDrawButton));
+}
+
 TEST_F(CmdDlgTest, DrawAgainStopsTheRun) {
   const uint16_t w = MakeHenon();
   ViewWindow* view = OpenView(kView2D);
@@ -645,6 +710,43 @@ TEST_F(CmdDlgTest, JustifyStepsMoveThe2DRegionBySettings) {
   EXPECT_GT(r.dConMax, 1.0);
 }
 
+// A held zoom-in stops at the smallest region whose edges are still distinct
+// doubles, with a beep per refused step, as a held zoom-out stops short of infinity.
+TEST_F(CmdDlgTest, ZoomStopsWhereTheRegionWouldCollapse) {
+  REQUIRE_BUTTONS();
+  const uint16_t w = MakeHenon();
+  ViewWindow* view = OpenView(kView2D);
+  ASSERT_NE(view, nullptr);
+  JustifyDialog* j = OpenJustify(w);
+  ASSERT_NE(j, nullptr);
+  int beeps = 0;
+  SetBeepHook([&] { ++beeps; });
+  dZooming2D = 4;
+  const representation& r = Attractor[w].repr[view->state().wWin];
+  for (int id : {25, 26}) {
+    SCOPED_TRACE(id);
+    beeps = 0;
+    int steps = 0;
+    while (beeps == 0 && steps < 5000) {
+      j->command(id, 'Z');
+      ++steps;
+      ASSERT_LT(r.dConMin, r.dConMax) << steps;
+      ASSERT_LT(r.dVarMin, r.dVarMax) << steps;
+      ASSERT_TRUE(std::isfinite(r.dConMin) && std::isfinite(r.dConMax)) << steps;
+    }
+    EXPECT_EQ(beeps, 1) << "the end is reached and said";
+    const representation before = r;
+    j->command(id, 'Z');
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(std::memcmp(&before, &r, sizeof r), 0) << "a refused step changes nothing";
+    if (id == 25) {
+      EXPECT_LT(r.dConMax - r.dConMin, 1e-12);
+      EXPECT_LT(r.dVarMax - r.dVarMin, 1e-12);
+    }
+  }
+  SetBeepHook({});
+}
+
 TEST_F(CmdDlgTest, AHeldButtonRepeatsItsStep) {
   REQUIRE_BUTTONS();
   const uint16_t w = MakeAttractor({"x=y+1-a*x^2", "y=x*b", "z=x*y"}, {{'a', 1.4}, {'b', 0.3}});
@@ -665,6 +767,45 @@ TEST_F(CmdDlgTest, AHeldButtonRepeatsItsStep) {
   const double steps = (t->x - x0) / angle;
   EXPECT_GE(steps, 3.0);
   EXPECT_NEAR(steps, std::round(steps), 1e-6);
+}
+
+// Every step button of the justify dialogs says what it does, and the 3D fit button
+// shows its picture rather than a blank face.
+TEST_F(CmdDlgTest, JustifyButtonsNameTheirSteps) {
+  REQUIRE_BUTTONS();
+  const uint16_t w = MakeAttractor({"x=y+1-a*x^2", "y=x*b", "z=x*y"}, {{'a', 1.4}, {'b', 0.3}});
+  struct Case {
+    uint16_t type;
+    std::vector<int> steps;
+  } cases[] = {
+      {kView2D, {20, 21, 22, 23, 24, 25, 26}},
+      {kViewBifurcation, {20, 21, 22, 23, 24, 25, 26}},
+      {kView3D, {11, 12, 13, 14, 15, 16, 20, 21, 22, 23, 24, 25, 26}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    ASSERT_NE(OpenView(c.type), nullptr);
+    JustifyDialog* j = OpenJustify(w);
+    ASSERT_NE(j, nullptr);
+    std::set<QString> names;
+    for (int id : c.steps) {
+      ASSERT_NE(j->item(id), nullptr) << id;
+      const QString tip = j->item(id)->toolTip();
+      EXPECT_FALSE(tip.isEmpty()) << id;
+      EXPECT_EQ(j->item(id)->accessibleName(), tip) << id;
+      names.insert(tip);
+    }
+    EXPECT_EQ(names.size(), c.steps.size()) << "each step its own name";
+    if (c.type == kView3D) {
+      EXPECT_EQ(j->item(14)->toolTip(), "Turn clockwise");
+      EXPECT_EQ(j->item(16)->toolTip(), "Turn anticlockwise");
+      auto* fit = qobject_cast<QPushButton*>(j->item(24));
+      ASSERT_NE(fit, nullptr);
+      EXPECT_FALSE(fit->icon().isNull());
+      EXPECT_EQ(fit->icon().pixmap(QSize(12, 12)).toImage().convertToFormat(QImage::Format_ARGB32),
+                QImage(":/bitmaps/fit.png").convertToFormat(QImage::Format_ARGB32));
+    }
+  }
 }
 
 TEST_F(CmdDlgTest, AxisBoxesCopyEachOther) {
@@ -748,6 +889,19 @@ TEST(SphereBitmap, IsWhatItsGeneratorDrawsAndTheProgramHasIt) {
 
   delete NewD3JustifyDialog(nullptr);  // puts the program's pictures in place
   EXPECT_EQ(QImage(":/bitmaps/1101.png"), committed);
+}
+
+TEST(FitBitmap, IsWhatItsGeneratorDraws) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString out = dir.filePath("fit.png");
+  QProcess make;
+  make.start(TARVOL_MAKEFIT, {out});
+  ASSERT_TRUE(make.waitForFinished(30000));
+  ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+  const QImage drawn(out), committed(TARVOL_FIT);
+  EXPECT_EQ(drawn, committed);
+  EXPECT_EQ(committed.size(), QSize(12, 12));
 }
 
 }  // namespace

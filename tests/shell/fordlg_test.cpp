@@ -83,11 +83,15 @@ TEST_F(FormulaDialogTest, ReturnInTheEditFieldInserts) {
 
 TEST_F(FormulaDialogTest, InsertRefusesWhatDoesNotParse) {
   const std::string tooLong = "x=" + std::string(126, '1');  // 128 characters
+  // Blanks beyond any length a formula has, then what makes it wrong; a letter
+  // beyond ASCII, which would be dropped on the way to the check.
+  const std::string blanksThenGarbage = "x=a" + std::string(5000, ' ') + ")";
   for (const std::string& text : {std::string("x=ab"), std::string("x=a+"), std::string("X=a"),
-                                  std::string(""), tooLong}) {
+                                  std::string(""), tooLong, blanksThenGarbage,
+                                  std::string("x=a\u00e9")}) {
     messages.clear();
     Run([&](Dialog& d) {
-      Type(d, kList, text);
+      d.itemEdit(kList)->setText(QString::fromStdString(text));
       Click(d, kInsert);
     });
     EXPECT_EQ(Collection(), kDefaults) << text;

@@ -3,6 +3,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "model/files.h"
 #include "platform/help.h"
@@ -217,6 +219,12 @@ TEST_F(FrameTest, WindowCloseAllClosesOnlyTheActiveAttractor) {
   ASSERT_EQ(frame->client()->subWindowList().size(), 1);
   EXPECT_EQ(frame->client()->subWindowList()[0]->widget(), kept);
   EXPECT_EQ(ActAttraktor, 0);
+  // The remaining view is the active one: Window commands find it.
+  EXPECT_EQ(frame->activeView(), kept);
+  EXPECT_EQ(Attractor[0].wActWindow, int16_t(kept->state().wWin));
+  frame->command(kCmdMaximize);
+  EXPECT_TRUE(messages.empty()) << MessageTexts().at(0);
+  EXPECT_TRUE(kept->subWindow()->isMaximized());
 
   frame->command(kCmdCloseAll);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -332,6 +340,42 @@ TEST_F(FrameTest, OpenAndSaveGoThroughTheFileDialogs) {
   EXPECT_EQ(fileDialogs, std::vector<std::string>{"save Save Attractor"});
   EXPECT_EQ(FileSize(second), kSpzHeaderBytes + kSpzViewBytes);
   EXPECT_TRUE(messages.empty());
+}
+
+// A FIFO would block the window in open() until a peer came: the file commands
+// take regular files only and say so.
+TEST_F(FrameTest, FileCommandsRefuseWhatIsNotARegularFile) {
+  QTemporaryDir dir;
+  const std::string fifo = dir.filePath("pipe.spz").toStdString();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  MakeHenon();
+  OpenView(kView2D);
+  for (int command : {kCmdOpen, kCmdSaveAs}) {
+    messages.clear();
+    fileNames = {fifo};
+    frame->command(command);  // returns: nothing waits for a writer or a reader
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Error: \"" + fifo + "\" is not a regular file."})
+        << command;
+  }
+  EXPECT_EQ(Attractor[0].FileName[0], '\0');
+  EXPECT_EQ(Attractor[1].bUsed, kSlotFree);
+
+  // Save and Save all write to the file the attractor came from without asking:
+  // that file may have become a FIFO since.
+  const std::string saved = dir.filePath("saved.spz").toStdString();
+  fileNames = {saved, saved};
+  frame->command(kCmdSaveAs);
+  frame->command(kCmdOpen);
+  ASSERT_GE(ActAttraktor, 0);
+  ASSERT_EQ(std::string(Attractor[ActAttraktor].FileName), saved);
+  ASSERT_EQ(::unlink(saved.c_str()), 0);
+  ASSERT_EQ(::mkfifo(saved.c_str(), 0600), 0);
+  for (int command : {kCmdSave, kCmdSaveAll}) {
+    messages.clear();
+    frame->command(command);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Error: \"" + saved + "\" is not a regular file."})
+        << command;
+  }
 }
 
 TEST_F(FrameTest, SaveAllSavesEveryAttractorAsSaveWould) {

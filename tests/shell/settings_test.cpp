@@ -9,22 +9,28 @@ class SettingsDialogTest : public DialogTest {};
 
 enum : int { kTrans = 999, kRotation = 1000, kZoom3D = 1001, kZoom2D = 1002, kIteration = 1003 };
 
-TEST_F(SettingsDialogTest, ShowsTheSettingsWithSixDecimals) {
+TEST_F(SettingsDialogTest, ShowsTheSettingsWithSixDecimalsUnlessThatWouldChangeThem) {
   dZooming2D = 1.23456789;
+  dTransFactor = 0.0000004;
   std::vector<std::string> shown;
   const int result = DriveModal([this] { return SettingsDialog(owner()); }, [&](Dialog& d) {
     for (int id = kTrans; id <= kIteration; ++id) shown.push_back(d.itemText(id));
     Click(d, IDOK);
   });
   EXPECT_EQ(result, 1);
-  EXPECT_EQ(shown, (std::vector<std::string>{"0.100000", "80.000000", "1.050000", "1.234568",
+  EXPECT_EQ(shown, (std::vector<std::string>{"4e-07", "80.000000", "1.050000", "1.23456789",
                                              "0.100000"}));
-  // What is shown is what OK stores: the defaults exactly, the rest rounded.
-  EXPECT_EQ(dTransFactor, 0.1);
-  EXPECT_EQ(dRotationAngle, 80.0);
-  EXPECT_EQ(dZooming3D, 1.05);
-  EXPECT_EQ(dZooming2D, 1.234568);
-  EXPECT_EQ(dIteration, 0.1);
+  // Fields left as shown keep their settings exactly, again and again.
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(dTransFactor, 0.0000004);
+    EXPECT_EQ(dRotationAngle, 80.0);
+    EXPECT_EQ(dZooming3D, 1.05);
+    EXPECT_EQ(dZooming2D, 1.23456789);
+    EXPECT_EQ(dIteration, 0.1);
+    EXPECT_EQ(DriveModal([this] { return SettingsDialog(owner()); },
+                         [&](Dialog& d) { Click(d, IDOK); }),
+              1);
+  }
   EXPECT_TRUE(messages.empty());
 }
 

@@ -43,9 +43,7 @@ class ShellTest : public ::testing::Test {
   std::unique_ptr<QtFrontend> ui;
 
   void SetUp() override {
-    InitAlleFormeln();
-    ResetSettings();
-    hCentralDlg = hJustifyDlg = 0;
+    ResetModel();
     SetMessageBoxHook([this](const char* text, const char* caption, unsigned flags) {
       messages.push_back({text, caption, flags});
       return messageAnswer;
@@ -71,7 +69,7 @@ class ShellTest : public ::testing::Test {
     ui.reset();
     SetMessageBoxHook({});
     SetFileDialogHook({});
-    hCentralDlg = hJustifyDlg = 0;
+    ResetModel();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
@@ -83,7 +81,7 @@ class ShellTest : public ::testing::Test {
     EXPECT_GE(w, 0);
     return uint16_t(w);
   }
-  uint16_t MakeHenon() { return MakeAttractor({"x=y+1-a*x^2", "y=x*b"}, {{'a', 1.4}, {'b', 0.3}}); }
+  uint16_t MakeHenon() { return MakeAttractor(kHenon, kHenonConstants); }
   uint16_t MakeLogistic() { return MakeAttractor({"x=x*(1+k*(1-x))"}, {{'k', 2.5}}); }
 
   // A view of the active attractor through the frame's Visualize command; null

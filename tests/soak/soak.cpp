@@ -7,7 +7,8 @@
 //
 // Usage: tarvol_soak [--ticks-unjudged] [MINUTES, default 10] [SEED]
 // Exit status 0 when every figure is within bounds: no tick over 50 ms, memory
-// growth after the first minute under 2 MB per minute (not judged under ASan), no
+// growth after the first minute (the slope of a line fitted to samples taken every
+// 5 s) under 2 MB per minute (not judged under ASan), no
 // view stuck, every saved file loaded back equal. A sanitizer report ends the run by
 // itself. --ticks-unjudged reports the tick times without judging them: the short
 // run in every test run, where a loaded machine or a sanitizer sets the pace.
@@ -19,6 +20,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
@@ -414,26 +416,41 @@ class Soak {
     if (now < nextSample_) return;
     nextSample_ = now + 5000;
     const double mb = ResidentMb();
-    if (now >= 60000 && rssAfterMinute_ < 0) {
-      rssAfterMinute_ = mb;
-      minuteAt_ = now;
+    if (now >= 60000) {
+      if (rssAfterMinute_ < 0) rssAfterMinute_ = mb;
+      samples_.push_back({double(now) / 60000.0, mb});
     }
     rssLast_ = mb;
-    lastAt_ = now;
     if (mb > rssPeak_) rssPeak_ = mb;
+  }
+
+  // Resident memory wanders by megabytes as the driver opens and closes windows:
+  // growth is the slope of the least-squares line through the samples after the
+  // first minute, in MB per minute, not the difference of two of them.
+  double Growth() const {
+    if (samples_.size() < 2) return 0;
+    double mt = 0, mm = 0;
+    for (const auto& [t, mb] : samples_) mt += t, mm += mb;
+    mt /= double(samples_.size());
+    mm /= double(samples_.size());
+    double stt = 0, stm = 0;
+    for (const auto& [t, mb] : samples_) stt += (t - mt) * (t - mt), stm += (t - mt) * (mb - mm);
+    return stt > 0 ? stm / stt : 0;
   }
 
   int Report() {
     const double elapsedMin = double(clock_.elapsed()) / 60000.0;
-    double growth = 0;
-    if (rssAfterMinute_ >= 0 && lastAt_ > minuteAt_)
-      growth = (rssLast_ - rssAfterMinute_) / (double(lastAt_ - minuteAt_) / 60000.0);
+    const double growth = Growth();
     std::printf("soak: %.1f minutes, seed %u\n", elapsedMin, seed_);
     std::printf("soak: %ld view ticks, longest %.2f ms, %ld over %.0f ms\n", app_.ticks,
                 app_.maxTickMs, app_.slowTicks, kTickLimitMs);
     std::printf("soak: resident memory %.1f MB after the first minute, %.1f MB at the end "
-                "(peak %.1f), growth %.2f MB per minute\n",
-                rssAfterMinute_, rssLast_, rssPeak_, growth);
+                "(peak %.1f), growth %.2f MB per minute (fitted to %zu samples)\n",
+                rssAfterMinute_, rssLast_, rssPeak_, growth, samples_.size());
+    // The samples themselves, for a judgement to be checked by eye.
+    std::printf("soak: memory samples (MB):");
+    for (const auto& [t, mb] : samples_) std::printf(" %.1f", mb);
+    std::printf("\n");
     std::printf("soak: %ld actions:", actions_);
     for (const auto& [what, n] : counts_) std::printf(" %s %ld,", what.c_str(), n);
     std::printf("\nsoak: %zu files saved (%ld failed), %ld loaded back equal, %ld not equal, "
@@ -470,8 +487,9 @@ class Soak {
   std::map<HWND, Progress> progress_;
   long actions_ = 0, reloaded_ = 0, mismatches_ = 0, failedLoads_ = 0, failedSaves_ = 0,
        stuck_ = 0;
-  qint64 nextSample_ = 0, minuteAt_ = 0, lastAt_ = 0;
+  qint64 nextSample_ = 0;
   double rssAfterMinute_ = -1, rssLast_ = 0, rssPeak_ = 0;
+  std::vector<std::pair<double, double>> samples_;  // (minutes, MB) after the first minute
 
  public:
   void SetSeed(unsigned s) { seed_ = s; }

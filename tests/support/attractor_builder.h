@@ -10,6 +10,11 @@
 #include "model/extern.h"
 #include "model/lifecycle.h"
 
+// The Henon map with a = 1.4, b = 0.3: the attractor most tests draw.
+inline constexpr std::initializer_list<const char*> kHenon = {"x=y+1-a*x^2", "y=x*b"};
+inline constexpr std::initializer_list<std::pair<char, double>> kHenonConstants = {{'a', 1.4},
+                                                                                 {'b', 0.3}};
+
 // Returns the new attractor's index, or -1 when no slot was free.
 inline int BuildAttractor(std::initializer_list<const char*> formulas,
                           std::initializer_list<std::pair<char, double>> constants = {}) {

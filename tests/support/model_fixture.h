@@ -24,9 +24,7 @@ class ModelTest : public ::testing::Test {
     hwndFrame = kFrame;
     hwndMDIClient = kClient;
     ui.hwndFrameHandle = kFrame;
-    hCentralDlg = hJustifyDlg = 0;
-    InitAlleFormeln();
-    ResetSettings();
+    ResetModel();
   }
   // A new attractor of these formulas (in this order) and constant values, parsed
   // and in service, as the attractor dialog's OK leaves it. Returns its index.
@@ -37,10 +35,10 @@ class ModelTest : public ::testing::Test {
     return uint16_t(w);
   }
 
+  uint16_t MakeHenon() { return MakeAttractor(kHenon, kHenonConstants); }
+
   void TearDown() override {
-    hCentralDlg = hJustifyDlg = 0;
-    for (int i = 0; i < kMaxAttractors; ++i)
-      if (Attractor[i].bUsed) CloseAttractor(i);
+    ResetModel();
     SetFrontend(nullptr);
   }
 };

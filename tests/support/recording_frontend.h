@@ -1,7 +1,10 @@
 // A headless front end that records what the model asks of the user interface.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -114,3 +117,49 @@ class RecordingFrontend : public HeadlessFrontend {
     messages.push_back({text, caption});
   }
 };
+
+// The attractor entries of the menu as the recorded operations leave them, in menu
+// order: "550 Attractor: 0 *" (a star marks the check). An operation on an entry
+// that is not there, or a second entry of one command, fails the test; unless
+// !strict, when such an operation changes nothing, as on a real menu.
+inline std::vector<std::string> MenuEntries(const std::vector<std::string>& ops,
+                                            bool strict = true) {
+  struct Entry {
+    int command;
+    std::string text;
+    bool checked;
+  };
+  std::vector<Entry> entries;
+  auto find = [&](int c) {
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+      if (it->command == c) return it;
+    return entries.end();
+  };
+  for (const std::string& op : ops) {
+    std::istringstream in(op);
+    std::string verb;
+    int command = 0;
+    in >> verb >> command;
+    std::string rest;
+    std::getline(in >> std::ws, rest);
+    auto it = find(command);
+    if (verb == "append") {
+      if (strict) {
+        EXPECT_EQ(it, entries.end()) << "entry appended twice: " << op;
+      }
+      entries.push_back({command, rest, false});
+    } else {
+      if (strict) {
+        EXPECT_NE(it, entries.end()) << "no such entry: " << op;
+      }
+      if (it == entries.end()) continue;
+      if (verb == "text") it->text = rest;
+      if (verb == "check") it->checked = rest == "1";
+      if (verb == "delete") entries.erase(it);
+    }
+  }
+  std::vector<std::string> out;
+  for (const Entry& e : entries)
+    out.push_back(std::to_string(e.command) + " " + e.text + (e.checked ? " *" : ""));
+  return out;
+}

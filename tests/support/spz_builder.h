@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -298,12 +300,27 @@ inline Bytes ReadBytes(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
+// The names in a folder, sorted; none when it cannot be read.
+inline std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // A fresh directory under the system's temporary folder, removed with its content.
+// When none can be made the test fails here (the exception ends it), before a
+// path of it could name a file at the root of the file system.
 class TempDir {
  public:
   TempDir() {
     std::string t = (std::filesystem::temp_directory_path() / "tarvol-XXXXXX").string();
-    if (::mkdtemp(t.data())) path_ = t;
+    if (!::mkdtemp(t.data()))
+      throw std::runtime_error(std::string("cannot make a temporary folder: ") +
+                               std::strerror(errno));
+    path_ = t;
   }
   ~TempDir() {
     if (path_.empty()) return;
@@ -318,14 +335,7 @@ class TempDir {
   const std::string& path() const { return path_; }
   std::string File(const std::string& name) const { return path_ + "/" + name; }
   // The names in the directory, sorted.
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(path_, ec))
-      names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Names() const { return FolderNames(path_); }
 
  private:
   std::string path_;

@@ -713,6 +713,18 @@ TEST_F(CliTest, CheckPrintsAVerdictPerFormula) {
             "tarvol-cli: not a formula: longer than 127 characters\n"
             "  x=" + std::string(126, 'a') + "\n"
             "  " + std::string(127, ' ') + "^\n");
+  // A word before "(" that is no function is named as one, with the functions there are.
+  r = Run({"check", "x=abs(x)", "x = a + sinh (x)"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err,
+            "tarvol-cli: not a formula: unknown function 'abs' at character 3 (the functions "
+            "are sin, cos, tan, cot, exp, pow, log, ln)\n"
+            "  x=abs(x)\n"
+            "    ^\n"
+            "tarvol-cli: not a formula: unknown function 'sinh' at character 9 (the functions "
+            "are sin, cos, tan, cot, exp, pow, log, ln)\n"
+            "  x = a + sinh (x)\n"
+            "             ^\n");
   r = Run({"check"});
   EXPECT_EQ(r.code, 2);
 }
@@ -771,9 +783,10 @@ INSTANTIATE_TEST_SUITE_P(
                1,
                "Not a specification file!"},
         BadRun{"OldFormat", {"info", "#"}, WithMagic("TRVSPZ"), 1, "Old TRV format"},
-        BadRun{"Damaged", {"points", "#"}, Truncated(), 1, ""},
-        BadRun{"DamagedRender", {"render", "#"}, Truncated(), 1, ""},
-        BadRun{"Empty", {"info", "#"}, {}, 1, ""},
+        BadRun{"Damaged", {"points", "#"}, Truncated(), 1, "bad.spz: Not a specification file!"},
+        BadRun{"DamagedRender", {"render", "#"}, Truncated(), 1,
+               "bad.spz: Not a specification file!"},
+        BadRun{"Empty", {"info", "#"}, {}, 1, "bad.spz: Not a specification file!"},
         BadRun{"NoSuchView", {"render", "@", "--view", "1"}, {}, 1, "no view 1 in"},
         BadRun{"NoSuchViewPoints", {"points", "@", "--view", "7"}, {}, 1, "no view 7 in"},
         BadRun{"NoViewAtAll", {"render", "#"}, WithMagic("WINSPZ"), 1, "no view"},
@@ -789,6 +802,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{"MissingFileArgument", {"points"}, {}, 2, "missing argument"},
         BadRun{"TwoFiles", {"info", "@", "@"}, {}, 2, "unexpected argument"},
         BadRun{"FlagWithValue", {"render", "@", "--axis=1"}, {}, 2, "takes no value"},
+        BadRun{"UnknownPictureFormat",
+               {"render", "@", "--out", "x.svg"},
+               {},
+               2,
+               "unknown picture format of 'x.svg' (the formats are png, jpg (jpeg), bmp, ppm)"},
+        BadRun{"PictureNamedAsSpecification", {"render", "@", "--out", "x.spz"}, {}, 2,
+               "unknown picture format"},
+        BadRun{"SingleDashWord", {"info", "-dash.spz"}, {}, 2, "unknown option '-dash.spz'\n"},
         BadRun{"UnwritablePicture",
                {"render", "@", "--out", "/nonexistent-dir/x.png"},
                {},
@@ -801,16 +822,38 @@ INSTANTIATE_TEST_SUITE_P(
                "save"}),
     [](const ::testing::TestParamInfo<BadRun>& info) { return std::string(info.param.name); });
 
-TEST_F(CliTest, HelpForEveryCommand) {
-  for (const char* command : {"render", "info", "points", "make", "check"}) {
-    const Result r = Run({command, "--help"});
-    EXPECT_EQ(r.code, 0) << command;
-    EXPECT_EQ(r.out.rfind(std::string("Usage: tarvol-cli ") + command, 0), 0u) << r.out;
+// Names go into messages with their control characters escaped, so that a crafted
+// name puts no escape sequence on the terminal; other UTF-8 stays as it is.
+TEST_F(CliTest, MessagesShowControlCharactersInNamesEscaped) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string shown;
+  } cases[] = {
+      {{"info", "\x1b]0;owned\x07\x1b[31mred.spz"}, "tarvol-cli: \\x1b]0;owned\\x07\\x1b[31mred.spz: "},
+      {{"render", "tab\there.spz"}, "tarvol-cli: tab\\there.spz: "},
+      {{"points", "C1\xc2\x9b" "2J.spz"}, "tarvol-cli: C1\\xc2\\x9b2J.spz: "},
+      {{"info", "bad\xff.spz"}, "tarvol-cli: bad\\xff.spz: "},
+      {{"info", "H\xc3\xa9non.spz"}, "tarvol-cli: H\xc3\xa9non.spz: "},
+      {{"paint\x1b[2J"}, "tarvol-cli: unknown command 'paint\\x1b[2J'"},
+      {{"info", "--\x1b[2J"}, "unknown option '--\\x1b[2J'"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run(c.args);
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.err.find(c.shown), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x07'), std::string::npos) << r.err;
   }
-  const Result r = Run({"--help"});
-  EXPECT_EQ(r.code, 0);
-  for (const char* command : {"render", "info", "points", "make", "check"})
-    EXPECT_NE(r.out.find(command), std::string::npos);
+  // A file whose name begins with "-" is no option; the message says how to name it.
+  Write("-dash.spz", Henon2D());
+  Result r = Run({"info", "-dash.spz"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("unknown option '-dash.spz' (for the file of that name: tarvol-cli info "
+                       "-- -dash.spz)"),
+            std::string::npos)
+      << r.err;
+  r = Run({"info", "--", "-dash.spz"});
+  EXPECT_EQ(r.code, 0) << r.err;
 }
 
 // --- output that never destroys anything -----------------------------------------------------
@@ -867,7 +910,6 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"a.jpeg", {"a.jpeg"}, "\xFF\xD8\xFF"},
                       FormatCase{"a.bmp", {"a.bmp"}, "BM"},
                       FormatCase{"a.ppm", {"a.ppm"}, "P6"},
-                      FormatCase{"a.spz", {"a.spz"}, kPng},
                       FormatCase{"noext", {"noext"}, kPng},
                       FormatCase{"pic.jpg", {"pic-0.jpg", "pic-1.jpg"}, "\xFF\xD8\xFF"},
                       FormatCase{"pic", {"pic-0", "pic-1"}, kPng},
@@ -1218,11 +1260,16 @@ TEST_F(CliTest, ATerminalSeesTheProgressAndItsCtrlC) {
 
 // --- help ------------------------------------------------------------------------------------
 
-// What a user cannot guess: the functions, the limits, the defaults.
+// Every command's help: its usage first, then what a user cannot guess: the
+// functions, the limits, the defaults. The tool's own help names every command.
 TEST_F(CliTest, HelpOfEveryCommandListsTheLanguageAndTheLimits) {
+  const Result all = Run({"--help"});
+  EXPECT_EQ(all.code, 0);
   for (const char* command : {"render", "info", "points", "make", "check"}) {
+    EXPECT_NE(all.out.find(command), std::string::npos) << command;
     const Result r = Run({command, "--help"});
     ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.rfind(std::string("Usage: tarvol-cli ") + command, 0), 0u) << r.out;
     for (const char* needle :
          {"sin cos tan cot ln log exp", "pow(a,b)", "10 formulas", "127 characters",
           "8 start points", "5 views", "19 bytes", "constants and start values are 0",
@@ -1249,18 +1296,17 @@ TEST_F(CliTest, FailedPictureWritesKeepTheOldPicture) {
     std::string before;  // the shell's part before the tool
   };
   const Case cases[] = {
+      // A file may not grow beyond 1 block of 512 bytes; the write fails part-way.
+      {"disk full", "trap '' XFSZ; ulimit -f 1; "},
       // Root writes anywhere: the tool runs as nobody, as a user would.
       {"folder not writable",
        root ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : ""},
-      // A file may not grow beyond 1 block of 512 bytes; the write fails part-way.
-      {"disk full", "trap '' XFSZ; ulimit -f 1; "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (root && c.before.rfind("setpriv", 0) == 0 && std::system("command -v setpriv >/dev/null") != 0) {
-      std::printf("setpriv is missing: the read-only folder case is not run\n");
-      continue;
-    }
+    if (root && c.before.rfind("setpriv", 0) == 0 &&
+        std::system("command -v setpriv >/dev/null") != 0)
+      GTEST_SKIP() << "setpriv is missing: the read-only folder case is not run";
     const std::string folder = Path(c.what);
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     const std::string picture = folder + "/h.png";

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PictureCase{13, 480, 4, 1013, 3013, 5013},  // 640x480, 16 colours
                       PictureCase{13, 350, 4, 2000, 4000, 6000},  // 640x350: generic face
                       PictureCase{13, 480, 3, 2000, 4000, 6000},  // 8 colours
-                      PictureCase{21, 1080, 24, 1011, 3011, 1011},  // shares arrow down
+                      PictureCase{21, 1080, 24, 1011, 3011, 5011},  // shares arrow down
                       PictureCase{98, 1080, 24, 1000, 3000, 5000},  // nobody has 1098
                       PictureCase{1, 768, 8, 1001, 3001, 5001}));   // the 150x150 globe
 

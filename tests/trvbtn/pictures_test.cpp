@@ -32,7 +32,52 @@ TEST(Pictures, EveryLookOfEveryIdIsThere) {
   EXPECT_EQ(Lib(1001).size(), QSize(150, 150));
   EXPECT_EQ(Lib(102).size(), QSize(24, 24));
   EXPECT_EQ(Lib(4000), Lib(2000));  // the small set has no pressed look
-  EXPECT_EQ(Lib(1014), Lib(1016));  // both turning buttons
+}
+
+// The z-rotation buttons turn opposite ways: 16's arrow is 14's mirrored (the glyph
+// is centred on column 7), in every look.
+TEST(Pictures, TheTwoTurningButtonsShowOppositeTurns) {
+  const QRgb black = qRgb(0, 0, 0);
+  for (int look : {1000, 3000, 5000}) {
+    SCOPED_TRACE(look);
+    const QImage clockwise = Lib(look + 14), anticlockwise = Lib(look + 16);
+    ASSERT_EQ(clockwise.size(), anticlockwise.size());
+    EXPECT_NE(clockwise, anticlockwise);
+    const int shift = look == 3000 ? 1 : 0;  // the pressed glyph lies one pixel on
+    int glyph = 0;
+    for (int y = 2; y < 13; ++y)
+      for (int x = 2; x < 13; ++x) {
+        const bool a = clockwise.pixel(x + shift, y + shift) == black;
+        const bool b = anticlockwise.pixel(14 - x + shift, y + shift) == black;
+        EXPECT_EQ(a, b) << x << "," << y;
+        glyph += a;
+      }
+    EXPECT_GT(glyph, 20);
+  }
+}
+
+// The focused look is the normal one with a dotted ring just inside its edges: the
+// focus mark. Nothing else differs.
+TEST(Pictures, TheFocusedLookCarriesAFocusMark) {
+  const QRgb black = qRgb(0, 0, 0), light = qRgb(192, 192, 192);
+  for (int id : {0, 1, 10, 11, 12, 13, 14, 15, 16, 20, 21, 22, 23, 24, 25, 26}) {
+    SCOPED_TRACE(id);
+    const QImage n = Lib(1000 + id), f = Lib(5000 + id);
+    ASSERT_EQ(n.size(), f.size());
+    const int inset = id == 1 ? 3 : 1;
+    const int right = n.width() - 2 - inset, bottom = n.height() - 2 - inset;
+    int marks = 0;
+    for (int y = 0; y < n.height(); ++y)
+      for (int x = 0; x < n.width(); ++x) {
+        if (n.pixel(x, y) == f.pixel(x, y)) continue;
+        const bool ring = (x == inset || x == right) && y >= inset && y <= bottom;
+        const bool rim = (y == inset || y == bottom) && x >= inset && x <= right;
+        EXPECT_TRUE((ring || rim) && n.pixel(x, y) == light && f.pixel(x, y) == black)
+            << x << "," << y;
+        ++marks;
+      }
+    EXPECT_GT(marks, n.width());
+  }
 }
 
 // A normal face: light grey, white top and left edge, two dark grey pixels at bottom
@@ -46,7 +91,6 @@ TEST(Pictures, FacesHaveTheirEdgesAndThePressedGlyphMoves) {
     const QImage n = Lib(1000 + id), p = Lib(3000 + id);
     ASSERT_EQ(n.size(), QSize(16, 16));
     ASSERT_EQ(p.size(), QSize(16, 16));
-    EXPECT_EQ(Lib(5000 + id), n);
     for (int i = 0; i < 14; ++i) {
       EXPECT_EQ(n.pixel(i, 0), white);
       EXPECT_EQ(n.pixel(0, i), white);

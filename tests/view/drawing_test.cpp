@@ -490,6 +490,7 @@ struct ZoomCase {
   uint16_t type;
   uint16_t x0, y0, x1, y1;
   bool zooms;
+  double conMin, conMax, varMin, varMax;  // the region after the drag
 };
 
 void PrintTo(const ZoomCase& c, std::ostream* os) { *os << c.what; }
@@ -537,12 +538,10 @@ TEST_P(ZoomTest, DragRules) {
   expectedUp.push_back("SetROP2 13");
   EXPECT_EQ(up.calls, expectedUp) << c.what;
 
-  representation expected = before;
-  if (c.zooms) ZoomRegion(expected, 256, 128, c.x0, c.y0, c.x1, c.y1);
-  EXPECT_EQ(r.dConMin, expected.dConMin) << c.what;
-  EXPECT_EQ(r.dConMax, expected.dConMax) << c.what;
-  EXPECT_EQ(r.dVarMin, expected.dVarMin) << c.what;
-  EXPECT_EQ(r.dVarMax, expected.dVarMax) << c.what;
+  EXPECT_EQ(r.dConMin, c.conMin) << c.what;
+  EXPECT_EQ(r.dConMax, c.conMax) << c.what;
+  EXPECT_EQ(r.dVarMin, c.varMin) << c.what;
+  EXPECT_EQ(r.dVarMax, c.varMax) << c.what;
   const std::string update =
       "update 700 " + std::to_string(c.type) + " " + std::to_string(w) + " 0";
   EXPECT_EQ(ui.dialogCalls, c.zooms ? Tick{update} : Tick{}) << c.what;
@@ -550,29 +549,19 @@ TEST_P(ZoomTest, DragRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Drags, ZoomTest,
-    ::testing::Values(ZoomCase{"10 by 10", kView2D, 100, 50, 110, 60, false},
-                      ZoomCase{"14 by 14 backwards", kView2D, 100, 50, 86, 36, false},
-                      ZoomCase{"20 by 3", kView2D, 100, 50, 120, 53, true},
-                      ZoomCase{"3 by 15", kView2D, 100, 50, 103, 65, true},
-                      ZoomCase{"mirrored", kView2D, 192, 64, 64, 32, true},
-                      ZoomCase{"bifurcation", kViewBifurcation, 10, 10, 60, 90, true},
-                      ZoomCase{"3D", kView3D, 10, 10, 60, 90, false}));
-
-TEST_F(DrawingTest, MirroredDragReversesTheRange) {
-  const uint16_t w = Make({"x=x+1", "y=y+2"});
-  ui.viewWidth = 256;
-  ui.viewHeight = 128;
-  ViewState& v = *ui.viewState(NewView(kView2D));
-  representation& r = Attractor[w].repr[0];
-  r.dConMin = 0;
-  r.dConMax = 2;
-  RecordingDC dc;
-  ZoomButtonDown(v, dc, 192, 64);
-  ZoomMouseMove(v, dc, 64, 32, true);
-  ASSERT_TRUE(ZoomButtonUp(v, dc));
-  EXPECT_EQ(r.dConMin, 1.5);
-  EXPECT_EQ(r.dConMax, 0.5);
-}
+    // From the region 0..2 by -1..1 in 256 x 128 pixels: 1/128 and 1/64 a pixel.
+    ::testing::Values(
+        ZoomCase{"10 by 10", kView2D, 100, 50, 110, 60, false, 0, 2, -1, 1},
+        ZoomCase{"14 by 14 backwards", kView2D, 100, 50, 86, 36, false, 0, 2, -1, 1},
+        ZoomCase{"20 by 3", kView2D, 100, 50, 120, 53, true, 0.78125, 0.9375, -0.21875,
+                 -0.171875},
+        ZoomCase{"3 by 15", kView2D, 100, 50, 103, 65, true, 0.78125, 0.8046875, -0.21875,
+                 0.015625},
+        // Right to left and bottom to top: both ranges reversed.
+        ZoomCase{"mirrored", kView2D, 192, 64, 64, 32, true, 1.5, 0.5, 0, -0.5},
+        ZoomCase{"bifurcation", kViewBifurcation, 10, 10, 60, 90, true, 0.078125, 0.46875,
+                 -0.84375, 0.40625},
+        ZoomCase{"3D", kView3D, 10, 10, 60, 90, false, 0, 2, -1, 1}));
 
 TEST_F(DrawingTest, ReleaseWithoutPressAndMoveWithoutButton) {
   const uint16_t w = Make({"x=x+1", "y=y+2"});

@@ -90,13 +90,6 @@ TEST(MapAxisTest, MapsBothAxesOfTheRegion) {
   EXPECT_FALSE(MapBifuRow(Region(2, 4, 1, 1), 200, 1, y));
 }
 
-TEST(MapAxisTest, BifurcationParameterOfAColumn) {
-  const representation r = Region(2, 4, 0, 1);
-  EXPECT_EQ(BifuParameter(r, 256, 0), 2);
-  EXPECT_EQ(BifuParameter(r, 256, 64), 2.5);
-  EXPECT_EQ(BifuParameter(r, 256, 255), 3.9921875);
-}
-
 TEST(Map3DTest, OffsetsFromTheWindowCentre) {
   H3DCONTEXT h = CREATE3DCONTEXT();
   RESET3DCONTEXT(h, 4);

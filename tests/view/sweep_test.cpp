@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -150,6 +151,40 @@ TEST_F(SweepTest, StoppedSweepLeavesAPrefixTheTicksFinish) {
   EXPECT_TRUE(Finish(v) == tickEnd);
   StopRun(v);
   EXPECT_TRUE(ticks.pixels() == whole.pixels());
+}
+
+// The system may refuse threads (a process or container limit): the sweep runs on
+// those it got, down to the calling thread alone, and draws the same picture. Under
+// ctest each test has its own process, so the pool starts empty here.
+TEST_F(SweepTest, ThreadsTheSystemRefusesAreDoneWithout) {
+  const SweepCase c{"logistic", {"x=a*x*(1-x)"}, 0, 120, 60, 0, 1, 30, 2000, 64};
+  ViewState& v = Open(c);
+  GridDC ticks(c.width, c.height, false);
+  ASSERT_TRUE(StartRun(v, ticks));
+  while (!DrawTick(v, ticks)) {
+  }
+  const End tickEnd = Finish(v);
+  StopRun(v);
+  for (unsigned allowed : {0u, 2u}) {
+    unsigned refusals = 0;
+    SetSweepThreadStartHook([&](unsigned index) {
+      if (index >= allowed) {
+        ++refusals;
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      }
+    });
+    GridDC whole(c.width, c.height, true);
+    ASSERT_TRUE(StartRun(v, whole));
+    unsigned polls = 0;
+    EXPECT_TRUE(DrawWholeSweep(v, whole, c.threads, [&](unsigned) { return ++polls, false; }));
+    EXPECT_GE(polls, 1u);
+    EXPECT_TRUE(DrawTick(v, whole));
+    EXPECT_TRUE(Finish(v) == tickEnd) << allowed;
+    StopRun(v);
+    EXPECT_TRUE(ticks.pixels() == whole.pixels()) << allowed;
+    EXPECT_GE(refusals, 1u);
+  }
+  SetSweepThreadStartHook({});
 }
 
 INSTANTIATE_TEST_SUITE_P(

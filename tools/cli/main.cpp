@@ -11,7 +11,12 @@
 #include <vector>
 
 #include "tools/cli/commands.h"
+#include "tools/cli/diagnose.h"
 #include "tools/cli/session.h"
+
+#ifndef TARVOL_VERSION
+#define TARVOL_VERSION "0"
+#endif
 
 namespace {
 
@@ -34,6 +39,8 @@ const char kMainHelp[] =
     "                                   print an orbit's Lyapunov exponents as JSON\n"
     "  search --kind K [--count N] [--seed S] [--min-lyapunov L] [--tries N] --out DIR\n"
     "                                   find chaotic maps and flows\n"
+    "\n"
+    "  --version                        print the version\n"
     "\n"
     "A file named - is standard input. 'tarvol-cli COMMAND --help' describes a\n"
     "command, the formula language and the limits.\n"
@@ -69,12 +76,16 @@ int main(int argc, char** argv) {
     std::fputs(kMainHelp, stdout);
     return kExitOk;
   }
+  if (name == "--version" || name == "-v") {
+    std::fputs("tarvol-cli " TARVOL_VERSION "\n", stdout);
+    return kExitOk;
+  }
   const Command* command = nullptr;
   for (const Command& c : kCommands)
     if (name == c.name) command = &c;
   if (command == nullptr) {
     std::fprintf(stderr, "tarvol-cli: unknown command '%s'\nTry 'tarvol-cli --help'.\n",
-                 name.c_str());
+                 PrintableText(name).c_str());
     return kExitUsage;
   }
 

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/stat.h>
+
+#include "tools/cli/diagnose.h"
 #include "tools/cli/session.h"
 
 namespace {
@@ -49,12 +52,12 @@ std::string CommandLine::helpText() const {
 }
 
 int CommandLine::usage(const char* format, ...) const {
-  std::fprintf(stderr, "tarvol-cli %s: ", syntax_.name);
   va_list args;
   va_start(args, format);
-  std::vfprintf(stderr, format, args);
+  const std::string text = Formatted(format, args);
   va_end(args);
-  std::fprintf(stderr, "\nTry 'tarvol-cli %s --help'.\n", syntax_.name);
+  std::fprintf(stderr, "tarvol-cli %s: %s\nTry 'tarvol-cli %s --help'.\n", syntax_.name,
+               PrintableText(text).c_str(), syntax_.name);
   return kExitUsage;
 }
 
@@ -74,8 +77,23 @@ int CommandLine::parse(const std::vector<std::string>& args) {
   if (!parser_.parse(words)) {
     const QStringList unknown = parser_.unknownOptionNames();
     if (!unknown.isEmpty()) {
+      // The word as it was typed: "-dash.spz" is not "--dash.spz".
       const std::string name = Bytes(unknown.first());
-      return usage("unknown option '%s%s'", name.size() == 1 ? "-" : "--", name.c_str());
+      std::string word = "--" + name;
+      for (const std::string& a : args) {
+        if (a == "--") break;
+        const size_t dashes = a.rfind("--", 0) == 0 ? 2 : a.rfind('-', 0) == 0 ? 1 : 0;
+        if (dashes && a.compare(dashes, name.size(), name) == 0 &&
+            (a.size() == dashes + name.size() || a[dashes + name.size()] == '=')) {
+          word = a;
+          break;
+        }
+      }
+      struct stat st {};
+      if (::stat(word.c_str(), &st) == 0)
+        return usage("unknown option '%s' (for the file of that name: tarvol-cli %s -- %s)",
+                     word.c_str(), syntax_.name, word.c_str());
+      return usage("unknown option '%s'", word.c_str());
     }
     const QString message = parser_.errorText();
     const std::string name = QuotedName(message);

@@ -57,8 +57,8 @@ QByteArray ImageFormatFor(const std::string& path) {
   if (dot == std::string::npos) return "png";
   QByteArray ext = QByteArray::fromStdString(path.substr(dot + 1)).toLower();
   if (ext == "jpeg") ext = "jpg";
-  if (ext != "png" && ext != "jpg" && ext != "bmp" && ext != "ppm") return "png";
-  return QImageWriter::supportedImageFormats().contains(ext) ? ext : QByteArray("png");
+  if (ext != "png" && ext != "jpg" && ext != "bmp" && ext != "ppm") return {};
+  return ext == "png" || QImageWriter::supportedImageFormats().contains(ext) ? ext : QByteArray();
 }
 
 bool WriteImage(const QImage& image, const std::string& path, std::string& reason) {

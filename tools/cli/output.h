@@ -17,8 +17,11 @@ std::string NumberedTarget(const std::string& out, size_t index, bool numbered);
 bool IsInputFile(const Input& in, const std::string& path);
 
 // The format Qt writes for the file name's extension, among png, jpg (jpeg), bmp
-// and ppm; PNG for any other and for "-".
+// and ppm; PNG for a name without an extension and for "-"; empty for any other
+// extension (a picture is never written under a name that says another format).
 QByteArray ImageFormatFor(const std::string& path);
+// What the refusal of such a name lists.
+inline constexpr char kImageFormats[] = "png, jpg (jpeg), bmp, ppm";
 
 // Writes the picture as 8-bit RGB in the format of its name: to stdout for "-";
 // to a device or FIFO (also through a link) directly; to any other file through a

@@ -43,7 +43,7 @@ const CommandSyntax kSyntax = {
     "Runs views of the attractor to their end, exactly as an uninterrupted run in a\n"
     "window of the given size draws them, and writes each picture as 8-bit RGB.",
     "The picture's format follows the extension of --out: png, jpg, bmp or ppm (PNG\n"
-    "for any other). With one view drawn, the picture is exactly --out; with several\n"
+    "without one; any other is refused). With one view drawn, the picture is exactly --out; with several\n"
     "\"-N\" goes before the extension (pic.png: pic-0.png, pic-1.png, ...). --out -\n"
     "writes one PNG to standard output. A file that is the input is never written\n"
     "over; a link is followed to its file, a device or FIFO is written directly, and\n"
@@ -181,6 +181,9 @@ int RunRender(const std::vector<std::string>& args) {
       return kExitUsage;
     }
   }
+  if (ImageFormatFor(out).isEmpty())
+    return line.usage("unknown picture format of '%s' (the formats are %s)", out.c_str(),
+                      kImageFormats);
 
   for (size_t k = first; k <= last; ++k) {
     // Each view is drawn as just after loading: a run leaves its marks on the

@@ -262,17 +262,24 @@ int RunSearch(const std::vector<std::string>& args) {
     }
   };
   const unsigned workers = PoolThreads(CliThreads());
+  // Candidates are taken in order, so once `count` hits are among those judged,
+  // the first `count` in candidate order are among those taken: no more need be.
+  std::atomic<uint64_t> hitsJudged{0};
   RunOnPool(workers, [&](unsigned) {
     for (;;) {
-      if (stop.load(std::memory_order_relaxed)) return;
+      if (stop.load(std::memory_order_relaxed) || hitsJudged.load() >= count ||
+          progress.interrupted())
+        return;
       const uint64_t k = next.fetch_add(1);
       if (k >= tries) return;
       std::unique_ptr<Found> f;
       const std::string code = CandidateCode(*kind, seed, k);
       std::vector<std::string> formulas = CodeFormulas(code);
       SearchOutcome outcome = JudgeCandidate(*kind, formulas, settings);
-      if (outcome.verdict == Verdict::kHit)
+      if (outcome.verdict == Verdict::kHit) {
         f.reset(new Found{code, std::move(formulas), std::move(outcome)});
+        ++hitsJudged;
+      }
       std::lock_guard<std::mutex> lock(mutex);
       judged[k] = std::move(f);
     }

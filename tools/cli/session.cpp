@@ -7,6 +7,7 @@
 
 #include "model/extern.h"
 #include "model/lifecycle.h"
+#include "tools/cli/diagnose.h"
 
 namespace {
 
@@ -29,22 +30,33 @@ std::string OneLine(const char* text) {
 
 }  // namespace
 
+std::string Formatted(const char* format, va_list args) {
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, format, again);
+  va_end(again);
+  if (n <= 0) return {};
+  std::string text(size_t(n) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, args);
+  text.resize(size_t(n));
+  return text;
+}
+
 void Error(const char* format, ...) {
-  std::fputs("tarvol-cli: ", stderr);
   va_list args;
   va_start(args, format);
-  std::vfprintf(stderr, format, args);
+  const std::string text = Formatted(format, args);
   va_end(args);
-  std::fputc('\n', stderr);
+  std::fprintf(stderr, "tarvol-cli: %s\n", PrintableText(text).c_str());
 }
 
 void FileError(const std::string& file, const char* format, ...) {
-  std::fprintf(stderr, "tarvol-cli: %s: ", file.c_str());
   va_list args;
   va_start(args, format);
-  std::vfprintf(stderr, format, args);
+  const std::string text = Formatted(format, args);
   va_end(args);
-  std::fputc('\n', stderr);
+  std::fprintf(stderr, "tarvol-cli: %s: %s\n", PrintableText(file).c_str(),
+               PrintableText(text).c_str());
 }
 
 bool CliFrontend::isDialogButtonChecked(HWND dialog, int id) {
@@ -85,9 +97,7 @@ Session::Session() {
   SetFrontend(gCli);
   hwndFrame = kFrame;
   hwndMDIClient = kClient;
-  hCentralDlg = hJustifyDlg = 0;
-  InitAlleFormeln();
-  ResetSettings();
+  ResetModel();
 }
 
 Session::~Session() {

@@ -2,6 +2,7 @@
 // front end and model tables of one run of the tool.
 #pragma once
 
+#include <cstdarg>
 #include <string>
 
 #include "tools/cli/headless.h"
@@ -20,6 +21,10 @@ inline constexpr HWND kClient = 0xF001;
 inline constexpr HWND kAxisDialog = 0xF002;     // a command dialog with its Axis box, while asked
 inline constexpr HWND kFormulaDialog = 0xF003;  // the owner of a formula file load
 
+// Messages show control characters escaped (PrintableText), so that a crafted file
+// name cannot put terminal escapes on the screen.
+// A printf format's text.
+std::string Formatted(const char* format, va_list args);
 // "tarvol-cli: " and the text, on stderr.
 void Error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // "tarvol-cli: FILE: " and the text, on stderr.

@@ -7,7 +7,9 @@
 // A normal face: light grey, a one-pixel white edge at top and left, a two-pixel
 // dark grey edge at bottom and right, a black glyph. A pressed face: dark grey, a
 // two-pixel black edge at top and left, a one-pixel light grey edge at bottom and
-// right, the glyph one pixel right and down.
+// right, the glyph one pixel right and down. A focused face: the normal one with a
+// dotted ring one pixel inside its edges, every other pixel of it black where the
+// face is light (the focus mark).
 #include <QColor>
 #include <QDir>
 #include <QImage>
@@ -15,6 +17,7 @@
 #include <QRadialGradient>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -138,6 +141,20 @@ QImage Button(const Glyph& g, bool pressed) {
   return img;
 }
 
+// The focus mark on a normal face of w x h: the ring `inset` pixels inside the
+// top-left edge and inset + 1 inside the bottom-right one (whose edge is two wide),
+// dotted, over the light face only.
+QImage Focused(QImage img, int inset) {
+  const int w = img.width(), h = img.height();
+  const int left = inset, top = inset, right = w - 2 - inset, bottom = h - 2 - inset;
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x) {
+      const bool ring = x == left || x == right || y == top || y == bottom;
+      if (ring && (x + y) % 2 == 0 && img.pixel(x, y) == kLight) img.setPixel(x, y, kBlack);
+    }
+  return img;
+}
+
 // A shaded blue globe with two parallels and two meridians on a 150x150 face.
 QImage Globe(bool pressed) {
   QImage img = Face(150, 150, pressed);
@@ -210,13 +227,14 @@ int main(int argc, char** argv) {
   }
   const Glyph right = ArrowRight(), down = Transpose(right);
   struct Out {
-    const char* name;
+    std::string name;
     QImage image;
   };
   std::vector<Out> out;
   auto both = [&](const char* name, const char* pressedName, const Glyph& g) {
     out.push_back({name, Button(g, false)});
     out.push_back({pressedName, Button(g, true)});
+    out.push_back({std::string(name) + "-focused", Focused(Button(g, false), 1)});
   };
   both("face", "face-pressed", Trv());
   both("cross", "cross-pressed", Cross());
@@ -226,18 +244,20 @@ int main(int argc, char** argv) {
   Glyph up;
   for (const Pixel& p : down) up.push_back({p.x, 14 - p.y});
   both("arrow-up", "arrow-up-pressed", up);
-  both("turn", "turn-pressed", Turn());
+  both("turn", "turn-pressed", Turn());  // clockwise
+  both("turn-back", "turn-back-pressed", Mirror(Turn()));  // anticlockwise
   both("plus", "plus-pressed", Plus());
   both("minus", "minus-pressed", Bar(false));
   out.push_back({"globe", Globe(false)});
   out.push_back({"globe-pressed", Globe(true)});
+  out.push_back({"globe-focused", Focused(Globe(false), 3)});
   out.push_back({"toolbox", Toolbox()});
   out.push_back({"dropcursor", DropCursor()});
   out.push_back({"pattern", Pattern()});
 
   int status = 0;
   for (const Out& o : out) {
-    const QString path = dir.filePath(QString::fromLatin1(o.name) + ".png");
+    const QString path = dir.filePath(QString::fromStdString(o.name) + ".png");
     if (!o.image.save(path, "PNG")) {
       std::fprintf(stderr, "trvbtn_makepictures: cannot write %s\n", qPrintable(path));
       status = 1;
