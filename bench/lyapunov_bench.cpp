@@ -33,7 +33,9 @@ volatile double gSink;
 // time, which a busy machine's descheduling does not inflate.
 double Seconds(const std::function<void()>& f, int repeats, bool cpu = false) {
   auto now = [cpu] {
-    if (!cpu) return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (!cpu)
+      return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
     timespec t;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
@@ -142,16 +144,18 @@ void SearchRate(const char* kindName, uint64_t candidates, int repeats) {
   const SearchSettings settings;
   for (unsigned threads : {1u, PoolThreads(0)}) {
     std::atomic<uint64_t> hits{0};
-    const double t = Seconds([&] {
-      std::atomic<uint64_t> next{0};
-      hits = 0;
-      RunOnPool(threads, [&](unsigned) {
-        for (uint64_t k; (k = next.fetch_add(1)) < candidates;)
-          if (JudgeCandidate(kind, CodeFormulas(CandidateCode(kind, 1, k)), settings).verdict ==
-              Verdict::kHit)
-            ++hits;
-      });
-    }, repeats);
+    const double t = Seconds(
+        [&] {
+          std::atomic<uint64_t> next{0};
+          hits = 0;
+          RunOnPool(threads, [&](unsigned) {
+            for (uint64_t k; (k = next.fetch_add(1)) < candidates;)
+              if (JudgeCandidate(kind, CodeFormulas(CandidateCode(kind, 1, k)), settings).verdict ==
+                  Verdict::kHit)
+                ++hits;
+          });
+        },
+        repeats);
     std::printf("search %-11s %2u thread%s %9.0f candidates/s  (%llu hits in %llu)\n", kindName,
                 threads, threads == 1 ? " " : "s", double(candidates) / t,
                 static_cast<unsigned long long>(hits.load()),
@@ -164,7 +168,8 @@ void SearchRate(const char* kindName, uint64_t candidates, int repeats) {
 int main(int argc, char** argv) {
   int repeats = 3;
   for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], "--repeats=", 10) == 0) repeats = std::max(1, std::atoi(argv[i] + 10));
+    if (std::strncmp(argv[i], "--repeats=", 10) == 0)
+      repeats = std::max(1, std::atoi(argv[i] + 10));
   InitAlleFormeln();
   ResetSettings();
   const int henon = BuildAttractor({"x=y+1-a*x^2", "y=b*x"}, {{'a', 1.4}, {'b', 0.3}});
@@ -173,8 +178,10 @@ int main(int argc, char** argv) {
                                     {{'s', 10}, {'r', 28}, {'b', 8.0 / 3.0}});
   Attractor[lorenz].dStart[0] = Attractor[lorenz].dStart[1] = 1;
   Attractor[lorenz].dStart[2] = 20;
-  Compare("henon", HandHenon, [&] { return Engine(uint16_t(henon), 0.1); }, repeats);
-  Compare("lorenz", HandLorenz, [&] { return Engine(uint16_t(lorenz), 0.001); }, repeats);
+  Compare(
+      "henon", HandHenon, [&] { return Engine(uint16_t(henon), 0.1); }, repeats);
+  Compare(
+      "lorenz", HandLorenz, [&] { return Engine(uint16_t(lorenz), 0.001); }, repeats);
   SearchRate("quadratic2d", 20000, repeats);
   SearchRate("flow3d", 5000, repeats);
   return 0;

@@ -31,26 +31,29 @@ bool LyapunovMapColumns(const LyapunovMapSpec& m, int first, int last, std::vect
   std::atomic<int> next{0}, done{0};
   std::atomic<bool> stop{false};
   const unsigned workers = std::min(PoolThreads(threads), unsigned(columns));
-  RunOnPool(workers, [&](unsigned) {
-    TangentOrbit orbit;  // this worker's own step state
-    orbit.Load(m.source, m.dt, 1);
-    if (orbit.Count() == 0) return;
-    for (int c; (c = next.fetch_add(1)) < columns;) {
-      if (stop.load(std::memory_order_relaxed)) return;
-      if (m.cell1 >= 0) orbit.SetCell(m.cell1, MapColumnValue(m, first + c));
-      double* column = out.data() + size_t(c) * size_t(rows);
-      for (int r = 0; r < rows; ++r) {
-        if (m.cell2 >= 0) orbit.SetCell(m.cell2, MapRowValue(m, r));
-        orbit.Start(m.start);
-        bool finite = orbit.Transient(m.transient);
-        for (uint64_t k = 0; finite && k < m.steps; ++k) finite = orbit.Step();
-        if (finite && m.steps > 0) column[r] = orbit.Exponents()[0];
-      }
-      done.fetch_add(1, std::memory_order_relaxed);
-    }
-  }, [&] {
-    if (poll && poll(done.load(std::memory_order_relaxed))) stop.store(true);
-  });
+  RunOnPool(
+      workers,
+      [&](unsigned) {
+        TangentOrbit orbit;  // this worker's own step state
+        orbit.Load(m.source, m.dt, 1);
+        if (orbit.Count() == 0) return;
+        for (int c; (c = next.fetch_add(1)) < columns;) {
+          if (stop.load(std::memory_order_relaxed)) return;
+          if (m.cell1 >= 0) orbit.SetCell(m.cell1, MapColumnValue(m, first + c));
+          double* column = out.data() + size_t(c) * size_t(rows);
+          for (int r = 0; r < rows; ++r) {
+            if (m.cell2 >= 0) orbit.SetCell(m.cell2, MapRowValue(m, r));
+            orbit.Start(m.start);
+            bool finite = orbit.Transient(m.transient);
+            for (uint64_t k = 0; finite && k < m.steps; ++k) finite = orbit.Step();
+            if (finite && m.steps > 0) column[r] = orbit.Exponents()[0];
+          }
+          done.fetch_add(1, std::memory_order_relaxed);
+        }
+      },
+      [&] {
+        if (poll && poll(done.load(std::memory_order_relaxed))) stop.store(true);
+      });
   return !stop.load() && done.load() == columns;
 }
 

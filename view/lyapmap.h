@@ -12,15 +12,15 @@
 #include "formula/stepper.h"
 
 struct LyapunovMapSpec {
-  StepSource source;            // the attractor's step; its trees and list must outlive the map
+  StepSource source;  // the attractor's step; its trees and list must outlive the map
   double start[compiled::kMaxFormulas] = {};  // every pixel's orbit starts here
-  int cell1 = -1, cell2 = -1;   // the list cells of the two constants
-  double min1 = 0, max1 = 1;    // the view's constant range (dConMin, dConMax)
-  double min2 = 0, max2 = 1;    // the second constant's range, bottom to top
+  int cell1 = -1, cell2 = -1;                 // the list cells of the two constants
+  double min1 = 0, max1 = 1;                  // the view's constant range (dConMin, dConMax)
+  double min2 = 0, max2 = 1;                  // the second constant's range, bottom to top
   uint16_t width = 1, height = 1;
-  uint64_t transient = 100;     // steps not measured (the view's dwUF)
-  uint64_t steps = 1000;        // steps measured
-  double dt = 0.1;              // a flow's step
+  uint64_t transient = 100;  // steps not measured (the view's dwUF)
+  uint64_t steps = 1000;     // steps measured
+  double dt = 0.1;           // a flow's step
 };
 
 // The constants of column c (as the bifurcation sweep's column c) and row r (row
@@ -34,8 +34,7 @@ double MapRowValue(const LyapunovMapSpec& m, int row);
 // when given, gets the columns done about every 50 ms on the calling thread; when
 // it returns true the map stops early and false is returned.
 bool LyapunovMapColumns(const LyapunovMapSpec& m, int first, int last, std::vector<double>& out,
-                        unsigned threads = 0,
-                        const std::function<bool(int done)>& poll = {});
+                        unsigned threads = 0, const std::function<bool(int done)>& poll = {});
 
 // The diverging colour map: negative exponents white to blue (-infinity blue),
 // 0 white, positive white to yellow to red, NaN (diverged) black. The scales are

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -178,20 +179,17 @@ bool TangentOrbit::StepFor() {
 }
 
 bool TangentOrbit::Step() {
-  if (failed_) return false;
-  // The loops unrolled for each number of coordinates.
-  switch (n_) {
-    case 1: return StepFor<1>();
-    case 2: return StepFor<2>();
-    case 3: return StepFor<3>();
-    case 4: return StepFor<4>();
-    case 5: return StepFor<5>();
-    case 6: return StepFor<6>();
-    case 7: return StepFor<7>();
-    case 8: return StepFor<8>();
-    case 9: return StepFor<9>();
-    default: return StepFor<compiled::kMaxFormulas>();
-  }
+  if (failed_ || n_ < 1) return false;
+  // The loops unrolled for each number of coordinates (1..10).
+  using StepFn = bool (TangentOrbit::*)();
+  static constexpr StepFn kSteps[] = {
+      &TangentOrbit::StepFor<1>, &TangentOrbit::StepFor<2>, &TangentOrbit::StepFor<3>,
+      &TangentOrbit::StepFor<4>, &TangentOrbit::StepFor<5>, &TangentOrbit::StepFor<6>,
+      &TangentOrbit::StepFor<7>, &TangentOrbit::StepFor<8>, &TangentOrbit::StepFor<9>,
+      &TangentOrbit::StepFor<10>,
+  };
+  static_assert(std::size(kSteps) == compiled::kMaxFormulas);
+  return (this->*kSteps[n_ - 1])();
 }
 
 std::vector<double> TangentOrbit::Exponents() const {
@@ -199,8 +197,9 @@ std::vector<double> TangentOrbit::Exponents() const {
   if (measured_ == 0) return out;
   const double per = flow_ ? double(measured_) * dt_ : double(measured_);
   for (int k = 0; k < vectors_; ++k)
-    out[size_t(k)] = vanished_[k] ? -std::numeric_limits<double>::infinity()
-                                  : (std::log(mantissa_[k]) + double(exponent_[k]) * std::log(2.0)) / per;
+    out[size_t(k)] = vanished_[k]
+                         ? -std::numeric_limits<double>::infinity()
+                         : (std::log(mantissa_[k]) + double(exponent_[k]) * std::log(2.0)) / per;
   return out;
 }
 

@@ -73,7 +73,7 @@ class TangentOrbit {
   void Evaluate(const double* at, double* out);  // F(at), or f(at) for a flow
   template <int n>
   bool StepFor();
-  void Accumulate(int k, double stretch);        // vector k stretched by this
+  void Accumulate(int k, double stretch);  // vector k stretched by this
 
   Stepper stepper_;  // the formulas as a map: a flow's gives its derivatives
   int n_ = 0, vectors_ = 0;
@@ -91,17 +91,17 @@ class TangentOrbit {
 };
 
 struct LyapunovSettings {
-  uint64_t steps = 100000;   // measured steps
-  uint64_t transient = 1000; // steps first, not measured
-  double dt = 0.1;           // a flow's step (dIteration)
+  uint64_t steps = 100000;    // measured steps
+  uint64_t transient = 1000;  // steps first, not measured
+  double dt = 0.1;            // a flow's step (dIteration)
 };
 
 struct LyapunovResult {
-  bool ok = false;        // false: the orbit left the finite numbers, or stopped
-  bool stopped = false;   // the caller's stop flag ended it
-  uint64_t failedStep = 0;     // when not ok: the step (from 1, transient included)
-  bool tangentFailed = false;  // the orbit stayed finite, its tangent did not
-  bool perTime = false;        // a flow: exponents per unit time
+  bool ok = false;                // false: the orbit left the finite numbers, or stopped
+  bool stopped = false;           // the caller's stop flag ended it
+  uint64_t failedStep = 0;        // when not ok: the step (from 1, transient included)
+  bool tangentFailed = false;     // the orbit stayed finite, its tangent did not
+  bool perTime = false;           // a flow: exponents per unit time
   std::vector<double> exponents;  // sorted, largest first
   double kaplanYorke = 0;         // NaN when the largest exponent is negative
 };

@@ -103,13 +103,13 @@ class Pool {
 
 }  // namespace
 
+void SetPoolThreadStartHook(std::function<void(unsigned)> hook) {
+  ThreadStartHook() = std::move(hook);
+}
+
 void RunOnPool(unsigned workers, const std::function<void(unsigned)>& job,
                const std::function<void()>& poll) {
   Pool::Shared().Run(workers, job, poll);
-}
-
-void SetPoolThreadStartHook(std::function<void(unsigned)> hook) {
-  ThreadStartHook() = std::move(hook);
 }
 
 unsigned PoolThreads(unsigned threads) {

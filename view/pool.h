@@ -8,10 +8,11 @@
 
 // Runs job(worker) for worker 0..workers-1 at once and returns when all have
 // returned, calling poll (if any) on the calling thread at once and about every
-// 50 ms meanwhile. One caller at a time, and never from inside a job. When the
-// system refuses threads (a process or container limit) fewer workers run, down
-// to the calling thread alone (polled only at its start): a job takes its pieces
-// from a shared counter, never by its worker's number.
+// 50 ms meanwhile. When the system gives fewer threads than asked for (a process
+// or container limit), the job runs on those it gave, worker numbers 0 up; with
+// none at all, on the calling thread as worker 0, polled only at its start. A job
+// must therefore not count on its workers all running at once. One caller at a
+// time, and never from inside a job.
 void RunOnPool(unsigned workers, const std::function<void(unsigned worker)>& job,
                const std::function<void()>& poll = {});
 

@@ -30,7 +30,8 @@ const char kVariables[] = "xyz";
 double Thinness(const std::vector<double>& points, int n, int i, int j) {
   const size_t count = points.size() / size_t(n);
   double mx = 0, my = 0;
-  for (size_t p = 0; p < points.size(); p += size_t(n)) mx += points[p + size_t(i)], my += points[p + size_t(j)];
+  for (size_t p = 0; p < points.size(); p += size_t(n))
+    mx += points[p + size_t(i)], my += points[p + size_t(j)];
   mx /= double(count);
   my /= double(count);
   double sxx = 0, syy = 0, sxy = 0;
@@ -230,8 +231,10 @@ SearchOutcome JudgeCandidate(const SearchKindInfo& kind, const std::vector<std::
       std::fill(grid.begin(), grid.end(), 0);
       int hit = 0;
       for (size_t p = 0; p < points.size(); p += size_t(n)) {
-        const int gx = std::min(kGrid - 1, int((points[p + size_t(i)] - lo[i]) / (hi[i] - lo[i]) * kGrid));
-        const int gy = std::min(kGrid - 1, int((points[p + size_t(j)] - lo[j]) / (hi[j] - lo[j]) * kGrid));
+        const int gx =
+            std::min(kGrid - 1, int((points[p + size_t(i)] - lo[i]) / (hi[i] - lo[i]) * kGrid));
+        const int gy =
+            std::min(kGrid - 1, int((points[p + size_t(j)] - lo[j]) / (hi[j] - lo[j]) * kGrid));
         uint8_t& cell = grid[size_t(gy * kGrid + gx)];
         hit += cell == 0;
         cell = 1;

@@ -40,10 +40,10 @@ std::string CandidateCode(const SearchKindInfo& kind, uint64_t seed, uint64_t k)
 std::vector<std::string> CodeFormulas(const std::string& code);
 
 struct SearchSettings {
-  double minLyapunov = 0.005;  // the largest exponent must be at least this
-  double dt = 0.1;             // a flow's step
-  uint64_t transient = 1000;   // steps before anything is measured
-  uint64_t screenSteps = 2000; // steps measured to decide
+  double minLyapunov = 0.005;       // the largest exponent must be at least this
+  double dt = 0.1;                  // a flow's step
+  uint64_t transient = 1000;        // steps before anything is measured
+  uint64_t screenSteps = 2000;      // steps measured to decide
   uint64_t spectrumSteps = 100000;  // steps of the full spectrum of a hit
   uint64_t pictureSteps = 20000;    // steps of the hit's view (its fitted region)
 };

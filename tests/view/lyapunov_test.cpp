@@ -49,15 +49,31 @@ class LyapunovTest : public ModelTest {
 // -14.57). Lorenz is an Euler step of 0.001, so its figures are near, not exact.
 TEST_F(LyapunovTest, MatchesPublishedSpectra) {
   const Case cases[] = {
-      {"henon", {"x=y+1-a*x^2", "y=b*x"}, {{'a', 1.4}, {'b', 0.3}}, {0.1, 0.1}, 0.1, 1000000,
-       {0.4192, -1.6232}, 0.005},
+      {"henon",
+       {"x=y+1-a*x^2", "y=b*x"},
+       {{'a', 1.4}, {'b', 0.3}},
+       {0.1, 0.1},
+       0.1,
+       1000000,
+       {0.4192, -1.6232},
+       0.005},
       {"logistic", {"x=r*x*(1-x)"}, {{'r', 4}}, {0.1}, 0.1, 1000000, {std::log(2.0)}, 0.005},
-      {"stable fixed point", {"x=k*x*(1-x)"}, {{'k', 2.5}}, {0.1}, 0.1, 10000,
-       {std::log(0.5)}, 1e-6},
+      {"stable fixed point",
+       {"x=k*x*(1-x)"},
+       {{'k', 2.5}},
+       {0.1},
+       0.1,
+       10000,
+       {std::log(0.5)},
+       1e-6},
       {"lorenz",
        {"x'=s*(y-x)", "y'=x*(r-z)-y", "z'=x*y-b*z"},
        {{'s', 10}, {'r', 28}, {'b', 8.0 / 3.0}},
-       {1, 1, 20}, 0.001, 500000, {0.906, 0.0, -14.57}, 0.0},
+       {1, 1, 20},
+       0.001,
+       500000,
+       {0.906, 0.0, -14.57},
+       0.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
-#include "view/lyapmap.h"
 #include "support/model_fixture.h"
 #include "view/iterate.h"
+#include "view/lyapmap.h"
+#include "view/pool.h"
 
 namespace {
 
@@ -122,10 +124,41 @@ TEST_F(LyapunovMapTest, BandsAndThreadsMakeTheSameMap) {
   EXPECT_TRUE(same(whole, single));
   // The values are the sweep's: column c at r as the bifurcation column sets it, the
   // top row at c = 1.1 (r c above 4 there on the right: the orbit escapes).
-  EXPECT_EQ(MapColumnValue(m, 20), BifuParameter(representation{nullptr, nullptr, 0, 0, 2.5, 4.0}, 40, 20));
+  representation r{};
+  r.dConMin = 2.5;
+  r.dConMax = 4.0;
+  EXPECT_EQ(MapColumnValue(m, 20), BifuParameter(r, 40, 20));
   EXPECT_DOUBLE_EQ(MapRowValue(m, 0), 1.1);
   EXPECT_TRUE(std::isnan(whole[39 * 7 + 0]));
   EXPECT_LT(whole[2 * 7 + 3], 0);  // r = 2.65, c = 1: a fixed point
+}
+
+// With no thread to be had, the map is made on the calling thread, the same.
+TEST_F(LyapunovMapTest, WithoutThreadsTheCallerMakesIt) {
+  const int w = BuildAttractor({"x=r*x*(1-x)"}, {{'r', 3.5}});
+  LockAttractor(uint16_t(w));
+  LyapunovMapSpec m;
+  m.source = AttractorSource(Attractor[w]);
+  m.start[0] = 0.3;
+  m.cell1 = 'r' - 'a';
+  m.min1 = 2.5;
+  m.max1 = 4.0;
+  m.width = 24;
+  m.height = 2;
+  std::vector<double> refused, given;
+  // Threads from 1 on are refused (thread 0 may be running already).
+  SetPoolThreadStartHook([](unsigned index) {
+    if (index >= 1)
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  });
+  int polls = 0;
+  ASSERT_TRUE(LyapunovMapColumns(m, 0, 24, refused, 8, [&](int) { return ++polls, false; }));
+  SetPoolThreadStartHook({});
+  ASSERT_TRUE(LyapunovMapColumns(m, 0, 24, given, 1));
+  UnlockAttractor(uint16_t(w));
+  EXPECT_GE(polls, 1);
+  ASSERT_EQ(refused.size(), given.size());
+  for (size_t i = 0; i < given.size(); ++i) EXPECT_EQ(refused[i], given[i]) << i;
 }
 
 TEST(LyapunovMapColours, DivergingScale) {

@@ -13,7 +13,8 @@ QJsonArray JsonReals(const std::vector<double>& v) {
 }
 
 void PrintJson(const QJsonObject& o, bool oneLine) {
-  QByteArray json = QJsonDocument(o).toJson(oneLine ? QJsonDocument::Compact : QJsonDocument::Indented);
+  QByteArray json =
+      QJsonDocument(o).toJson(oneLine ? QJsonDocument::Compact : QJsonDocument::Indented);
   if (!json.endsWith('\n')) json.append('\n');
   std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
   std::fflush(stdout);

@@ -1,5 +1,7 @@
 // tarvol-cli render --lyapunov-map: the largest Lyapunov exponent over a
 // bifurcation view's constant range and a second constant's, as a picture.
+#include "view/lyapmap.h"
+
 #include <QImage>
 #include <algorithm>
 #include <string>
@@ -16,7 +18,6 @@
 #include "tools/cli/session.h"
 #include "tools/cli/threads.h"
 #include "view/iterate.h"
-#include "view/lyapmap.h"
 #include "view/lyapunov.h"
 #include "view/viewstate.h"
 
@@ -62,14 +63,13 @@ CommandSyntax Syntax() {
   s.options.push_back({QStringLiteral("con2"),
                        QStringLiteral("The constant on the vertical axis, a letter."),
                        QStringLiteral("C")});
-  s.options.push_back({QStringLiteral("range2"),
-                       QStringLiteral("Its range, bottom to top."), QStringLiteral("MIN,MAX")});
+  s.options.push_back({QStringLiteral("range2"), QStringLiteral("Its range, bottom to top."),
+                       QStringLiteral("MIN,MAX")});
   s.options.push_back({QStringLiteral("steps"),
                        QStringLiteral("Steps measured per pixel (default: the view's points, "
                                       "at least 1)."),
                        QStringLiteral("N")});
-  s.options.push_back({QStringLiteral("out"),
-                       QStringLiteral("The picture; - for standard output."),
+  s.options.push_back({QStringLiteral("out"), QStringLiteral("The picture; - for standard output."),
                        QStringLiteral("FILE")});
   s.options.push_back(PartOption(
       "Computes part I (from 0) of N, the I-th band of columns, into the partial file "
@@ -79,7 +79,8 @@ CommandSyntax Syntax() {
 
 std::string DefaultOut(const std::string& path) {
   const size_t n = path.size();
-  const bool spz = n >= 4 && (path.compare(n - 4, 4, ".spz") == 0 || path.compare(n - 4, 4, ".SPZ") == 0);
+  const bool spz =
+      n >= 4 && (path.compare(n - 4, 4, ".spz") == 0 || path.compare(n - 4, 4, ".SPZ") == 0);
   return (spz ? path.substr(0, n - 4) : path) + "-lyapunov.png";
 }
 
@@ -119,7 +120,8 @@ int RunLyapunovMap(const std::vector<std::string>& args) {
   if (!line.isSet("range2")) return line.usage("--lyapunov-map needs --range2 MIN,MAX");
   if (!ParseDecimals(line.value("range2"), range) || range.size() != 2)
     return line.usage("bad --range2 '%s' (MIN,MAX, decimal numbers)", line.value("range2").c_str());
-  if (range[0] == range[1]) return line.usage("--range2 '%s' is empty", line.value("range2").c_str());
+  if (range[0] == range[1])
+    return line.usage("--range2 '%s' is empty", line.value("range2").c_str());
   uint64_t steps = 0;
   const bool stepsGiven = line.isSet("steps");
   if (stepsGiven && !ParseCount(line.value("steps"), 1, UINT32_MAX, steps))

@@ -1,4 +1,6 @@
 // tarvol-cli lyapunov: the Lyapunov spectrum of one orbit of an attractor.
+#include "view/lyapunov.h"
+
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -12,7 +14,6 @@
 #include "tools/cli/progress.h"
 #include "tools/cli/session.h"
 #include "view/iterate.h"
-#include "view/lyapunov.h"
 #include "view/pool.h"
 
 namespace {
@@ -40,8 +41,8 @@ const CommandSyntax kSyntax = {
          QStringLiteral("The orbit, by its start point from 0 (default 0)."), QStringLiteral("N")},
         {QStringLiteral("steps"), QStringLiteral("Steps measured, 1 or more (default 100000)."),
          QStringLiteral("N")},
-        {QStringLiteral("transient"),
-         QStringLiteral("Steps first, not measured (default 1000)."), QStringLiteral("N")},
+        {QStringLiteral("transient"), QStringLiteral("Steps first, not measured (default 1000)."),
+         QStringLiteral("N")},
         {QStringLiteral("step"),
          QStringLiteral("The integration step of a flow (the settings' Iteration, default "
                         "0.1)."),
@@ -98,11 +99,12 @@ int RunLyapunov(const std::vector<std::string>& args) {
   {
     Progress progress("orbit " + std::to_string(orbit));
     const uint64_t total = settings.transient + settings.steps;
-    RunOnPool(1, [&](unsigned) { r = LyapunovSpectrum(step.Source(), start, settings, &stop, &done); },
-              [&] {
-                progress.update(done.load(std::memory_order_relaxed), total);
-                if (progress.interrupted()) stop.store(true);
-              });
+    RunOnPool(
+        1, [&](unsigned) { r = LyapunovSpectrum(step.Source(), start, settings, &stop, &done); },
+        [&] {
+          progress.update(done.load(std::memory_order_relaxed), total);
+          if (progress.interrupted()) stop.store(true);
+        });
   }
   if (r.stopped) {
     Error("interrupted");

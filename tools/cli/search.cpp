@@ -1,4 +1,6 @@
 // tarvol-cli search: strange attractors among random polynomial maps and flows.
+#include "view/search.h"
+
 #include <QDir>
 #include <QImage>
 #include <QJsonObject>
@@ -24,10 +26,9 @@
 #include "tools/cli/search.h"
 #include "tools/cli/session.h"
 #include "tools/cli/threads.h"
-#include "view/iterate.h"
 #include "view/3d.h"
+#include "view/iterate.h"
 #include "view/pool.h"
-#include "view/search.h"
 #include "view/viewstate.h"
 
 namespace {
@@ -59,8 +60,9 @@ const CommandSyntax kSyntax = {
     "Exit status: 0 done (also with fewer hits than --count, said on stderr), 1 a\n"
     "failed write, 2 bad usage, 130 Ctrl+C.\n",
     {
-        {QStringLiteral("kind"), QStringLiteral("What to search: quadratic2d, cubic2d, "
-                                                "quadratic3d or flow3d."),
+        {QStringLiteral("kind"),
+         QStringLiteral("What to search: quadratic2d, cubic2d, "
+                        "quadratic3d or flow3d."),
          QStringLiteral("K")},
         {QStringLiteral("count"), QStringLiteral("Hits to find, 1 or more (default 10)."),
          QStringLiteral("N")},
@@ -70,14 +72,14 @@ const CommandSyntax kSyntax = {
          QStringLiteral("The least largest exponent of a hit, per step (per unit time for "
                         "flows); default 0.005."),
          QStringLiteral("L")},
-        {QStringLiteral("tries"),
-         QStringLiteral("Candidates to try at most (default 1000000)."), QStringLiteral("N")},
+        {QStringLiteral("tries"), QStringLiteral("Candidates to try at most (default 1000000)."),
+         QStringLiteral("N")},
         {QStringLiteral("step"),
          QStringLiteral("The integration step of flows (the settings' Iteration, default "
                         "0.1): the program draws a hit right with the same Iteration."),
          QStringLiteral("H")},
-        {QStringLiteral("size"),
-         QStringLiteral("The pictures' size (default 640x480)."), QStringLiteral("WxH")},
+        {QStringLiteral("size"), QStringLiteral("The pictures' size (default 640x480)."),
+         QStringLiteral("WxH")},
         {QStringLiteral("out"), QStringLiteral("The folder for the hits (made if missing); "
                                                "with --part the partial file."),
          QStringLiteral("DIR")},
@@ -123,7 +125,8 @@ void FitWholeRun3D(uint16_t attr, const ViewState& v, const SearchOutcome& o) {
       reachY = std::max(reachY, std::fabs(V / W));
     });
     if (!(reachX > 0 && reachY > 0)) break;
-    const double factor = (1 - 2 * kMargin) * std::min(v.widthpix / 2 / reachX, v.heightpix / 2 / reachY);
+    const double factor =
+        (1 - 2 * kMargin) * std::min(v.widthpix / 2 / reachX, v.heightpix / 2 / reachY);
     if (std::isfinite(factor) && factor > 0) ZOOM(t, factor);
   }
   UnlockAttractor(attr);
@@ -331,8 +334,7 @@ int RunSearch(const std::vector<std::string>& args) {
       return line.usage("bad step '%s' (a decimal number)", line.value("step").c_str());
   }
   settings.dt = dIteration;
-  if (line.isSet("size") &&
-      !ParseSize(line.value("size"), Cli().viewWidth, Cli().viewHeight))
+  if (line.isSet("size") && !ParseSize(line.value("size"), Cli().viewWidth, Cli().viewHeight))
     return line.usage("bad size '%s' (WxH, each 1 to 32767)", line.value("size").c_str());
   PartSpec part;
   if (int e = ReadPartOption(line, part)) return e;
@@ -393,29 +395,40 @@ int RunSearch(const std::vector<std::string>& args) {
     }
   };
   const unsigned workers = PoolThreads(CliThreads());
-  RunOnPool(workers, [&](unsigned) {
-    for (;;) {
-      if (stop.load(std::memory_order_relaxed)) return;
-      const uint64_t j = next.fetch_add(1);
-      const uint64_t k = candidateOf(j);
-      if (k >= tries) return;
-      std::unique_ptr<Found> f;
-      const std::string code = CandidateCode(*kind, seed, k);
-      std::vector<std::string> formulas = CodeFormulas(code);
-      SearchOutcome outcome = JudgeCandidate(*kind, formulas, settings);
-      if (outcome.verdict == Verdict::kHit)
-        f.reset(new Found{code, std::move(formulas), std::move(outcome)});
-      std::lock_guard<std::mutex> lock(mutex);
-      judged[j] = std::move(f);
-    }
-  }, [&] {
-    take();
-    if (progress.interrupted()) {
-      interrupted = true;
-      stop = true;
-    }
-    progress.update(hits, count);
-  });
+  // Candidates are taken in order (a part's in its stream's order), so once
+  // `count` hits are among those judged, the first `count` in candidate order
+  // are among those taken: no more need be.
+  std::atomic<uint64_t> hitsJudged{0};
+  RunOnPool(
+      workers,
+      [&](unsigned) {
+        for (;;) {
+          if (stop.load(std::memory_order_relaxed) || hitsJudged.load() >= count ||
+              progress.interrupted())
+            return;
+          const uint64_t j = next.fetch_add(1);
+          const uint64_t k = candidateOf(j);
+          if (k >= tries) return;
+          std::unique_ptr<Found> f;
+          const std::string code = CandidateCode(*kind, seed, k);
+          std::vector<std::string> formulas = CodeFormulas(code);
+          SearchOutcome outcome = JudgeCandidate(*kind, formulas, settings);
+          if (outcome.verdict == Verdict::kHit) {
+            f.reset(new Found{code, std::move(formulas), std::move(outcome)});
+            ++hitsJudged;
+          }
+          std::lock_guard<std::mutex> lock(mutex);
+          judged[j] = std::move(f);
+        }
+      },
+      [&] {
+        take();
+        if (progress.interrupted()) {
+          interrupted = true;
+          stop = true;
+        }
+        progress.update(hits, count);
+      });
   take();  // what the workers finished after the last poll
   if (progress.interrupted()) interrupted = true;
   if (interrupted) {
