@@ -417,7 +417,9 @@ void JustifyDialog::command(int id, int /*code*/) {
       SendDrawStart(v);
     }
   } else {
+    const ViewRegion before = TakeRegion(wAttr_, wWin_);
     step(id);
+    if (ViewControl* w = ViewControlFromHandle(a->hWindowHandle[wWin_])) w->regionStepped(before);
   }
   redraw(id);
 }

@@ -24,6 +24,7 @@
 #include "platform/messagebox.h"
 #include "shell/dialogs.h"
 #include "shell/resources.h"
+#include "shell/statusbar.h"
 #include "shell/viewwnd.h"
 
 #ifndef TARVOL_VERSION
@@ -54,6 +55,7 @@ FrameWindow::FrameWindow() {
   setAcceptDrops(true);  // the document area and the views pass drops up to here
   connect(client_, &QMdiArea::subWindowActivated, this, &FrameWindow::viewActivated);
   buildMenu();
+  status_ = new DrawingStatus(statusBar(), client_);
   for (const Accelerator& a : MDIMenu()) {
     auto* shortcut = new QShortcut(QKeySequence(a.key), this);
     shortcut->setContext(Qt::WindowShortcut);

@@ -12,6 +12,7 @@
 
 class QMdiArea;
 class QMdiSubWindow;
+class DrawingStatus;
 class QMenu;
 class ViewWindow;
 
@@ -24,6 +25,8 @@ class FrameWindow : public QMainWindow {
 
   HWND handle() const { return handle_; }
   QMdiArea* client() const { return client_; }
+  // The status bar's reading of the active document window.
+  DrawingStatus* drawingStatus() const { return status_; }
 
   // WM_COMMAND: a menu item, an accelerator, an attractor entry (550..559) or an
   // entry of the &Window list (3000 on).
@@ -79,6 +82,7 @@ class FrameWindow : public QMainWindow {
   HWND handle_ = 0;
   HWND clientHandle_ = 0;
   QMdiArea* client_ = nullptr;
+  DrawingStatus* status_ = nullptr;
   std::vector<QMenu*> popups_;
   std::map<int, QAction*> attractorEntries_;
   std::vector<QAction*> windowList_;

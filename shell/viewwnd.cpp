@@ -18,7 +18,9 @@
 #include "platform/handles.h"
 #include "platform/messagebox.h"
 #include "shell/dialogs.h"
+#include "shell/densitywnd.h"
 #include "shell/dirtydc.h"
+#include "shell/picturefile.h"
 #include "shell/resources.h"
 #include "view/drawing.h"
 #include "view/iterate.h"
@@ -155,12 +157,52 @@ void ViewWindow::command(int id, int) {
       if (hCentralDlg) CommandDialogToAttr(hCentralDlg, state_.wType, wAttr, state_.wWin);
       drawStart();
       break;
+    case IDM_SAVEPICTURE:
+      SavePicture(this, image_);
+      break;
+    case IDM_DENSITY:
+      DensityWindow::Open(this);
+      break;
+    case IDM_ZOOMBACK:
+      zoomBack();
+      break;
     case IDM_LYAPUNOV:
       startLyapunov();
       break;
     default:
       break;
   }
+}
+
+void ViewWindow::regionStepped(const ViewRegion& before) {
+  history_.record(before, TakeRegion(state_.wAttr, state_.wWin));
+}
+
+void ViewWindow::zoomBack() {
+  if (history_.empty()) return;
+  RestoreRegion(state_.wAttr, state_.wWin, history_.pop());
+  UpdateXDlg(state_.wAttr, state_.wWin);
+  // As after a zoom: a run of this attractor in progress goes on with the region.
+  drawStart();
+}
+
+DrawingProgress ViewWindow::progress() const {
+  DrawingProgress p;
+  if (state_.wRun == uint16_t(kIdle) || state_.wAttr >= kMaxAttractors) return p;
+  p.drawing = true;
+  if (state_.wType == kViewBifurcation) {
+    p.done = state_.wProgress;
+    p.total = state_.widthpix;
+    p.unit = "columns";
+    p.steps = uint64_t(state_.wProgress) * (uint64_t(state_.dwUF) + state_.dwNumPoints) +
+              state_.qwColumnStep;
+  } else {
+    p.done = state_.dwActPoint;
+    p.total = state_.dwNumPoints;
+    p.unit = "points";
+    p.steps = uint64_t(state_.dwActPoint) * unsigned(OrbitCount(Attractor[state_.wAttr]));
+  }
+  return p;
 }
 
 void ViewWindow::activated() {
@@ -187,6 +229,10 @@ std::unique_ptr<QMenu> ViewWindow::buildPopup() {
   QAction* draw = add(IDM_DRAW, status == int16_t(handle_) ? "STOP" : "Draw");
   // Another view of this attractor draws: it has to stop first.
   draw->setEnabled(status == kIdle || status == int16_t(handle_));
+  menu->addSeparator();
+  add(IDM_SAVEPICTURE, "Save Picture...");
+  add(IDM_DENSITY, "Density...");
+  add(IDM_ZOOMBACK, "Zoom Back")->setEnabled(canZoomBack());
   add(IDM_LYAPUNOV, "Lyapunov exponents...")->setEnabled(!lyapunovRunning_);
   return menu;
 }
@@ -268,10 +314,13 @@ void ViewWindow::mouseMoveEvent(QMouseEvent* e) {
 void ViewWindow::mouseReleaseEvent(QMouseEvent* e) {
   if (!handle_ || e->button() != Qt::LeftButton) return;
   DirtyDC dc(image_);
+  const ViewRegion before = TakeRegion(state_.wAttr, state_.wWin);
   const bool zoomed = ZoomButtonUp(state_, dc);
   updateDevice(dc.dirty());
+  if (!zoomed) return;
+  regionStepped(before);
   // While a view of the attractor draws, the run goes on with the new region.
-  if (zoomed) drawStart();
+  drawStart();
 }
 
 void ViewWindow::closeEvent(QCloseEvent* e) {
@@ -319,6 +368,7 @@ void ViewWindow::closeDown() {
   stopLyapunov();
   if (closed_ || !handle_) return;
   closed_ = true;
+  emit closing();
   if (state_.wRun != uint16_t(kIdle)) drawStop();
   timer_.stop();
   Close_Window(state_.wAttr, state_.wWin);

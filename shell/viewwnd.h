@@ -17,14 +17,16 @@
 #include <memory>
 #include <thread>
 
+#include "shell/statusbar.h"
 #include "shell/viewcontrol.h"
+#include "view/regionhistory.h"
 #include "view/viewstate.h"
 
 class DC;
 class QMenu;
 class QMdiSubWindow;
 
-class ViewWindow : public QWidget, public ViewControl {
+class ViewWindow : public QWidget, public ViewControl, public ProgressSource {
   Q_OBJECT
 
  public:
@@ -50,15 +52,28 @@ class ViewWindow : public QWidget, public ViewControl {
   // and shows what changed.
   void paint(const std::function<void(DC&)>& draw) override;
 
-  // WM_COMMAND from the right-button menu: IDM_CONTROL, IDM_JUSTIFY, IDM_DRAW,
-  // IDM_LYAPUNOV.
+  // WM_COMMAND from the right-button menu: IDM_CONTROL, IDM_JUSTIFY, IDM_DRAW, and
+  // IDM_SAVEPICTURE, IDM_DENSITY, IDM_ZOOMBACK, IDM_LYAPUNOV.
   void command(int id, int code = 0);
+
+  // A zoom or justify step has just moved the view's region (or 3D context) away
+  // from before: Zoom Back can return to it.
+  void regionStepped(const ViewRegion& before) override;
+  bool canZoomBack() const { return !history_.empty(); }
+  // Zoom Back: the region before the last step, then a new run with it.
+  void zoomBack();
+
+  DrawingProgress progress() const override;
   // WM_MDIACTIVATE: the view became the active document window.
   void activated();
   // WM_RBUTTONDOWN: the right-button menu at globalPos, if the view has the focus.
   void rightButtonDown(QPoint globalPos);
   // The right-button menu as it stands now (its actions carry the command ids as data).
   std::unique_ptr<QMenu> buildPopup();
+
+ signals:
+  // The view is closing: what belongs to it (its density window) closes with it.
+  void closing();
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -88,6 +103,7 @@ class ViewWindow : public QWidget, public ViewControl {
 
   HWND handle_ = 0;
   ViewState state_{};
+  RegionHistory history_;
   QImage image_;
   double scale_ = 1;  // device pixels per logical pixel the image was made for
   QBasicTimer timer_;

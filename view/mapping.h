@@ -45,6 +45,17 @@ inline bool MapBifuRow(const representation& r, uint16_t heightpix, double y, in
 // pixel (centre plus offset) lies outside the 16-bit range, maps to none.
 bool Map3D(LPTHREE t, uint16_t widthpix, uint16_t heightpix, double x, double y, double z,
            int& kpix, int& ypix);
+// The same projection without its rounding: the offset from the centre, in
+// pixels, of (x, y, z) through a prepared matrix P (PMatrix). False for a point
+// behind the eye or not finite.
+inline bool ProjectOffset(const double* P, double x, double y, double z, double& dx,
+                          double& dy) {
+  const double w = x * P[3] + y * P[7] + z * P[11] + P[15];
+  if (!(w > 0) || !std::isfinite(x + y + z)) return false;
+  dx = (x * P[0] + y * P[4] + z * P[8] + P[12]) / w;
+  dy = (x * P[1] + y * P[5] + z * P[9] + P[13]) / w;
+  return std::isfinite(dx) && std::isfinite(dy);
+}
 
 // The region after a zoom drag from corner (xa, ya) to (xb, yb), computed from the
 // region before it. The corners are not ordered: a reversed drag mirrors the picture.

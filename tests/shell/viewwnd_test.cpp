@@ -1,18 +1,24 @@
 #include <QMenu>
 #include <QMouseEvent>
+#include <cstring>
 
 #include "platform/dialog.h"
 #include "platform/handles.h"
+#include "shell/dialogs.h"
 #include "shell_fixture.h"
 
 namespace {
 
-// The right-button menu as "caption" lines, "(grayed)" after a disabled one.
-std::vector<std::string> Popup(ViewWindow* view) {
+// The right-button menu as "id caption" lines, "(grayed)" after a disabled one: its
+// first group, the entries of Control, Justify and Draw, or the group after it.
+std::vector<std::string> Popup(ViewWindow* view, int group = 0) {
   std::vector<std::string> items;
   std::unique_ptr<QMenu> menu = view->buildPopup();
   for (QAction* a : menu->actions())
-    items.push_back(std::to_string(a->data().toInt()) + " " + a->text().toStdString() +
+    if (a->isSeparator())
+      --group;
+    else if (group == 0)
+      items.push_back(std::to_string(a->data().toInt()) + " " + a->text().toStdString() +
                     (a->isEnabled() ? "" : " (grayed)"));
   return items;
 }
@@ -86,22 +92,20 @@ TEST_F(ViewTest, PopupCaptionsFollowTheDialogsAndTheRun) {
   MakeLogistic();
   ViewWindow* other = OpenView(kViewBifurcation);
 
-  const std::vector<std::string> idle = {"60 Open Control", "61 Open Justify", "62 Draw",
-                                         "63 Lyapunov exponents..."};
+  const std::vector<std::string> idle = {"60 Open Control", "61 Open Justify", "62 Draw"};
   EXPECT_EQ(Popup(a), idle);
   a->state().dwNumPoints = 1000000;
   a->drawStart();
-  EXPECT_EQ(Popup(a), (std::vector<std::string>{"60 Open Control", "61 Open Justify", "62 STOP",
-                                                "63 Lyapunov exponents..."}));
-  EXPECT_EQ(Popup(b), (std::vector<std::string>{"60 Open Control", "61 Open Justify",
-                                                "62 Draw (grayed)", "63 Lyapunov exponents..."}));
+  EXPECT_EQ(Popup(a), (std::vector<std::string>{"60 Open Control", "61 Open Justify", "62 STOP"}));
+  EXPECT_EQ(Popup(b),
+            (std::vector<std::string>{"60 Open Control", "61 Open Justify", "62 Draw (grayed)"}));
   EXPECT_EQ(Popup(other), idle);  // another attractor may draw at the same time
 
   // Open dialogs turn their items into Close.
   hCentralDlg = 4000;
   hJustifyDlg = 4001;
   EXPECT_EQ(Popup(other), (std::vector<std::string>{"60 Close Control", "61 Close Justify",
-                                                    "62 Draw", "63 Lyapunov exponents..."}));
+                                                    "62 Draw"}));
   hCentralDlg = hJustifyDlg = 0;
   a->command(IDM_DRAW);  // STOP
   EXPECT_EQ(Popup(b), idle);
@@ -126,7 +130,7 @@ TEST_F(ViewTest, LyapunovExponentsOfTheActiveStartPointOnAWorker) {
   messages.clear();
 
   view->command(IDM_LYAPUNOV);
-  EXPECT_EQ(Popup(view).back(), "63 Lyapunov exponents... (grayed)");  // one at a time
+  EXPECT_EQ(Popup(view, 1).back(), "66 Lyapunov exponents... (grayed)");  // one at a time
   QTRY_VERIFY_WITH_TIMEOUT(!messages.empty(), 60000);
   EXPECT_EQ(messages[0].caption, "Information");
   const std::string& text = messages[0].text;
@@ -134,7 +138,7 @@ TEST_F(ViewTest, LyapunovExponentsOfTheActiveStartPointOnAWorker) {
       << text;
   EXPECT_NE(text.find("\n-1.62"), std::string::npos) << text;
   EXPECT_NE(text.find("Kaplan-Yorke dimension: 1.25"), std::string::npos) << text;
-  EXPECT_EQ(Popup(view).back(), "63 Lyapunov exponents...");
+  EXPECT_EQ(Popup(view, 1).back(), "66 Lyapunov exponents...");
 }
 
 TEST_F(ViewTest, ClosingAViewEndsItsLyapunovWorker) {
@@ -349,4 +353,53 @@ TEST_F(ViewTest, PopupOpensAndClosesTheDialogsAndDrawTakesTheirFields) {
   view->subWindow()->close();
   EXPECT_EQ(hCentralDlg, 0);
   EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ViewTest, ZoomBackReturnsExactlyThroughZoomsAndJustifySteps) {
+  const bool buttons = LoadButtonLibrary(TARVOL_BUTTON_DIR);
+  MakeAttractor({"x=y+1-a*x^2", "y=x*b", "z=x*y"}, {{'a', 1.4}, {'b', 0.3}});
+  ViewWindow* flat = OpenView(kView2D);
+  const std::vector<std::string> empty = {"63 Save Picture...", "64 Density...",
+                                          "65 Zoom Back (grayed)", "66 Lyapunov exponents..."};
+  EXPECT_EQ(Popup(flat, 1), empty);
+  flat->command(IDM_ZOOMBACK);  // nothing to go back to
+  EXPECT_FALSE(flat->timerRunning());
+
+  std::vector<Region> regions = {RegionOf(flat)};
+  Drag(flat, QPoint(20, 20), QPoint(120, 90));
+  flat->drawStop();
+  regions.push_back(RegionOf(flat));
+  if (buttons) {
+    ASSERT_EQ(OpenJustifyDlg(0, 0, hwndFrame), 1);
+    Dialog* j = DialogFromHandle(hJustifyDlg);
+    for (int id : {20, 25, int(kCmdAxisBox), 24}) {  // the Axis box moves nothing
+      j->command(id, 'Z');
+      if (!(RegionOf(flat) == regions.back())) regions.push_back(RegionOf(flat));
+    }
+    ASSERT_EQ(regions.size(), 5u);
+  }
+  Drag(flat, QPoint(10, 10), QPoint(60, 60));
+  flat->drawStop();
+  EXPECT_EQ(Popup(flat, 1)[2], "65 Zoom Back");
+  while (regions.size() > 0) {
+    flat->command(IDM_ZOOMBACK);
+    EXPECT_EQ(RegionOf(flat), regions.back()) << regions.size();
+    EXPECT_TRUE(flat->timerRunning());  // drawn again at once, as after a zoom
+    flat->drawStop();
+    regions.pop_back();
+  }
+  EXPECT_EQ(Popup(flat, 1), empty);
+
+  // A 3D view goes back through its rotations and zooms, context byte for byte.
+  if (!buttons) return;
+  ViewWindow* solid = OpenView(kView3D);
+  const uint16_t slot = solid->state().wWin;
+  const three start = *Attractor[0].repr[slot].lpThree;
+  ASSERT_EQ(OpenJustifyDlg(0, slot, hwndFrame), 1);
+  Dialog* j = DialogFromHandle(hJustifyDlg);
+  for (int id : {11, 25, 20}) j->command(id, 'Z');
+  for (int i = 0; i < 3; ++i) solid->command(IDM_ZOOMBACK);
+  solid->drawStop();
+  EXPECT_EQ(std::memcmp(&start, Attractor[0].repr[slot].lpThree, sizeof start), 0);
+  EXPECT_FALSE(solid->canZoomBack());
 }

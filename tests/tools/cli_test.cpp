@@ -1113,10 +1113,11 @@ TEST_F(CliTest, MakeSetsEachViewAsItsCommandDialogWould) {
 
 // The Henon orbit from (0, 0) in a region that holds none of it: --fit puts the
 // region on the first 1000 points, as the 2D justify dialog's fit button does.
+// --fit=justify is the justify dialog's fit button.
 TEST_F(CliTest, RenderFitFitsTheRegionToTheFirstThousandPoints) {
   const std::string file =
       Write("far.spz", spz::BuildSpz(HenonFile({"", 594, {{0, 0}}, 10, 11, 10, 11, 200, 150, 3000})));
-  const Result r = Run({"render", file, "--size", "200x150", "--fit", "--out", "fit.png"});
+  const Result r = Run({"render", file, "--size", "200x150", "--fit=justify", "--out", "fit.png"});
   ASSERT_EQ(r.code, 0) << r.err;
   double x = 0, y = 0, xlo = INFINITY, xhi = -INFINITY, ylo = INFINITY, yhi = -INFINITY;
   for (int k = 0; k < 1000; ++k) {
@@ -1130,15 +1131,14 @@ TEST_F(CliTest, RenderFitFitsTheRegionToTheFirstThousandPoints) {
 }
 
 // A bifurcation view whose range holds nothing: --fit takes the vertical range
-// from a quick sweep, so the diagram reaches from the top rows to the bottom ones.
+// from a quick sweep, so the diagram reaches from the top rows to the bottom ones,
+// less the margin of the whole-run fit (4% of 120 rows), none with --fit=justify.
 TEST_F(CliTest, RenderFitOfABifurcationViewSpansItsRows) {
   spz::Content s = LogisticFile(100, 200);
   s.views[0].dVarMin = 5;
   s.views[0].dVarMax = 6;
   const std::string file = Write("far.spz", spz::BuildSpz(s));
   Result r = Run({"render", file, "--size", "160x120", "--out", "plain.png"});
-  ASSERT_EQ(r.code, 0) << r.err;
-  r = Run({"render", file, "--size", "160x120", "--fit", "--out", "fit.png"});
   ASSERT_EQ(r.code, 0) << r.err;
   const auto redRows = [](const QImage& image) {
     int top = image.height(), bottom = -1;
@@ -1148,9 +1148,19 @@ TEST_F(CliTest, RenderFitOfABifurcationViewSpansItsRows) {
     return std::make_pair(top, bottom);
   };
   EXPECT_EQ(redRows(QImage(QString::fromStdString(Path("plain.png")))).second, -1);
-  const auto [top, bottom] = redRows(QImage(QString::fromStdString(Path("fit.png"))));
-  EXPECT_LE(top, 2);
-  EXPECT_GE(bottom, 117);
+  struct Fit {
+    const char* option;
+    int topMin, topMax, bottomMin, bottomMax;
+  };
+  for (const Fit& f : {Fit{"--fit", 3, 6, 113, 116}, Fit{"--fit=justify", 0, 2, 117, 119}}) {
+    r = Run({"render", file, "--size", "160x120", f.option, "--out", "fit.png"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto [top, bottom] = redRows(QImage(QString::fromStdString(Path("fit.png"))));
+    EXPECT_GE(top, f.topMin) << f.option;
+    EXPECT_LE(top, f.topMax) << f.option;
+    EXPECT_GE(bottom, f.bottomMin) << f.option;
+    EXPECT_LE(bottom, f.bottomMax) << f.option;
+  }
 }
 
 // --step is the settings' integration step: one Euler step of x'=-y, y'=x from (1, 0).
@@ -1181,16 +1191,20 @@ TEST_F(CliTest, StepSetsTheIntegrationStepOfAFlow) {
 
 // Long runs, interrupted: exit 130 and no picture, not even part of one. A 2D
 // view of four billion points; a bifurcation sweep of 32767 columns of a million
-// points each.
+// points each; a density of 2^48 steps.
 TEST_F(CliTest, CtrlCStopsARenderAndWritesNothing) {
   spz::Content sweep = LogisticFile(0, 1000000);
   const struct {
     const char* name;
     spz::Content content;
     const char* size;
+    bool density;
   } cases[] = {
-      {"orbit", HenonFile({"", 594, {{0, 0}}, -1.5, 1.5, -0.5, 0.5, 10, 10, 4000000000u}), "10x10"},
-      {"sweep", sweep, "32767x10"},
+      {"orbit", HenonFile({"", 594, {{0, 0}}, -1.5, 1.5, -0.5, 0.5, 10, 10, 4000000000u}), "10x10",
+       false},
+      {"sweep", sweep, "32767x10", false},
+      {"density", HenonFile({"", 594, {{0, 0}}, -1.5, 1.5, -0.5, 0.5, 10, 10, 1000}), "10x10",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1201,8 +1215,12 @@ TEST_F(CliTest, CtrlCStopsARenderAndWritesNothing) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       if (FILE* f = std::freopen(err.c_str(), "w", stderr); f == nullptr) _exit(99);
-      execl(TARVOL_CLI, TARVOL_CLI, "render", file.c_str(), "--size", c.size, "--out",
-            out.c_str(), static_cast<char*>(nullptr));
+      if (c.density)
+        execl(TARVOL_CLI, TARVOL_CLI, "render", file.c_str(), "--size", c.size, "--out",
+              out.c_str(), "--density", "--steps", "281474976710656", static_cast<char*>(nullptr));
+      else
+        execl(TARVOL_CLI, TARVOL_CLI, "render", file.c_str(), "--size", c.size, "--out",
+              out.c_str(), static_cast<char*>(nullptr));
       _exit(98);
     }
     // The run itself takes minutes; Ctrl+C once the tool listens for it.
@@ -1329,6 +1347,105 @@ TEST_F(CliTest, FailedPictureWritesKeepTheOldPicture) {
     for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"h.png"});
   }
+}
+
+// --- examples and density pictures ------------------------------------------------------
+
+// Every example opens and draws something: its views as they draw, and the
+// density of each 2D and 3D view; classics.for holds the examples' formulas.
+TEST_F(CliTest, EveryExampleDrawsAPicture) {
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(TARVOL_EXAMPLES))
+    if (e.path().extension() == ".spz") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_GE(files.size(), 12u);
+  const auto countNot = [](const QImage& image, QRgb background) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) != background;
+    return n;
+  };
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const QJsonArray views = Info(file)["views"].toArray();
+    ASSERT_GE(views.size(), 1);
+    for (qsizetype k = 0; k < views.size(); ++k) {
+      const std::string view = std::to_string(k);
+      Result r = Run({"render", file, "--view", view, "--size", "160x120", "--out", "v.png"});
+      ASSERT_EQ(r.code, 0) << r.err;
+      EXPECT_GT(countNot(QImage(QString::fromStdString(Path("v.png"))), 0xFFFFFF), 160) << view;
+      if (views[k].toObject()["type"].toString() == "bifurcation") continue;
+      r = Run({"render", file, "--view", view, "--size", "160x120", "--density", "--steps",
+               "200000", "--background", "white", "--out", "d.png"});
+      ASSERT_EQ(r.code, 0) << r.err;
+      EXPECT_GT(countNot(QImage(QString::fromStdString(Path("d.png"))), 0xFFFFFF), 160) << view;
+    }
+  }
+  const QJsonArray formulas = Info(std::string(TARVOL_EXAMPLES) + "/classics.for")["formulas"].toArray();
+  EXPECT_EQ(formulas.size(), 27);
+}
+
+// make sets a 3D view up as its dialogs would: turned, then framed for the window
+// it is made for, so that the file draws its run inside the margins.
+TEST_F(CliTest, MakeTurnsAndFramesA3DView) {
+  const std::string file = Path("lorenz.spz");
+  const Result made = Run({"make", "--formula", "x'=0.1*s*(y-x)", "--formula", "y'=0.1*(x*(r-z)-y)",
+                           "--formula", "z'=0.1*(x*y-b*z)", "--const", "s=10", "--const", "r=28",
+                           "--const", "b=2.6666667", "--start", "-9.22,-9.19,27.95", "--size", "300x200",
+                           "--view", "3d", "--points", "5000", "--mode", "lines", "--turn",
+                           "-90,0,0", "--fit", "--out", file});
+  ASSERT_EQ(made.code, 0) << made.err;
+  const QJsonArray angles =
+      Info(file)["views"].toArray()[0].toObject()["three"].toObject()["angles"].toArray();
+  EXPECT_NEAR(angles[0].toDouble(), -M_PI / 2, 1e-12);
+  const Result r = Run({"render", file, "--size", "300x200", "--out", "l.png"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const QImage image(QString::fromStdString(Path("l.png")));
+  int xlo = 300, xhi = -1, ylo = 200, yhi = -1;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x)
+      if ((image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
+        xlo = std::min(xlo, x), xhi = std::max(xhi, x), ylo = std::min(ylo, y), yhi = std::max(yhi, y);
+  // 4% of the window free on each side (the start lies on the attractor): 8 rows
+  // above and below the butterfly, which is taller than wide; centred across.
+  EXPECT_GE(ylo, 7);
+  EXPECT_LE(yhi, 192);
+  EXPECT_GE(yhi - ylo, 178);
+  EXPECT_NEAR((xlo + xhi) / 2.0, 150, 3);
+  EXPECT_NEAR((ylo + yhi) / 2.0, 100, 3);
+  EXPECT_EQ(Run({"make", "--formula", "x=a*x", "--view", "2d", "--turn", "1,2,3", "--out", file}).code, 2);
+}
+
+// The density options: given without --density, or out of range, they are usage
+// errors that write nothing.
+TEST_F(CliTest, DensityOptionsAreChecked) {
+  const std::string file =
+      Write("h.spz", spz::BuildSpz(HenonFile({"", 594, {{0, 0}}, -1.5, 1.5, -0.5, 0.5, 80, 60, 1000})));
+  const std::vector<std::vector<std::string>> bad = {
+      {"--steps", "1000"},
+      {"--density", "--steps", "0"},
+      {"--density", "--colormap", "jet"},
+      {"--density", "--supersample", "5"},
+      {"--density", "--gamma", "0"},
+      {"--density", "--background", "nocolour"},
+      {"--density", "--orbits", "0"},
+      {"--density", "--orbits", "4097"},
+      {"--density", "--axis"},
+      {"--fit=wide"},
+  };
+  for (const auto& extra : bad) {
+    std::vector<std::string> args = {"render", file, "--size", "80x60", "--out", "x.png"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const Result r = Run(args);
+    EXPECT_EQ(r.code, 2) << extra.back() << ": " << r.err;
+    EXPECT_FALSE(fs::exists(Path("x.png")));
+  }
+  const Result r = Run({"render", file, "--size", "80x60", "--density", "--steps", "30000",
+                        "--colormap", "grey", "--supersample", "2", "--out", "x.png"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const QImage image(QString::fromStdString(Path("x.png")));
+  ASSERT_EQ(image.size(), QSize(80, 60));
+  EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, 0u);  // grey's first entry: black
 }
 
 // --- lyapunov, search, render --lyapunov-map ---------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "model/extern.h"
 #include "model/lifecycle.h"
+#include "view/framing.h"
 #include "view/iterate.h"
 #include "view/mapping.h"
 
@@ -13,7 +14,7 @@ namespace {
 constexpr uint16_t kSweepColumns = 64;
 constexpr uint32_t kSweepPoints = 1000;
 
-void FitBifurcation(uint16_t wAttr, ViewState& v) {
+void FitBifurcation(uint16_t wAttr, ViewState& v, double margin) {
   attraktor& a = Attractor[wAttr];
   if (v.wWin >= kMaxViews || v.widthpix == 0 || a.hVarConstList == nullptr) return;
   ViewState quick = v;
@@ -38,17 +39,20 @@ void FitBifurcation(uint16_t wAttr, ViewState& v) {
 
   if (!(hi > lo)) return;
   representation& r = a.repr[v.wWin];
-  r.dVarMin = lo;
-  r.dVarMax = hi;
+  const double pad = (hi - lo) * margin / (1 - 2 * margin);
+  r.dVarMin = lo - pad;
+  r.dVarMax = hi + pad;
 }
 
 }  // namespace
 
-void FitView(uint16_t wAttr, uint16_t wWin) {
+void FitView(uint16_t wAttr, uint16_t wWin, FitMode mode, uint64_t steps) {
   ViewState* v = SlotView(wAttr, wWin);
-  if (v == nullptr) return;
+  if (v == nullptr || mode == FitMode::kNone) return;
   if (v->wType == kViewBifurcation)
-    FitBifurcation(wAttr, *v);
+    FitBifurcation(wAttr, *v, mode == FitMode::kWhole ? kFitMargin : 0);
+  else if (mode == FitMode::kWhole)
+    FitWholeRun(wAttr, wWin, steps);
   else
     FirstThousand(wAttr, wWin);
 }

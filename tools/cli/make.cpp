@@ -2,6 +2,7 @@
 // made as the attractor dialog, the Visualize menu and the command dialogs would.
 #include <strings.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -18,6 +19,8 @@
 #include "tools/cli/diagnose.h"
 #include "tools/cli/options.h"
 #include "tools/cli/session.h"
+#include "view/3d.h"
+#include "view/framing.h"
 #include "view/viewstate.h"
 
 namespace {
@@ -30,9 +33,13 @@ struct ViewOptions {
   std::vector<uint16_t> coor;
   std::optional<char> con;
   std::optional<std::vector<double>> region;
+  std::optional<std::vector<double>> turn;  // 3d: degrees about x, y, z
+  std::optional<double> zoom;               // 3d
+  bool fit = false;                         // 2d, 3d: the whole-run fit, last
 };
 
-const char* const kViewOptionNames[] = {"points", "uf", "mode", "coor", "con", "region"};
+const char* const kViewOptionNames[] = {"points", "uf",   "mode", "coor", "con",
+                                        "region", "turn", "zoom", "fit"};
 
 bool IsViewOption(const std::string& name) {
   for (const char* n : kViewOptionNames)
@@ -61,7 +68,8 @@ CommandSyntax Syntax() {
       "--formula F ... [--const c=V ...] [--start v,v,... ...] [--name NAME]\n"
       "                       [--view bifurcation|2d|3d [--points N] [--uf N] [--con C]\n"
       "                        [--coor I[,J[,K]]] [--mode points|lines|polygons|cube]\n"
-      "                        [--region XMIN,XMAX,YMIN,YMAX] ...] --out FILE.spz|-";
+      "                        [--region XMIN,XMAX,YMIN,YMAX] [--turn X,Y,Z] [--zoom F]\n"
+      "                        [--fit] ...] [--size WxH] --out FILE.spz|-";
   auto opt = [](const char* name, const char* description, const char* value) {
     return QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(description),
                               QString::fromLatin1(value));
@@ -96,9 +104,23 @@ CommandSyntax Syntax() {
           opt("coor", "The formulas on the view's axes, by index from 0.", "I,J,K"),
           opt("con", "The constant a bifurcation view sweeps (default: the first).", "C"),
           opt("region", "The display region.", "XMIN,XMAX,YMIN,YMAX"),
+          opt("turn",
+              "Turns a 3d view from its standard view about its x, y and z axes, in "
+              "that order, by these angles in degrees, as its rotation buttons do.",
+              "X,Y,Z"),
+          opt("zoom", "Zooms a 3d view by this factor (above 0), as its zoom buttons do.", "F"),
+          {QStringLiteral("fit"),
+           QStringLiteral("Frames a 2d or 3d view, after its other options, on every point "
+                          "its run draws past the first 1% (as render --fit does): the "
+                          "region of a 2d view, the zoom and centre of a 3d view.")},
+          opt("size",
+              "The window the views are made for, each 1 to 32767 (default 640x480): "
+              "what --fit frames a 3d view's zoom for.",
+              "WxH"),
           opt("out", "The specification file to write; - for standard output.", "FILE.spz"),
       },
-      {"formula", "const", "start", "view", "points", "uf", "mode", "coor", "con", "region"},
+      {"formula", "const", "start", "view", "points", "uf", "mode", "coor", "con", "region",
+       "turn", "zoom", "fit"},
       0,
       0,
       QString(),
@@ -127,7 +149,7 @@ int GroupViews(const CommandLine& line, const std::vector<std::string>& args,
     if (eq != std::string::npos) {
       value = name.substr(eq + 1);
       name.resize(eq);
-    } else if (name != "help" && i + 1 < args.size()) {
+    } else if (name != "help" && name != "fit" && i + 1 < args.size()) {
       value = args[++i];
     }
     if (name == "view") {
@@ -216,6 +238,21 @@ int ReadView(const CommandLine& line, const ViewWords& words, size_t dim, ViewOp
       if (r[0] == r[1] || r[2] == r[3])
         return line.usage("--region '%s' is empty: no view can draw it", s);
       v.region = r;
+    } else if (name == "turn" || name == "zoom") {
+      if (v.type != kView3D) return line.usage("--%s applies to a 3d view only", n);
+      std::vector<double> r;
+      const size_t want = name == "turn" ? 3 : 1;
+      if (!ParseDecimals(value, r) || r.size() != want || (want == 1 && !(r[0] > 0)))
+        return line.usage(want == 3 ? "bad --turn '%s' (X,Y,Z: angles in degrees)"
+                                    : "bad --zoom '%s' (a factor above 0)",
+                          s);
+      if (want == 3)
+        v.turn = r;
+      else
+        v.zoom = r[0];
+    } else if (name == "fit") {
+      if (bifu) return line.usage("--fit applies to 2d and 3d views");
+      v.fit = true;
     } else {
       return line.usage("unknown view option '--%s'", n);
     }
@@ -238,6 +275,12 @@ void ApplyView(uint16_t attr, const ViewOptions& o, ViewState& v) {
     r.dVarMin = (*o.region)[2];
     r.dVarMax = (*o.region)[3];
   }
+  if (LPTHREE t = Attractor[attr].repr[v.wWin].lpThree) {
+    if (o.turn)
+      for (int k = 0; k < 3; ++k)
+        if ((*o.turn)[size_t(k)] != 0) ROTATION(t, char('x' + k), (*o.turn)[size_t(k)] * M_PI / 180);
+    if (o.zoom) ZOOM(t, *o.zoom);
+  }
 }
 
 }  // namespace
@@ -256,6 +299,9 @@ int RunMake(const std::vector<std::string>& args) {
   const std::string out = line.value("out");
   if (out.empty()) return line.usage("--out FILE.spz is needed");
   if (out.size() >= size_t(kPathField)) return line.usage("the --out path is too long");
+  uint16_t width = 640, height = 480;
+  if (line.isSet("size") && !ParseSize(line.value("size"), width, height))
+    return line.usage("bad size '%s' (WxH, each 1 to 32767)", line.value("size").c_str());
   const bool named = line.isSet("name");
   const std::string name = line.value("name");
   if (name.size() >= size_t(kNameField))
@@ -342,13 +388,20 @@ int RunMake(const std::vector<std::string>& args) {
   if (named) std::snprintf(a.name, sizeof a.name, "%s", name.c_str());
 
   // The Visualize menu, once per view, then its command dialog.
+  Cli().viewWidth = width;
+  Cli().viewHeight = height;
+  std::vector<uint16_t> fitted;  // the slots of the views to fit
   for (const ViewOptions& o : views) {
     const HWND h = NewView(o.type, starts.empty());
     if (h == 0) return kExitBadInput;  // the frame said why
     ViewState* v = Cli().viewState(h);
-    if (v != nullptr) ApplyView(attr, o, *v);
+    if (v == nullptr) continue;
+    ApplyView(attr, o, *v);
+    if (o.fit) fitted.push_back(v->wWin);
   }
   InitNewAttractor(attr);
+  // The fits last: they run the attractor as it is to be saved.
+  for (uint16_t slot : fitted) FitWholeRun(attr, slot);
 
   // Save: the path is given, so the saver asks for no name.
   const std::string target = out == "-" ? "/dev/stdout" : out;

@@ -44,7 +44,18 @@ std::string CommandLine::helpText() const {
   const QString qt = parser_.helpText();
   const qsizetype firstBreak = qt.indexOf(QLatin1Char('\n'));
   std::string text = std::string("Usage: tarvol-cli ") + syntax_.name + " " + syntax_.synopsis + "\n\n";
-  text += Bytes(firstBreak < 0 ? QString() : qt.mid(firstBreak + 1));
+  QString options = firstBreak < 0 ? QString() : qt.mid(firstBreak + 1);
+  // Qt writes an optional value as a required one: "--fit <[MODE]>" becomes
+  // "--fit[=MODE]", padded to keep the column.
+  for (const QCommandLineOption& o : syntax_.options)
+    if (o.valueName().startsWith(QLatin1Char('['))) {
+      const QString name = QLatin1String("--") + o.names().constFirst();
+      const QString qtForm = name + QLatin1String(" <") + o.valueName() + QLatin1Char('>');
+      QString ours = name + QLatin1String("[=") + o.valueName().mid(1);
+      ours = ours.leftJustified(qtForm.size());
+      options.replace(qtForm, ours);
+    }
+  text += Bytes(options);
   if (syntax_.epilogue && *syntax_.epilogue) text += std::string("\n") + syntax_.epilogue;
   // What no command's options tell: the language, the limits, the defaults.
   text += std::string("\n") + kFormulaHelp;
@@ -73,7 +84,19 @@ int CommandLine::parse(const std::vector<std::string>& args) {
     }
   }
   QStringList words{QStringLiteral("tarvol-cli")};
-  for (const std::string& a : args) words << Latin1(a);
+  bool optionsEnded = false;
+  for (const std::string& a : args) {
+    QString word = Latin1(a);
+    optionsEnded = optionsEnded || a == "--";
+    // A bare option of an optional value: the value "".
+    if (!optionsEnded && a.size() > 1 && a[0] == '-')
+      for (const QCommandLineOption& o : syntax_.options)
+        if (o.valueName().startsWith(QLatin1Char('[')) &&
+            (word == QLatin1String("--") + o.names().constFirst() ||
+             word == QLatin1String("-") + o.names().constFirst()))
+          word += QLatin1Char('=');
+    words << word;
+  }
   if (!parser_.parse(words)) {
     const QStringList unknown = parser_.unknownOptionNames();
     if (!unknown.isEmpty()) {
@@ -206,9 +229,13 @@ std::vector<QCommandLineOption> RunOptionList() {
                       "decides what is drawn, and the columns of a bifurcation view."),
        QStringLiteral("WxH")},
       {QStringLiteral("fit"),
-       QStringLiteral("Fits the view first, as its justify dialog's fit button does: the "
-                      "region of a 2D view or the zoom of a 3D view to the first 1000 steps; "
-                      "for a bifurcation view the vertical range to a quick sweep.")},
+       QStringLiteral("Fits the view first to every point it will draw, past the first 1% "
+                      "(at least 100 steps), with 4% of the window free on each side: the "
+                      "region of a 2D view, the zoom and centre of a 3D view. "
+                      "--fit=justify fits as the view's justify dialog's fit button does, to "
+                      "the first 1000 steps. A bifurcation view gets the vertical range of a "
+                      "quick sweep (with the margin unless justify)."),
+       QStringLiteral("[MODE]")},
       {QStringLiteral("step"),
        QStringLiteral("The integration step of a flow (the settings' Iteration, default "
                       "0.1)."),
@@ -226,7 +253,15 @@ int ReadRunOptions(const CommandLine& line, RunOptions& out) {
       return line.usage("bad view number '%s'", line.value("view").c_str());
     out.view = long(n);
   }
-  out.fit = line.isSet("fit");
+  if (line.isSet("fit")) {
+    const std::string mode = line.value("fit");
+    if (mode == "justify")
+      out.fit = FitMode::kJustify;
+    else if (mode.empty() || mode == "whole")
+      out.fit = FitMode::kWhole;
+    else
+      return line.usage("bad fit '%s' (--fit, --fit=whole or --fit=justify)", mode.c_str());
+  }
   if (line.isSet("step")) {
     if (!ParseDecimal(line.value("step"), out.dIteration))
       return line.usage("bad step '%s' (a decimal number)", line.value("step").c_str());

@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "tools/cli/fit.h"
+
+// An option whose value name is in brackets ("[MODE]") takes its value only as
+// --name=VALUE; given bare, its value is "".
 struct CommandSyntax {
   const char* name;         // "render"
   const char* synopsis;     // what follows "tarvol-cli render" in the usage line
@@ -72,7 +76,7 @@ bool ParseSize(const std::string& s, uint16_t& width, uint16_t& height);
 struct RunOptions {
   uint16_t width = 640, height = 480;
   long view = -1;  // -1: not given
-  bool fit = false;
+  FitMode fit = FitMode::kNone;
   bool step = false;
   double dIteration = 0.1;
 };

@@ -17,7 +17,7 @@ namespace {
 
 const CommandSyntax kSyntaxBase = {
     "points",
-    "FILE.spz|- [--view N] [--size WxH] [--fit] [--step H]",
+    "FILE.spz|- [--view N] [--size WxH] [--fit[=justify]] [--step H]",
     "Computes a view's run and prints its points as CSV, in the order the view\n"
     "draws them, numbers with 17 significant digits, after one header line:\n"
     "  2D and 3D views:    step,orbit,c0,c1,... (every coordinate of the point)\n"
@@ -123,7 +123,7 @@ int RunPoints(const std::vector<std::string>& args) {
     return kExitBadInput;
   }
   const uint16_t a = uint16_t(attr);
-  if (run.fit) FitView(a, viewSlots[index]);
+  FitView(a, viewSlots[index], run.fit);
   ViewState& v = *SlotView(a, viewSlots[index]);
 
   bool done;

@@ -8,6 +8,7 @@
 #include "model/extern.h"
 #include "platform/imagedc.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/density.h"
 #include "tools/cli/fit.h"
 #include "tools/cli/input.h"
 #include "tools/cli/options.h"
@@ -38,8 +39,10 @@ void Report(Progress& progress, const ViewState& v, uint64_t ticks, uint64_t lim
 
 const CommandSyntax kSyntax = {
     "render",
-    "FILE.spz|- [--view N] [--size WxH] [--axis] [--fit] [--step H]\n"
-    "                         [--out FILE|-]",
+    "FILE.spz|- [--view N] [--size WxH] [--axis] [--fit[=justify]] [--step H]\n"
+    "                         [--density [--steps N] [--orbits K] [--gamma G]\n"
+    "                         [--exposure E] [--colormap NAME] [--background COLOR]\n"
+    "                         [--supersample S]] [--out FILE|-]",
     "Runs views of the attractor to their end, exactly as an uninterrupted run in a\n"
     "window of the given size draws them, and writes each picture as 8-bit RGB.",
     "The picture's format follows the extension of --out: png, jpg, bmp or ppm (PNG\n"
@@ -76,6 +79,7 @@ CommandSyntax Syntax() {
                        QStringLiteral("The picture (default: FILE with .spz replaced by "
                                       ".png); - for standard output."),
                        QStringLiteral("FILE")});
+  AddDensityOptions(s.options);
   return s;
 }
 
@@ -144,6 +148,8 @@ int RunRender(const std::vector<std::string>& args) {
   if (line.helpShown()) return kExitOk;
   RunOptions run;
   if (int e = ReadRunOptions(line, run)) return e;
+  DensityOptions density;
+  if (int e = ReadDensityOptions(line, density)) return e;
   const std::string path = line.positional()[0];
   if (line.isSet("out") && line.value("out").empty()) return line.usage("empty --out");
   if (!line.isSet("out") && path == "-")
@@ -191,7 +197,7 @@ int RunRender(const std::vector<std::string>& args) {
     if (k != first && (attr = LoadSpecification(in)) < 0) return kExitBadInput;
     const std::vector<uint16_t> viewSlots = ViewSlots(attr);
     if (k >= viewSlots.size()) return kExitBadInput;
-    if (run.fit) FitView(uint16_t(attr), viewSlots[k]);
+    FitView(uint16_t(attr), viewSlots[k], run.fit, density.on ? DensityFitSteps(density) : 0);
     ViewState& v = *SlotView(uint16_t(attr), viewSlots[k]);
 
     QImage image(v.widthpix, v.heightpix, QImage::Format_RGB32);
@@ -202,7 +208,8 @@ int RunRender(const std::vector<std::string>& args) {
     RunEnd end;
     {
       Progress progress("view " + std::to_string(k));
-      end = DrawRun(v, image, line.isSet("axis"), progress);
+      end = density.on ? DrawDensity(v, image, density, progress)
+                       : DrawRun(v, image, line.isSet("axis"), progress);
     }
     if (end == RunEnd::kInterrupted) {
       Error("interrupted; nothing written for view %zu", k);

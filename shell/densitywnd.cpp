@@ -1,0 +1,387 @@
+#include "shell/densitywnd.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "model/extern.h"
+#include "model/lifecycle.h"
+#include "shell/picturefile.h"
+#include "shell/viewwnd.h"
+#include "view/colormap.h"
+#include "view/densitychange.h"
+
+namespace {
+
+// Pictures per second while counting.
+constexpr int kTickMs = 100;
+// The workers' cells together stay below this in a window; a big picture with
+// deep supersampling gets fewer workers.
+constexpr uint64_t kWindowCellBytes = uint64_t(256) << 20;
+// Where a new density window stands from its view.
+constexpr int kOffset = 30;
+
+// Workers for a picture of this many cells: one core is left to the frame.
+unsigned Workers(uint64_t cells) {
+  const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+  const uint64_t byMemory = std::max<uint64_t>(1, kWindowCellBytes / (cells * sizeof(uint32_t)));
+  return unsigned(std::min<uint64_t>(cores - 1, byMemory));
+}
+
+int MapIndex(const char* name) {
+  for (int i = 0; i < kColorMapCount; ++i)
+    if (std::strcmp(kColorMaps[i].name, name) == 0) return i;
+  return 0;
+}
+
+}  // namespace
+
+// The counting area: the picture at its top left, the map's background beyond it
+// until the next picture has the new size.
+class DensityWindow::Canvas : public QWidget {
+ public:
+  explicit Canvas(DensityWindow& owner) : QWidget(&owner), owner_(owner) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setMinimumSize(16, 16);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QImage& picture = owner_.picture_;
+    painter.drawImage(QPointF(0, 0), picture);
+    const QSizeF shown = picture.deviceIndependentSize();
+    const QRegion beyond =
+        QRegion(rect()) - QRegion(QRect(0, 0, int(std::ceil(shown.width())), int(std::ceil(shown.height()))));
+    const QColor background = QColor::fromRgb(ColorMapPixel(*owner_.tone_.map, 0));
+    for (const QRect& r : beyond) painter.fillRect(r, background);
+  }
+
+ private:
+  DensityWindow& owner_;
+};
+
+DensityWindow* DensityWindow::Open(ViewWindow* view) {
+  QMdiSubWindow* viewSub = view ? view->subWindow() : nullptr;
+  QMdiArea* area = viewSub ? viewSub->mdiArea() : nullptr;
+  if (!area) return nullptr;
+  for (QMdiSubWindow* sub : area->subWindowList()) {
+    auto* existing = qobject_cast<DensityWindow*>(sub->widget());
+    if (existing && existing->viewHandle() == view->handle()) {
+      if (sub->isMinimized()) sub->showNormal();
+      area->setActiveSubWindow(sub);
+      return existing;
+    }
+  }
+  auto* window = new DensityWindow(view);
+  QMdiSubWindow* sub = area->addSubWindow(window);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->setWindowIcon(viewSub->windowIcon());
+  window->followTitle(*view);
+  sub->resize(viewSub->size());
+  const QSize room = area->viewport()->size() - sub->size();
+  sub->move(std::clamp(viewSub->x() + kOffset, 0, std::max(0, room.width())),
+            std::clamp(viewSub->y() + kOffset, 0, std::max(0, room.height())));
+  sub->show();
+  area->setActiveSubWindow(sub);
+  // It closes with its view: the slot and its region may serve another view next.
+  connect(view, &ViewWindow::closing, window, [window] {
+    if (QMdiSubWindow* s = window->subWindow())
+      s->close();
+    else
+      window->close();
+  });
+  window->tick();
+  return window;
+}
+
+DensityWindow::DensityWindow(ViewWindow* view)
+    : view_(view->handle()), counts_(std::make_shared<std::vector<uint64_t>>()) {
+  tone_.map = &kColorMaps[MapIndex("inferno")];
+  tone_.gamma = 1.5;
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(buildToolBar());
+  canvas_ = new Canvas(*this);
+  layout->addWidget(canvas_, 1);
+  connect(&making_, &QFutureWatcher<Frame>::finished, this, &DensityWindow::pictureReady);
+  connect(&starting_, &QFutureWatcher<std::shared_ptr<DensityEngine>>::finished, this,
+          &DensityWindow::started);
+  connect(&timer_, &QTimer::timeout, this, &DensityWindow::tick);
+  timer_.start(kTickMs);
+}
+
+DensityWindow::~DensityWindow() { stop(); }
+
+QWidget* DensityWindow::buildToolBar() {
+  auto* bar = new QToolBar(this);
+  bar->setIconSize(QSize(16, 16));
+  auto label = [&](const char* text) {
+    auto* l = new QLabel(QString::fromLatin1(text), bar);
+    l->setContentsMargins(6, 0, 3, 0);
+    bar->addWidget(l);
+  };
+  label("Colours");
+  colorMaps_ = new QComboBox(bar);
+  for (int i = 0; i < kColorMapCount; ++i) colorMaps_->addItem(QString::fromLatin1(kColorMaps[i].name));
+  colorMaps_->setCurrentIndex(int(tone_.map - kColorMaps));
+  colorMaps_->setToolTip("The colour map from the fewest hits to the most");
+  bar->addWidget(colorMaps_);
+  connect(colorMaps_, &QComboBox::currentIndexChanged, this, &DensityWindow::setColorMap);
+
+  auto scale = [&](const char* text, double value, const char* tip) {
+    label(text);
+    auto* box = new QDoubleSpinBox(bar);
+    box->setRange(0.1, 10);
+    box->setSingleStep(0.1);
+    box->setDecimals(2);
+    box->setValue(value);
+    box->setToolTip(QString::fromLatin1(tip));
+    bar->addWidget(box);
+    return box;
+  };
+  gamma_ = scale("Gamma", tone_.gamma, "Above 1 brings out the sparse parts");
+  connect(gamma_, &QDoubleSpinBox::valueChanged, this, &DensityWindow::setGamma);
+  exposure_ = scale("Exposure", tone_.exposure, "Above 1 saturates the densest parts");
+  connect(exposure_, &QDoubleSpinBox::valueChanged, this, &DensityWindow::setExposure);
+
+  label("Supersampling");
+  supersampleBox_ = new QComboBox(bar);
+  for (int s = 1; s <= kMaxSupersample; ++s) supersampleBox_->addItem(QStringLiteral("%1 x %1").arg(s));
+  supersampleBox_->setToolTip("Cells counted per pixel, for smooth edges");
+  bar->addWidget(supersampleBox_);
+  connect(supersampleBox_, &QComboBox::currentIndexChanged, this,
+          [this](int i) { setSupersample(i + 1); });
+
+  bar->addSeparator();
+  pause_ = bar->addAction("Pause");
+  pause_->setCheckable(true);
+  pause_->setToolTip("Pause or resume the counting");
+  connect(pause_, &QAction::toggled, this, &DensityWindow::setPaused);
+  QAction* save = bar->addAction("Save PNG...");
+  save->setToolTip("Save the picture as a PNG file");
+  connect(save, &QAction::triggered, this, &DensityWindow::savePicture);
+  bar->addSeparator();
+  steps_ = new QLabel(bar);
+  steps_->setContentsMargins(6, 0, 6, 0);
+  bar->addWidget(steps_);
+  showSteps();
+  return bar;
+}
+
+QMdiSubWindow* DensityWindow::subWindow() const {
+  return qobject_cast<QMdiSubWindow*>(parentWidget());
+}
+
+QSize DensityWindow::pictureSize() const {
+  // Counted in device pixels, so that a scaled screen shows every cell.
+  const qreal scale = canvas_->devicePixelRatioF();
+  return QSize(int(std::lround(canvas_->width() * scale)), int(std::lround(canvas_->height() * scale)));
+}
+
+uint64_t DensityWindow::stepsDone() const {
+  return engine_ && !startingRun_ ? engine_->StepsDone() : 0;
+}
+
+bool DensityWindow::paused() const { return pause_->isChecked(); }
+
+void DensityWindow::setPaused(bool paused) {
+  if (pause_->isChecked() != paused) return pause_->setChecked(paused);  // comes back here
+  pause_->setText(paused ? "Resume" : "Pause");
+  if (!engine_) return;
+  if (paused) {
+    engine_->Pause();
+    shownFinal_ = false;  // one more picture, of the counts it stopped at
+  } else {
+    engine_->Resume();
+  }
+}
+
+void DensityWindow::setColorMap(int index) {
+  if (index < 0 || index >= kColorMapCount) return;
+  if (colorMaps_->currentIndex() != index) return colorMaps_->setCurrentIndex(index);
+  tone_.map = &kColorMaps[index];
+  toneChanged_ = true;
+}
+
+void DensityWindow::setGamma(double gamma) {
+  if (gamma_->value() != gamma) return gamma_->setValue(gamma);
+  tone_.gamma = gamma_->value();
+  toneChanged_ = true;
+}
+
+void DensityWindow::setExposure(double exposure) {
+  if (exposure_->value() != exposure) return exposure_->setValue(exposure);
+  tone_.exposure = exposure_->value();
+  toneChanged_ = true;
+}
+
+void DensityWindow::setSupersample(int s) {
+  s = std::clamp(s, 1, kMaxSupersample);
+  if (supersampleBox_->currentIndex() != s - 1) return supersampleBox_->setCurrentIndex(s - 1);
+  supersample_ = s;  // the next tick starts again with it
+}
+
+void DensityWindow::savePicture() { SavePicture(this, picture_); }
+
+void DensityWindow::followTitle(const ViewWindow& view) {
+  QMdiSubWindow* sub = subWindow();
+  const QMdiSubWindow* viewSub = view.subWindow();
+  if (!sub || !viewSub) return;
+  const uint16_t wAttr = const_cast<ViewWindow&>(view).state().wAttr;
+  if (wAttr >= kMaxAttractors) return;
+  // "NAME: Density of VIEW", the view's own title being "NAME: VIEW".
+  const QString name = QString::fromLatin1(Attractor[wAttr].name, int(strnlen(Attractor[wAttr].name, kNameField)));
+  QString viewName = viewSub->windowTitle();
+  if (viewName.startsWith(name + QLatin1String(": "))) viewName = viewName.mid(name.size() + 2);
+  const QString title = name + QLatin1String(": Density of ") + viewName;
+  if (sub->windowTitle() != title) {
+    sub->setWindowTitle(title);
+    setWindowTitle(title);
+  }
+}
+
+bool DensityWindow::makeJob(const ViewWindow& view, DensityJob& job) {
+  ViewState& v = const_cast<ViewWindow&>(view).state();
+  if (v.wAttr >= kMaxAttractors) return false;
+  const QSize size = pictureSize();
+  DensitySettings s;
+  s.width = uint16_t(std::clamp(size.width(), 1, 0xffff));
+  s.height = uint16_t(std::clamp(size.height(), 1, 0xffff));
+  s.supersample = supersample_;
+  s.steps = 0;  // until the window closes
+  s.threads = Workers(uint64_t(s.width) * s.height * uint64_t(s.supersample * s.supersample));
+  // A view that draws holds its attractor locked; otherwise it is locked for the copy.
+  const bool lock = Attractor[v.wAttr].bStatus == kIdle;
+  if (lock) LockAttractor(v.wAttr);
+  const bool made = MakeDensityJob(v, s, job, problem_);
+  if (lock) UnlockAttractor(v.wAttr);
+  if (made) problem_.clear();
+  return made;
+}
+
+void DensityWindow::tick() {
+  if (closed_) return;
+  ViewWindow* view = ViewFromHandle(view_);
+  if (!view) return;
+  followTitle(*view);
+  showSteps();
+  // While a new run starts, what changes meanwhile waits for the next tick after.
+  if (startingRun_) return;
+  DensityJob job;
+  if (makeJob(*view, job) && (!engine_ || !SameDensityWork(job, *engine_->Job()))) {
+    restart(job);
+    return;
+  }
+  const bool counting = engine_ && !engine_->Paused() && !engine_->Finished();
+  if (engine_ && !makingPicture_ && (counting || toneChanged_ || !shownFinal_)) requestPicture();
+}
+
+void DensityWindow::restart(const DensityJob& job) {
+  ++runs_;
+  shownFinal_ = false;
+  startingRun_ = true;
+  // The old run ends there (each worker finishes its chunk) before the new one's
+  // cells are allocated; a picture still in the making holds on to its engine.
+  std::shared_ptr<DensityEngine> old = engine_;
+  auto fresh = std::make_shared<DensityEngine>();
+  starting_.setFuture(QtConcurrent::run([old, fresh, job] {
+    if (old) old->Stop();
+    fresh->Start(job);
+    return fresh;
+  }));
+}
+
+void DensityWindow::started() {
+  startingRun_ = false;
+  if (starting_.future().resultCount() == 0) return;
+  if (closed_) return starting_.result()->Stop();
+  engine_ = starting_.result();
+  if (paused()) engine_->Pause();
+  showSteps();
+}
+
+void DensityWindow::requestPicture() {
+  const std::shared_ptr<DensityEngine> engine = engine_;
+  const std::shared_ptr<std::vector<uint64_t>> counts = counts_;
+  const DensityJob& job = *engine->Job();
+  const uint16_t width = job.width, height = job.height;
+  const int supersample = job.supersample;
+  const ToneSettings tone = tone_;
+  const int run = runs_;
+  toneChanged_ = false;
+  makingPicture_ = true;
+  if (engine->Paused() || engine->Finished()) shownFinal_ = true;
+  making_.setFuture(QtConcurrent::run([engine, counts, width, height, supersample, tone, run] {
+    Frame frame;
+    frame.run = run;
+    engine->Snapshot(*counts);
+    frame.image = QImage(width, height, QImage::Format_RGB32);
+    ToneMap(counts->data(), width, height, supersample, tone,
+            reinterpret_cast<uint32_t*>(frame.image.bits()), size_t(frame.image.bytesPerLine()) / 4);
+    return frame;
+  }));
+}
+
+void DensityWindow::pictureReady() {
+  makingPicture_ = false;
+  if (closed_ || making_.future().resultCount() == 0) return;
+  Frame frame = making_.result();
+  // A picture of an earlier run is not shown: its size or mapping is gone.
+  if (frame.run != runs_) return;
+  picture_ = std::move(frame.image);
+  picture_.setDevicePixelRatio(canvas_->devicePixelRatioF());
+  canvas_->update();
+}
+
+void DensityWindow::showSteps() {
+  steps_->setText(QLocale(QLocale::English).toString(qulonglong(stepsDone())) +
+                  QLatin1String(" steps"));
+}
+
+DrawingProgress DensityWindow::progress() const {
+  DrawingProgress p;
+  p.unit = "steps";
+  p.done = p.steps = stepsDone();
+  if (startingRun_)
+    p.state = "starting";
+  else if (!engine_)
+    p.state = problem_.empty() ? "idle" : problem_.c_str();
+  else if (engine_->Paused())
+    p.state = "paused";
+  else if (engine_->Finished())
+    p.state = "done";
+  else
+    p.drawing = true;
+  return p;
+}
+
+void DensityWindow::closeEvent(QCloseEvent* e) {
+  stop();
+  e->accept();
+}
+
+void DensityWindow::stop() {
+  closed_ = true;
+  timer_.stop();
+  if (engine_) (void)QtConcurrent::run([engine = std::move(engine_)] { engine->Stop(); });
+  // A run still starting is stopped once it has (its engine stops as it goes).
+  if (startingRun_) {
+    starting_.waitForFinished();
+    if (starting_.future().resultCount() > 0) starting_.result()->Stop();
+  }
+}

@@ -1,0 +1,123 @@
+// The density window of a view: an MDI child of its own (not one of the
+// attractor's view slots) that counts the view's density live on the density
+// engine's workers and shows it through a colour map, about ten times a second.
+//
+// Its tool bar sets the colour map, gamma, exposure and supersampling, pauses and
+// resumes, shows the steps counted and saves the picture. The counts start again
+// when the view's region, 3D context, axes, formulas, constants or start points
+// change, and when the window's size or the supersampling does. It closes with its
+// view, and so with its attractor.
+//
+// The frame never waits for it: the workers count on their own threads; a new
+// run's engine is started (its cells allocated) and each picture made (summing the
+// workers' cells, tone mapping) on pool threads and handed back by queued signals.
+#pragma once
+
+#include <QFutureWatcher>
+#include <QImage>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/wglobal.h"
+#include "shell/statusbar.h"
+#include "view/density.h"
+
+class QAction;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QMdiSubWindow;
+class ViewWindow;
+
+class DensityWindow : public QWidget, public ProgressSource {
+  Q_OBJECT
+
+ public:
+  // The density window of view, in the view's document area: the one it has, or a
+  // new one, made the active document window. Null when the view is in none.
+  static DensityWindow* Open(ViewWindow* view);
+  ~DensityWindow() override;
+
+  HWND viewHandle() const { return view_; }
+  QMdiSubWindow* subWindow() const;
+  // The picture as last shown, and the size of the counting area, both in device
+  // pixels (the window's size times its device pixel ratio).
+  const QImage& picture() const { return picture_; }
+  QSize pictureSize() const;
+  uint64_t stepsDone() const;
+  // How many times the counts have started, the first time included.
+  int runs() const { return runs_; }
+  // A new run's engine is on its way (what the window shows is the old run's).
+  bool starting() const { return startingRun_; }
+  // Why the view cannot be counted now (empty while it can).
+  const std::string& problem() const { return problem_; }
+
+  void setPaused(bool paused);
+  bool paused() const;
+  // The tool bar's settings; a picture follows at the next tick.
+  void setColorMap(int index);
+  void setGamma(double gamma);
+  void setExposure(double exposure);
+  void setSupersample(int s);
+  // Save PNG: the picture through the save dialog.
+  void savePicture();
+
+  // One tick of the window's timer: follows the view (starts again when it
+  // changed) and asks for a new picture when there is something new to show.
+  void tick();
+
+  DrawingProgress progress() const override;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  DensityWindow(ViewWindow* view);
+  class Canvas;
+  struct Frame {
+    QImage image;
+    int run = 0;
+  };
+
+  QWidget* buildToolBar();
+  void followTitle(const ViewWindow& view);
+  // A job of the view as it stands, for the counting area's size; false with
+  // problem_ set when it cannot be made.
+  bool makeJob(const ViewWindow& view, DensityJob& job);
+  void restart(const DensityJob& job);
+  void started();
+  void requestPicture();
+  void pictureReady();
+  void showSteps();
+  void stop();
+
+  HWND view_ = 0;
+  Canvas* canvas_ = nullptr;
+  QComboBox* colorMaps_ = nullptr;
+  QDoubleSpinBox* gamma_ = nullptr;
+  QDoubleSpinBox* exposure_ = nullptr;
+  QComboBox* supersampleBox_ = nullptr;
+  QAction* pause_ = nullptr;
+  QLabel* steps_ = nullptr;
+
+  std::shared_ptr<DensityEngine> engine_;  // shared with a picture in the making
+  std::shared_ptr<std::vector<uint64_t>> counts_;  // its buffer, one picture at a time
+  ToneSettings tone_;
+  int supersample_ = 1;
+  int runs_ = 0;
+  bool toneChanged_ = false;
+  bool shownFinal_ = false;  // the picture shows the end of a finished or paused run
+  std::string problem_;
+  QImage picture_;
+  QTimer timer_;
+  QFutureWatcher<Frame> making_;
+  bool makingPicture_ = false;  // until its picture is handed over
+  // A new engine being started (its cells allocated) off the frame's thread.
+  QFutureWatcher<std::shared_ptr<DensityEngine>> starting_;
+  bool startingRun_ = false;  // until the new engine is handed over
+  bool closed_ = false;
+};

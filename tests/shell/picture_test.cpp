@@ -1,0 +1,219 @@
+// Pictures out of the program: Save Picture of a view, and its density window.
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QImage>
+
+#include "shell/cmddlg.h"
+#include "shell/densitywnd.h"
+#include "shell/statusbar.h"
+#include "shell_fixture.h"
+#include "support/spz_builder.h"
+
+namespace {
+
+class PictureTest : public ShellTest {
+ protected:
+  spz::TempDir dir;
+
+  ViewWindow* DrawnHenon() {
+    MakeHenon();
+    ViewWindow* view = OpenView(kView2D);
+    view->state().dwNumPoints = 300;
+    view->command(IDM_DRAW);
+    EXPECT_TRUE(RunToEnd(view));
+    return view;
+  }
+};
+
+TEST_F(PictureTest, SavePictureWritesTheViewsPictureAsPng) {
+  ViewWindow* view = DrawnHenon();
+  view->command(IDM_SAVEPICTURE);  // cancelled: nothing written, nothing said
+  EXPECT_EQ(fileDialogs, std::vector<std::string>{"save Save Picture"});
+  const std::string path = dir.File("henon.png");
+  for (int save = 0; save < 2; ++save) {  // the second replaces the first
+    fileNames.push_back(path);
+    view->command(IDM_SAVEPICTURE);
+  }
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"henon.png"});
+  QImage saved(QString::fromStdString(path), "png");
+  ASSERT_FALSE(saved.isNull());
+  EXPECT_FALSE(saved.hasAlphaChannel());
+  EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), view->image());
+}
+
+TEST_F(PictureTest, SavePictureIntoAReadOnlyFolderIsRefusedAndKeepsTheOldFile) {
+  ViewWindow* view = DrawnHenon();
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const std::string folder = dir.File("ro");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  const std::string path = folder + "/old.png";
+  const spz::Bytes old = {'o', 'l', 'd'};
+  ASSERT_TRUE(spz::WriteBytes(path, old));
+  fileNames.push_back(path);
+  if (::geteuid() == 0) {
+    // Root writes anywhere: the save's file access runs as nobody, as a user's would
+    // (this thread only, and undone after it; a forked child could not convert the
+    // picture, Qt's worker threads being left behind).
+    ::setfsgid(65534);
+    ::setfsuid(65534);
+    view->command(IDM_SAVEPICTURE);
+    ::setfsuid(0);
+    ::setfsgid(0);
+  } else {
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    view->command(IDM_SAVEPICTURE);
+    ::chmod(folder.c_str(), 0755);
+  }
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Error: Unable to save file!"});
+  EXPECT_EQ(spz::ReadBytes(path), old);
+  QDir ro(QString::fromStdString(folder));
+  EXPECT_EQ(ro.entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(), "old.png");
+}
+
+}  // namespace
+
+namespace {
+
+class DensityTest : public PictureTest {
+ protected:
+  std::vector<DensityWindow*> Densities() const {
+    std::vector<DensityWindow*> found;
+    for (QMdiSubWindow* sub : frame->client()->subWindowList())
+      if (auto* d = qobject_cast<DensityWindow*>(sub->widget())) found.push_back(d);
+    return found;
+  }
+  // Lets the window count until it has a picture of its current run with some
+  // ink in it (or time is up).
+  static bool Counted(DensityWindow* d, uint64_t steps = 100000, int ms = 30000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      if (d->starting() || d->stepsDone() < steps) continue;
+      const QImage& p = d->picture();
+      if (p.size() == d->pictureSize() && p.pixel(0, 0) != Brightest(p)) return true;
+    }
+    return false;
+  }
+  static QRgb Brightest(const QImage& p) {
+    QRgb best = p.pixel(0, 0);
+    for (int y = 0; y < p.height(); ++y)
+      for (int x = 0; x < p.width(); ++x)
+        if (qGray(p.pixel(x, y)) > qGray(best)) best = p.pixel(x, y);
+    return best;
+  }
+  static void Settle(DensityWindow* d) {
+    d->tick();
+    while (d->starting()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+};
+
+TEST_F(DensityTest, OpensBesideItsViewTakesNoSlotAndClosesWithItsAttractor) {
+  MakeHenon();
+  ViewWindow* view = OpenView(kView2D);
+  view->command(IDM_DENSITY);
+  ASSERT_EQ(Densities().size(), 1u);
+  DensityWindow* d = Densities()[0];
+  EXPECT_EQ(d->subWindow()->windowTitle().toStdString(), "Attractor: 0: Density of 2D Attractor 0");
+  EXPECT_EQ(frame->client()->activeSubWindow(), d->subWindow());
+  // Not a view: the attractor's slots and active view are as they were.
+  EXPECT_EQ(Attractor[0].hWindowHandle[0], view->handle());
+  for (int s = 1; s < kMaxViews; ++s) EXPECT_EQ(Attractor[0].hWindowHandle[s], 0) << s;
+  EXPECT_EQ(Attractor[0].wActWindow, 0);
+  EXPECT_EQ(frame->activeView(), nullptr);
+  ViewWindow* second = OpenView(kView2D);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->state().wWin, 1);
+  // The view's Density... again brings its window back rather than a second one.
+  frame->client()->setActiveSubWindow(view->subWindow());
+  view->command(IDM_DENSITY);
+  EXPECT_EQ(Densities(), std::vector<DensityWindow*>{d});
+  EXPECT_EQ(frame->client()->activeSubWindow(), d->subWindow());
+
+  ASSERT_TRUE(Counted(d));
+  frame->drawingStatus()->refresh();
+  EXPECT_TRUE(frame->drawingStatus()->text().startsWith(
+      "Attractor: 0: Density of 2D Attractor 0: drawing, "))
+      << frame->drawingStatus()->text().toStdString();
+  // Save PNG writes the picture it shows.
+  d->setPaused(true);
+  Settle(d);
+  while (d->picture().isNull()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  const std::string path = dir.File("density.png");
+  fileNames.push_back(path);
+  d->savePicture();
+  EXPECT_EQ(QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32), d->picture());
+
+  frame->command(kCmdClose);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(Densities().empty());
+  EXPECT_TRUE(frame->client()->subWindowList().isEmpty());
+  EXPECT_TRUE(messages.empty());
+
+  // One left counting as the program ends: it goes with its attractor then too.
+  MakeHenon();
+  OpenView(kView3D)->command(IDM_DENSITY);
+  ASSERT_EQ(Densities().size(), 1u);
+  frame.reset();
+}
+
+TEST_F(DensityTest, StartsAgainWhenItsViewOrItsSizeChangesNotForItsColours) {
+  MakeHenon();
+  ViewWindow* view = OpenView(kView2D);
+  view->command(IDM_DENSITY);
+  DensityWindow* d = Densities().at(0);
+  ASSERT_TRUE(Counted(d));
+  const int first = d->runs();
+  // The view drawing beside it moves the variables' cells, which count for nothing.
+  view->state().dwNumPoints = 1000000;
+  view->drawStart();
+  while (view->state().dwActPoint < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  Settle(d);
+  EXPECT_EQ(d->runs(), first);
+  view->drawStop();
+
+  d->setColorMap(0);  // grey: the counts go on, the picture follows
+  d->setGamma(2.5);
+  Settle(d);
+  EXPECT_EQ(d->runs(), first);
+
+  // A justify step of the view's region, then Zoom Back: each starts the counts again.
+  const ViewRegion before = TakeRegion(0, 0);
+  Zoom2D(0, 0, 1, 0.5);
+  view->regionStepped(before);
+  Settle(d);
+  EXPECT_EQ(d->runs(), first + 1);
+  view->command(IDM_ZOOMBACK);
+  view->drawStop();
+  Settle(d);
+  EXPECT_EQ(d->runs(), first + 2);
+
+  // A constant of the attractor, and the window's size and its supersampling.
+  SETVALUE(Attractor[0].hVarConstList, 'a', 1.3);
+  Settle(d);
+  EXPECT_EQ(d->runs(), first + 3);
+  const QSize small = d->pictureSize();
+  d->subWindow()->resize(d->subWindow()->size() + QSize(40, 30));
+  // The document window lays out its content when the events come round.
+  while (d->pictureSize() != small + QSize(40, 30)) QCoreApplication::processEvents();
+  Settle(d);
+  EXPECT_EQ(d->runs(), first + 4);
+  d->setSupersample(2);
+  Settle(d);
+  EXPECT_EQ(d->runs(), first + 5);
+  ASSERT_TRUE(Counted(d));
+  EXPECT_EQ(d->picture().size(), d->pictureSize());
+  const QRgb c = d->picture().pixel(0, 0);
+  EXPECT_TRUE(qRed(c) == qGreen(c) && qGreen(c) == qBlue(c));  // grey
+
+  // Closing the view closes its density window.
+  view->subWindow()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(Densities().empty());
+}
+
+}  // namespace

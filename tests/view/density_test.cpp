@@ -1,0 +1,246 @@
+#include "view/density.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "support/model_fixture.h"
+#include "view/3d.h"
+#include "view/mapping.h"
+#include "view/colormap.h"
+
+namespace {
+
+class DensityTest : public ModelTest {
+ protected:
+  // A 2D view of these formulas over [lo, hi] on both axes, start point 0 at (x0, y0).
+  ViewState& Open2D(std::initializer_list<const char*> formulas, double lo, double hi,
+                    double x0, double y0) {
+    const uint16_t w = MakeAttractor(formulas, {{'a', 0.0}});
+    Attractor[w].dStart[0] = x0;
+    Attractor[w].dStart[1] = y0;
+    ui.viewWidth = 40;
+    ui.viewHeight = 40;
+    const HWND h = NewView(kView2D);
+    EXPECT_NE(h, 0);
+    ViewState& v = *ui.viewState(h);
+    representation& r = Attractor[w].repr[v.wWin];
+    r.dConMin = r.dVarMin = lo;
+    r.dConMax = r.dVarMax = hi;
+    return v;
+  }
+  std::vector<uint64_t> Run(const ViewState& v, const DensitySettings& s, uint64_t foldAt = 0) {
+    DensityJob job;
+    std::string why;
+    LockAttractor(v.wAttr);
+    const bool made = MakeDensityJob(v, s, job, why);
+    UnlockAttractor(v.wAttr);
+    EXPECT_TRUE(made) << why;
+    if (foldAt) job.foldAt = foldAt;
+    DensityEngine engine;
+    engine.Start(job);
+    EXPECT_TRUE(engine.Wait());
+    EXPECT_EQ(engine.StepsDone(), job.TotalSteps());
+    std::vector<uint64_t> counts;
+    engine.Snapshot(counts);
+    EXPECT_EQ(counts.size(), size_t(job.cellsWide) * size_t(job.cellsHigh));
+    return counts;
+  }
+};
+
+// (x, y) -> (y, -x - y) has period 3 exactly: every orbit, on any number of
+// workers, visits three cells equally often, and no count is lost, also when the
+// workers' 32-bit cells are folded (here before every chunk, not every 2^32 hits).
+TEST_F(DensityTest, PeriodThreeCycleFillsThreeCellsEqually) {
+  ViewState& v = Open2D({"x=y", "y=-x-y"}, -2.05, 1.95, 1, 0);
+  for (auto [threads, foldAt] : {std::pair{1u, 0u}, {2u, 0u}, {3u, 0u}, {2u, 1000u}}) {
+    DensitySettings s;
+    s.width = s.height = 40;
+    s.orbits = 3;
+    s.threads = threads;
+    s.steps = 3 * 3000;
+    const std::vector<uint64_t> counts = Run(v, s, foldAt);
+    std::vector<size_t> hit;
+    for (size_t i = 0; i < counts.size(); ++i)
+      if (counts[i]) hit.push_back(i);
+    ASSERT_EQ(hit.size(), 3u) << threads << " threads";
+    // (1, 0), (0, -1), (-1, 1): columns 30, 20, 10 and rows 20, 10, 30.
+    EXPECT_EQ(hit, (std::vector<size_t>{10 * 40 + 20, 20 * 40 + 30, 30 * 40 + 10}));
+    for (size_t i : hit) EXPECT_EQ(counts[i], 3000u);
+  }
+}
+
+// A 3D view counts where its projection puts the points: the period-3 cycle
+// lifted off the plane gives three cells, each within two pixels of the view's
+// own (which truncates the offsets toward zero, twice).
+TEST_F(DensityTest, ThreeDViewCountsItsProjection) {
+  const uint16_t w = MakeAttractor({"x=y", "y=-x-y", "z=z"});
+  Attractor[w].dStart[0] = 1;
+  Attractor[w].dStart[2] = 0.5;
+  ui.viewWidth = 80;
+  ui.viewHeight = 60;
+  const HWND h = NewView(kView3D);
+  ASSERT_NE(h, 0);
+  ViewState& v = *ui.viewState(h);
+  LPTHREE t = Attractor[w].repr[v.wWin].lpThree;
+  ROTATION(t, 'x', 0.3);
+  DensitySettings s;
+  s.width = 80;
+  s.height = 60;
+  s.orbits = 1;
+  s.steps = 3000;
+  const std::vector<uint64_t> counts = Run(v, s);
+  PREPAREDRAWING(t);
+  const double cycle[3][3] = {{1, 0, 0.5}, {0, -1, 0.5}, {-1, 1, 0.5}};
+  size_t hit = 0;
+  for (size_t i = 0; i < counts.size(); ++i) hit += counts[i] != 0;
+  EXPECT_EQ(hit, 3u);
+  for (const auto& p : cycle) {
+    int kpix, ypix;
+    ASSERT_TRUE(Map3D(t, 80, 60, p[0], p[1], p[2], kpix, ypix));
+    uint64_t near = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const int x = kpix + dx, y = ypix + dy;
+        if (x >= 0 && x < 80 && y >= 0 && y < 60) near += counts[size_t(y) * 80 + size_t(x)];
+      }
+    EXPECT_EQ(near, 1000u) << p[0] << "," << p[1];
+  }
+}
+
+// Supersampling counts on a finer grid of cells, which the box filter sums.
+TEST_F(DensityTest, SupersampledCountsSumToThePixelsOfTheGrid) {
+  ViewState& v = Open2D({"x=y", "y=-x-y"}, -2.05, 1.95, 1, 0);
+  DensitySettings s;
+  s.width = s.height = 40;
+  s.supersample = 3;
+  s.orbits = 1;
+  s.steps = 3000;
+  const std::vector<uint64_t> counts = Run(v, s);
+  ASSERT_EQ(counts.size(), size_t(120 * 120));
+  EXPECT_EQ(std::accumulate(counts.begin(), counts.end(), uint64_t(0)), 3000u);
+  std::vector<uint32_t> pixels(40 * 40);
+  ToneSettings tone;
+  tone.map = FindColorMap("grey");
+  ToneMap(counts.data(), 40, 40, 3, tone, pixels.data(), 40);
+  EXPECT_EQ(pixels[10 * 40 + 20], 0xffffffffu);  // every hit counts, at full scale
+  EXPECT_EQ(pixels[0], 0xff000000u);
+}
+
+// A bifurcation view counts each column's recorded values in its rows: the
+// logistic map at a = 3.2 (period 2) fills two rows per column with equal counts.
+TEST_F(DensityTest, BifurcationColumnsCountTheirRows) {
+  MakeAttractor({"x=a*x*(1-x)"}, {{'a', 0.0}});
+  ui.viewWidth = 32;
+  ui.viewHeight = 50;
+  const HWND h = NewView(kViewBifurcation);
+  ASSERT_NE(h, 0);
+  ViewState& v = *ui.viewState(h);
+  v.dwUF = 2000;
+  representation& r = Attractor[v.wAttr].repr[v.wWin];
+  r.dConMin = r.dConMax = 3.2;
+  r.dVarMin = 0;
+  r.dVarMax = 1;
+  DensitySettings s;
+  s.width = 32;
+  s.height = 50;
+  s.steps = 32 * 1000;
+  s.threads = 2;
+  const std::vector<uint64_t> counts = Run(v, s);
+  for (int c = 0; c < 32; ++c) {
+    std::vector<uint64_t> rows;
+    for (int y = 0; y < 50; ++y)
+      if (counts[size_t(y) * 32 + size_t(c)]) rows.push_back(counts[size_t(y) * 32 + size_t(c)]);
+    EXPECT_EQ(rows, (std::vector<uint64_t>{500, 500})) << "column " << c;
+  }
+}
+
+// A run without an end goes on until stopped, and can be restarted.
+TEST_F(DensityTest, EndlessRunStopsAndRestarts) {
+  ViewState& v = Open2D({"x=1-1.4*x^2+y", "y=0.3*x"}, -1.5, 1.5, 0.1, 0.1);
+  DensitySettings s;
+  s.width = s.height = 40;
+  s.steps = 0;
+  s.threads = 2;
+  DensityJob job;
+  std::string why;
+  LockAttractor(v.wAttr);
+  ASSERT_TRUE(MakeDensityJob(v, s, job, why)) << why;
+  UnlockAttractor(v.wAttr);
+  EXPECT_EQ(job.TotalSteps(), 0u);
+  DensityEngine engine;
+  for (int round = 0; round < 2; ++round) {
+    engine.Start(job);
+    // Snapshots while the workers run (paused now and then) hold at least every
+    // step counted before them; the run goes on until the poll stops it.
+    std::vector<uint64_t> counts;
+    int polls = 0;
+    engine.Wait([&] {
+      const uint64_t before = engine.StepsDone();
+      engine.Snapshot(counts);
+      EXPECT_GE(std::accumulate(counts.begin(), counts.end(), uint64_t(0)), before);
+      if (++polls % 3 == 0) {
+        engine.Pause();
+        engine.Resume();
+      }
+      return before > 200000;
+    });
+    EXPECT_TRUE(engine.Finished());
+    EXPECT_GT(engine.StepsDone(), 200000u);  // many chunks of each orbit, not one
+    engine.Snapshot(counts);
+    EXPECT_EQ(std::accumulate(counts.begin(), counts.end(), uint64_t(0)), engine.StepsDone());
+  }
+}
+
+TEST(ColorMapTest, EndPointsArePublishedValues) {
+  struct End {
+    const char* name;
+    float first[3], last[3];
+  };
+  const End ends[] = {
+      {"grey", {0, 0, 0}, {1, 1, 1}},
+      {"inferno", {0.001462f, 0.000466f, 0.013866f}, {0.988362f, 0.998364f, 0.644924f}},
+      {"magma", {0.001462f, 0.000466f, 0.013866f}, {0.987053f, 0.991438f, 0.749504f}},
+      {"viridis", {0.267004f, 0.004874f, 0.329415f}, {0.993248f, 0.906157f, 0.143936f}},
+      {"twilight", {0.885750f, 0.850009f, 0.887974f}, {0.885712f, 0.850022f, 0.885725f}},
+  };
+  for (const End& e : ends) {
+    const ColorMap* m = FindColorMap(e.name);
+    ASSERT_NE(m, nullptr) << e.name;
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(m->rgb[0][c], e.first[c], 1e-6) << e.name;
+      EXPECT_NEAR(m->rgb[255][c], e.last[c], 1e-6) << e.name;
+    }
+  }
+  EXPECT_EQ(ColorMapPixel(*FindColorMap("inferno"), 255), 0xfffcffa4u);
+  EXPECT_EQ(FindColorMap("jet"), nullptr);
+}
+
+// The box filter: an edge through the middle of a pixel gives it a colour between
+// the background and the full one; an edge on a pixel boundary gives none.
+TEST(ToneMapTest, SupersampledEdgesAreSoft) {
+  // 4 x 2 pixels at supersampling 2: cells 0..4 of every cell row hit 16 times.
+  const int s = 2, w = 4, h = 2;
+  std::vector<uint64_t> counts(size_t(w * s * h * s), 0);
+  for (int y = 0; y < h * s; ++y)
+    for (int x = 0; x < 5; ++x) counts[size_t(y * w * s + x)] = 16;
+  ToneSettings tone;
+  tone.map = FindColorMap("grey");
+  tone.hasBackground = true;
+  tone.background = 0x0000ff;
+  std::vector<uint32_t> px(size_t(w * h));
+  ToneMap(counts.data(), w, h, s, tone, px.data(), w);
+  for (int y = 0; y < h; ++y) {
+    EXPECT_EQ(px[size_t(y * w + 0)], 0xffffffffu);
+    EXPECT_EQ(px[size_t(y * w + 1)], 0xffffffffu);
+    const uint32_t edge = px[size_t(y * w + 2)] & 0xff;
+    EXPECT_GT(edge, 0u);
+    EXPECT_LT(edge, 255u);
+    EXPECT_EQ(px[size_t(y * w + 3)], 0xff0000ffu);  // no hit: the background
+  }
+}
+
+}  // namespace

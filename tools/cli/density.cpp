@@ -1,0 +1,150 @@
+#include "tools/cli/density.h"
+
+#include <QColor>
+#include <QImage>
+#include <cstdlib>
+#include <string>
+
+#include "model/lifecycle.h"
+#include "tools/cli/options.h"
+#include "tools/cli/progress.h"
+#include "tools/cli/session.h"
+#include "view/colormap.h"
+
+namespace {
+
+// The options that only --density takes.
+const char* const kDensityOnly[] = {"steps", "orbits", "gamma", "exposure",
+                                    "colormap", "background", "supersample"};
+
+}  // namespace
+
+void AddDensityOptions(std::vector<QCommandLineOption>& options) {
+  options.push_back({QStringLiteral("density"),
+                     QStringLiteral("Draws how often the orbits visit each pixel, log-scaled "
+                                    "through a colour map, in place of the view's drawing: "
+                                    "2D and 3D views count K orbits from the start points "
+                                    "(1000 steps of each not counted), bifurcation views "
+                                    "count each column's recorded values per row.")});
+  options.push_back({QStringLiteral("steps"),
+                     QStringLiteral("Counted steps in all (default 100000000); a bifurcation "
+                                    "view gives each column an equal share, at least one."),
+                     QStringLiteral("N")});
+  options.push_back({QStringLiteral("orbits"),
+                     QStringLiteral("Orbits of a 2D or 3D view (default: one per thread), "
+                                    "taking the start points in turn; all but the first from "
+                                    "each are moved by up to 1e-9."),
+                     QStringLiteral("K")});
+  options.push_back({QStringLiteral("gamma"),
+                     QStringLiteral("Gamma of the log scale, 0.1 to 10 (default 1): above 1 "
+                                    "brings out the sparse parts."),
+                     QStringLiteral("G")});
+  options.push_back({QStringLiteral("exposure"),
+                     QStringLiteral("Scales the log scale before the gamma, 0.1 to 10 "
+                                    "(default 1): above 1 saturates the densest parts."),
+                     QStringLiteral("E")});
+  options.push_back({QStringLiteral("colormap"),
+                     QStringLiteral("grey, inferno (default), magma, viridis or twilight."),
+                     QStringLiteral("NAME")});
+  options.push_back({QStringLiteral("background"),
+                     QStringLiteral("The colour where no orbit came, as #RRGGBB or a colour "
+                                    "name (default: the colour map's first entry)."),
+                     QStringLiteral("COLOR")});
+  options.push_back({QStringLiteral("supersample"),
+                     QStringLiteral("Counts on S x S cells per pixel and averages them, for "
+                                    "smooth edges: 1 (default), 2, 3 or 4."),
+                     QStringLiteral("S")});
+}
+
+int ReadDensityOptions(const CommandLine& line, DensityOptions& out) {
+  out = DensityOptions{};
+  out.on = line.isSet("density");
+  if (!out.on) {
+    for (const char* name : kDensityOnly)
+      if (line.isSet(name)) return line.usage("--%s needs --density", name);
+    return kExitOk;
+  }
+  if (line.isSet("axis")) return line.usage("--axis does not apply to --density");
+  DensitySettings& s = out.settings;
+  uint64_t n = 0;
+  if (line.isSet("steps")) {
+    if (!ParseCount(line.value("steps"), 1, uint64_t(1) << 48, n))
+      return line.usage("bad step count '%s' (1 to 2^48)", line.value("steps").c_str());
+    s.steps = n;
+  }
+  if (line.isSet("orbits")) {
+    if (!ParseCount(line.value("orbits"), 1, kMaxDensityOrbits, n))
+      return line.usage("bad orbit count '%s' (1 to %u)", line.value("orbits").c_str(),
+                        unsigned(kMaxDensityOrbits));
+    s.orbits = uint32_t(n);
+  }
+  if (line.isSet("supersample")) {
+    if (!ParseCount(line.value("supersample"), 1, kMaxSupersample, n))
+      return line.usage("bad supersampling '%s' (1 to 4)", line.value("supersample").c_str());
+    s.supersample = int(n);
+  }
+  const struct {
+    const char* name;
+    double* target;
+  } scales[] = {{"gamma", &out.tone.gamma}, {"exposure", &out.tone.exposure}};
+  for (const auto& sc : scales)
+    if (line.isSet(sc.name)) {
+      double v = 0;
+      if (!ParseDecimal(line.value(sc.name), v) || !(v >= 0.1 && v <= 10))
+        return line.usage("bad %s '%s' (0.1 to 10)", sc.name, line.value(sc.name).c_str());
+      *sc.target = v;
+    }
+  if (line.isSet("colormap")) {
+    out.tone.map = FindColorMap(line.value("colormap"));
+    if (!out.tone.map)
+      return line.usage("unknown colour map '%s' (%s)", line.value("colormap").c_str(),
+                        ColorMapNames());
+  }
+  if (line.isSet("background")) {
+    const QColor c(Latin1(line.value("background")));
+    if (!c.isValid())
+      return line.usage("bad colour '%s' (#RRGGBB or a name)", line.value("background").c_str());
+    out.tone.hasBackground = true;
+    out.tone.background = uint32_t(c.rgb()) & 0xffffffu;
+  }
+  // TARVOL_THREADS=N: on N threads, as for the bifurcation sweep.
+  if (const char* threads = std::getenv("TARVOL_THREADS"))
+    s.threads = unsigned(std::strtoul(threads, nullptr, 10));
+  return kExitOk;
+}
+
+uint64_t DensityFitSteps(const DensityOptions& d) {
+  // A sample of the run is enough to frame it; the whole of a long one would
+  // double its time.
+  constexpr uint64_t kSample = 1000000;
+  const uint64_t orbits = d.settings.orbits ? d.settings.orbits : 1;
+  const uint64_t each = d.settings.steps / orbits + d.settings.transient;
+  return each < kSample ? each : kSample;
+}
+
+RunEnd DrawDensity(ViewState& v, QImage& image, const DensityOptions& d, Progress& progress) {
+  DensitySettings s = d.settings;
+  s.width = v.widthpix;
+  s.height = v.heightpix;
+  DensityJob job;
+  std::string why;
+  LockAttractor(v.wAttr);
+  const bool made = MakeDensityJob(v, s, job, why);
+  UnlockAttractor(v.wAttr);
+  if (!made) {
+    Error("cannot count this view: %s", why.c_str());
+    return RunEnd::kNotStarted;
+  }
+  DensityEngine engine;
+  engine.Start(job);
+  const bool whole = engine.Wait([&] {
+    progress.update(engine.StepsDone(), engine.StepsTotal());
+    return progress.interrupted();
+  });
+  if (!whole) return progress.interrupted() ? RunEnd::kInterrupted : RunEnd::kCut;
+  std::vector<uint64_t> counts;
+  engine.Snapshot(counts);
+  ToneMap(counts.data(), v.widthpix, v.heightpix, s.supersample, d.tone,
+          reinterpret_cast<uint32_t*>(image.bits()), size_t(image.bytesPerLine()) / 4);
+  return RunEnd::kEnded;
+}

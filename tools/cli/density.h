@@ -1,0 +1,32 @@
+// tarvol-cli render --density: a view's hit counts over a long run on every core,
+// through a colour map, in place of the view's own drawing.
+#pragma once
+
+#include <QCommandLineOption>
+#include <vector>
+
+#include "tools/cli/render.h"
+#include "view/density.h"
+
+class CommandLine;
+
+struct DensityOptions {
+  bool on = false;  // --density given
+  DensitySettings settings;
+  ToneSettings tone;
+};
+
+// --density and the options that go with it, for render's option list.
+void AddDensityOptions(std::vector<QCommandLineOption>& options);
+// Reads them (the picture's size is the view's). kExitOk, or kExitUsage after the
+// message; a density option without --density is a usage error.
+int ReadDensityOptions(const CommandLine& line, DensityOptions& out);
+
+// The counted steps per orbit that --fit frames for a density run of these options.
+uint64_t DensityFitSteps(const DensityOptions& d);
+
+// Counts view v (its attractor idle) on the pool and tone-maps the counts onto
+// image (the view's size). Progress shows the steps; Ctrl+C stops the run and
+// kInterrupted is returned; kNotStarted, with the message, when the view cannot
+// be counted.
+RunEnd DrawDensity(ViewState& v, QImage& image, const DensityOptions& d, Progress& progress);

@@ -1,0 +1,187 @@
+// Density pictures: how often the orbits of an attractor visit each pixel of a
+// view, counted on worker threads, and the counts turned into a picture.
+//
+// A run has three parts, each usable alone:
+//
+//   DensityJob     what to compute: a private copy of the attractor's formulas,
+//                  constants and start points and of the view's mapping, taken
+//                  once (MakeDensityJob, attractor locked). Workers read only it,
+//                  so the model may change, draw or close while a run goes on.
+//   DensityEngine  the workers: each steps orbits (2D, 3D) or blocks of 16
+//                  columns (bifurcation) in chunks and counts hits in its own
+//                  32-bit cells; Snapshot sums them. Start, Pause, Resume, Stop;
+//                  a run with a step budget ends by itself, one without runs until
+//                  stopped (a live window).
+//   ToneMap        counts to 32-bit pixels: a box filter over the supersampled
+//                  cells, a log scale, exposure and gamma, a colour map
+//                  (view/colormap.h), and the background where nothing landed.
+//
+// The command line runs a whole job and waits (Wait with a poll for progress and
+// Ctrl+C); a window starts a job, asks for a Snapshot about ten times a second
+// and tone-maps it, and makes a new job when the view's region or size changes.
+//
+// The cells: a picture of W x H pixels at supersampling S has W*S x H*S cells,
+// row-major, row 0 at the top. A 2D view's cell of (x, y) is
+// floor(W*S * (x - dConMin) / (dConMax - dConMin)) across and the same of y on
+// [dVarMin, dVarMax] down, as the view maps its pixels; a 3D view projects with
+// its context (perspective included) about the picture's centre; a bifurcation
+// view's column c sweeps its constant at ((dConMax - dConMin) / (W*S)) * c +
+// dConMin and counts the recorded coordinate's row. Points outside the cells, not
+// finite, or behind the 3D eye count nowhere; an orbit that stops being finite
+// ends there (its remaining steps count as done).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "formula/formel.h"
+#include "formula/stepper.h"
+#include "model/wglobal.h"
+#include "view/viewstate.h"
+
+struct ColorMap;
+
+// What a density run is asked for besides the view.
+struct DensitySettings {
+  uint16_t width = 640, height = 480;  // the picture, in pixels
+  int supersample = 1;                 // cells per pixel along each axis, 1..4
+  uint64_t steps = 100000000;          // counted steps in all; 0: until stopped
+  uint32_t orbits = 0;                 // 2D and 3D orbits; 0: one per worker
+  unsigned threads = 0;                // workers; 0: one per core
+  uint32_t transient = 1000;           // uncounted steps of each orbit first
+  double jitter = 1e-9;                // of the orbits beyond one per start point
+};
+
+inline constexpr int kMaxSupersample = 4;
+// Orbits of one run at most (each holds a point's state of about a kilobyte).
+inline constexpr uint32_t kMaxDensityOrbits = 4096;
+
+// A private copy of everything a run reads.
+struct DensityJob {
+  // The step, as AttractorSource gives it but on copies of the trees and list.
+  int count = 0;
+  bool flow = false;
+  double dt = 0.1;
+  bool hasTree[kMaxFormulas] = {};
+  node trees[kMaxFormulas][kNodeCells] = {};
+  char letters[kMaxFormulas] = {};
+  value list[kListCells] = {};
+  // Where the orbits start: start point p at start[p * kCoords + i].
+  int starts = 1;
+  double start[kMaxStarts * kCoords] = {};
+  // The mapping.
+  uint16_t type = kView2D;
+  int coordX = 0, coordY = 1, coordZ = 2;
+  double xLo = 0, xHi = 1, yLo = 0, yHi = 1;  // 2D region; bifurcation: constant, rows
+  double projection[16] = {};                 // 3D: the context's prepared matrix
+  int laneCell = -1;                          // bifurcation: the swept constant's cell
+  // The cells and the work.
+  int supersample = 1;
+  uint16_t width = 0, height = 0;  // pixels
+  int cellsWide = 0, cellsHigh = 0;
+  uint32_t orbits = 0;       // 2D, 3D (resolved: at least 1)
+  uint32_t transient = 0;    // per orbit, or the view's UF per column
+  uint64_t stepsPerTask = 0; // counted steps per orbit or per column; 0: no end
+  uint64_t extraSteps = 0;   // orbits 0..extraSteps-1 take one more (N not divisible)
+  unsigned threads = 1;
+  // Hits a worker's 32-bit cells take before they are folded into 64-bit ones
+  // (a test lowers it to see the fold).
+  uint64_t foldAt = 0xffffffffu;
+
+  StepSource Source() const;  // points into this job: keep it alive and unmoved
+  uint64_t TotalSteps() const;  // counted steps of the whole run; 0: no end
+};
+
+// Copies view v of its attractor (locked, LockAttractor) and the settings into
+// job. False, with a reason, when the view cannot be drawn this way (no formulas,
+// a 3D view without its context, a size of 0, supersampling outside 1..4, more
+// than kMaxDensityOrbits orbits).
+bool MakeDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& job,
+                    std::string& why);
+
+// One thread controls an engine: Start, Pause, Resume, Stop and Wait are called
+// from it (a window's GUI thread, the command line's main thread). Snapshot may
+// also come from one other thread (one that tone-maps for a window) at any time
+// but during Start and the destructor.
+class DensityEngine {
+ public:
+  DensityEngine();
+  ~DensityEngine();  // stops and joins
+  DensityEngine(const DensityEngine&) = delete;
+  DensityEngine& operator=(const DensityEngine&) = delete;
+
+  // Starts the workers on a copy of job, the counts at zero; a run in progress is
+  // stopped first.
+  void Start(const DensityJob& job);
+  // Workers finish their chunk (a millisecond or so) and wait; Resume goes on.
+  void Pause();
+  void Resume();
+  bool Paused() const { return paused_.load(); }
+  // Ends the run and joins the workers; the counts stay for Snapshot.
+  void Stop();
+  // Whether every worker is done: the budget spent, or stopped.
+  bool Finished() const;
+  // Waits for the end, calling poll (if any) at once and about every 50 ms; when
+  // poll returns true the run is stopped. Returns whether the run spent its whole
+  // budget. A run without a budget, or a paused one, ends only through poll.
+  bool Wait(const std::function<bool()>& poll = {});
+
+  // Counted steps so far, and of the whole run (0: no end).
+  uint64_t StepsDone() const { return done_.load(std::memory_order_relaxed); }
+  uint64_t StepsTotal() const { return job_ ? job_->TotalSteps() : 0; }
+  const DensityJob* Job() const { return job_.get(); }
+
+  // The counts so far, cellsWide * cellsHigh cells, row-major, into counts (its
+  // room reused). Safe while the run goes on: it waits for each worker's chunk in
+  // hand, one worker at a time, so every step counted before the call is in it.
+  // It adds up every worker's cells: workers x cells additions, some milliseconds
+  // for a window of a million cells on 15 threads.
+  void Snapshot(std::vector<uint64_t>& counts) const;
+
+ private:
+  struct Task;
+  struct Worker;
+  void Work(Worker& w);
+  bool NextTask(Task*& task);
+  void ReturnTask(Task* task);
+
+  std::unique_ptr<DensityJob> job_;
+  std::vector<std::unique_ptr<Task>> tasks_;
+  std::vector<std::unique_ptr<Worker>> workers_;
+  std::vector<std::thread> threads_;
+  // The tasks waiting for a worker, in turn.
+  std::mutex queueMutex_;
+  std::condition_variable queueWake_;
+  std::vector<Task*> queue_;
+  size_t queueHead_ = 0;
+  unsigned inFlight_ = 0;
+  std::atomic<bool> stop_{false}, paused_{false};
+  std::atomic<unsigned> running_{0};
+  std::atomic<uint64_t> done_{0};
+  std::mutex endMutex_;
+  std::condition_variable endWake_;
+};
+
+// How counts become a picture.
+struct ToneSettings {
+  const ColorMap* map = nullptr;  // null: inferno
+  double gamma = 1.0;             // t^(1/gamma): above 1 lifts the sparse parts
+  double exposure = 1.0;          // the log scale's top at (max count)^(1/exposure)
+  bool hasBackground = false;     // else the map's entry 0
+  uint32_t background = 0;        // 0xRRGGBB
+};
+
+// Writes width x height pixels (0xffRRGGBB) to pixels, `stride` pixels per row,
+// from counts of (width * supersample) x (height * supersample) cells: each
+// pixel sums its supersample^2 cells; a pixel with no hit is the background, any
+// other the map's entry round(255 * t) with t = min(1, exposure * log(1 + c) /
+// log(1 + max c))^(1/gamma), c and max c per pixel.
+void ToneMap(const uint64_t* counts, uint16_t width, uint16_t height, int supersample,
+             const ToneSettings& tone, uint32_t* pixels, size_t stride);
