@@ -1558,6 +1558,11 @@ TEST_F(CliTest, SearchFindsTheSameCodesOnAnyNumberOfThreads) {
     }
     EXPECT_EQ(codes[0].size(), size_t(std::atoi(k.count)));
     EXPECT_EQ(codes[0], codes[1]);
+    // The density pictures too are the same, whatever the threads.
+    for (const std::string& code : codes[0])
+      EXPECT_TRUE(spz::ReadBytes(Path(std::string(k.kind) + "0/" + code + ".png")) ==
+                  spz::ReadBytes(Path(std::string(k.kind) + "1/" + code + ".png")))
+          << code;
   }
   // Another seed, other systems.
   const Result other = Run({"search", "--kind", "quadratic2d", "--count", "1", "--seed", "8",
