@@ -258,23 +258,15 @@ SearchOutcome JudgeCandidate(const SearchKindInfo& kind, const std::vector<std::
   } else if (!(out.spectrum.exponents[0] >= settings.minLyapunov)) {
     out.verdict = Verdict::kSettles;
   } else {
-    // The box of the picture's run, step by step as the view takes them.
+    // The view's run, step by step as the view takes them, must stay bounded too.
     Stepper view;
     view.Load(s);
     double x[3];
     std::memcpy(x, out.start, sizeof x);
-    for (int i = 0; i < n; ++i) out.lo[i] = out.hi[i] = x[i];
     out.verdict = Verdict::kHit;
-    for (uint64_t k = 0; k < settings.pictureSteps; ++k) {
+    for (uint64_t k = 0; k < settings.pictureSteps && out.verdict == Verdict::kHit; ++k) {
       view.Step(x, settings.dt);
-      if (!Within(x, n)) {
-        out.verdict = Verdict::kDiverges;
-        break;
-      }
-      for (int i = 0; i < n; ++i) {
-        out.lo[i] = std::min(out.lo[i], x[i]);
-        out.hi[i] = std::max(out.hi[i], x[i]);
-      }
+      if (!Within(x, n)) out.verdict = Verdict::kDiverges;
     }
   }
   release();

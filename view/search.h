@@ -45,7 +45,7 @@ struct SearchSettings {
   uint64_t transient = 1000;        // steps before anything is measured
   uint64_t screenSteps = 2000;      // steps measured to decide
   uint64_t spectrumSteps = 100000;  // steps of the full spectrum of a hit
-  uint64_t pictureSteps = 20000;    // steps of the hit's view (its fitted region)
+  uint64_t pictureSteps = 20000;    // points of the hit's view, which must stay bounded
 };
 
 enum class Verdict : uint8_t { kHit, kDiverges, kSettles, kTooSmall };
@@ -54,9 +54,8 @@ struct SearchOutcome {
   Verdict verdict = Verdict::kDiverges;
   LyapunovResult spectrum;  // of a hit
   // A hit's start point: where the orbit stands after the transient, on the
-  // attractor; and the box of pictureSteps steps from there.
+  // attractor.
   double start[3] = {};
-  double lo[3] = {}, hi[3] = {};
 };
 
 // The start point of every candidate's orbit.

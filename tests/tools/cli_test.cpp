@@ -1304,6 +1304,105 @@ TEST_F(CliTest, FailedPictureWritesKeepTheOldPicture) {
   }
 }
 
+// --- examples and density pictures ------------------------------------------------------
+
+// Every example opens and draws something: its views as they draw, and the
+// density of each 2D and 3D view; classics.for holds the examples' formulas.
+TEST_F(CliTest, EveryExampleDrawsAPicture) {
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(TARVOL_EXAMPLES))
+    if (e.path().extension() == ".spz") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_GE(files.size(), 12u);
+  const auto countNot = [](const QImage& image, QRgb background) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) != background;
+    return n;
+  };
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const QJsonArray views = Info(file)["views"].toArray();
+    ASSERT_GE(views.size(), 1);
+    for (qsizetype k = 0; k < views.size(); ++k) {
+      const std::string view = std::to_string(k);
+      Result r = Run({"render", file, "--view", view, "--size", "160x120", "--out", "v.png"});
+      ASSERT_EQ(r.code, 0) << r.err;
+      EXPECT_GT(countNot(QImage(QString::fromStdString(Path("v.png"))), 0xFFFFFF), 160) << view;
+      if (views[k].toObject()["type"].toString() == "bifurcation") continue;
+      r = Run({"render", file, "--view", view, "--size", "160x120", "--density", "--steps",
+               "200000", "--background", "white", "--out", "d.png"});
+      ASSERT_EQ(r.code, 0) << r.err;
+      EXPECT_GT(countNot(QImage(QString::fromStdString(Path("d.png"))), 0xFFFFFF), 160) << view;
+    }
+  }
+  const QJsonArray formulas = Info(std::string(TARVOL_EXAMPLES) + "/classics.for")["formulas"].toArray();
+  EXPECT_EQ(formulas.size(), 27);
+}
+
+// make sets a 3D view up as its dialogs would: turned, then framed for the window
+// it is made for, so that the file draws its run inside the margins.
+TEST_F(CliTest, MakeTurnsAndFramesA3DView) {
+  const std::string file = Path("lorenz.spz");
+  const Result made = Run({"make", "--formula", "x'=0.1*s*(y-x)", "--formula", "y'=0.1*(x*(r-z)-y)",
+                           "--formula", "z'=0.1*(x*y-b*z)", "--const", "s=10", "--const", "r=28",
+                           "--const", "b=2.6666667", "--start", "-9.22,-9.19,27.95", "--size", "300x200",
+                           "--view", "3d", "--points", "5000", "--mode", "lines", "--turn",
+                           "-90,0,0", "--fit", "--out", file});
+  ASSERT_EQ(made.code, 0) << made.err;
+  const QJsonArray angles =
+      Info(file)["views"].toArray()[0].toObject()["three"].toObject()["angles"].toArray();
+  EXPECT_NEAR(angles[0].toDouble(), -M_PI / 2, 1e-12);
+  const Result r = Run({"render", file, "--size", "300x200", "--out", "l.png"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const QImage image(QString::fromStdString(Path("l.png")));
+  int xlo = 300, xhi = -1, ylo = 200, yhi = -1;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x)
+      if ((image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
+        xlo = std::min(xlo, x), xhi = std::max(xhi, x), ylo = std::min(ylo, y), yhi = std::max(yhi, y);
+  // 4% of the window free on each side (the start lies on the attractor): 8 rows
+  // above and below the butterfly, which is taller than wide; centred across.
+  EXPECT_GE(ylo, 7);
+  EXPECT_LE(yhi, 192);
+  EXPECT_GE(yhi - ylo, 178);
+  EXPECT_NEAR((xlo + xhi) / 2.0, 150, 3);
+  EXPECT_NEAR((ylo + yhi) / 2.0, 100, 3);
+  EXPECT_EQ(Run({"make", "--formula", "x=a*x", "--view", "2d", "--turn", "1,2,3", "--out", file}).code, 2);
+}
+
+// The density options: given without --density, or out of range, they are usage
+// errors that write nothing.
+TEST_F(CliTest, DensityOptionsAreChecked) {
+  const std::string file =
+      Write("h.spz", spz::BuildSpz(HenonFile({"", 594, {{0, 0}}, -1.5, 1.5, -0.5, 0.5, 80, 60, 1000})));
+  const std::vector<std::vector<std::string>> bad = {
+      {"--steps", "1000"},
+      {"--density", "--steps", "0"},
+      {"--density", "--colormap", "jet"},
+      {"--density", "--supersample", "5"},
+      {"--density", "--gamma", "0"},
+      {"--density", "--background", "nocolour"},
+      {"--density", "--orbits", "0"},
+      {"--density", "--orbits", "4097"},
+      {"--density", "--axis"},
+      {"--fit=wide"},
+  };
+  for (const auto& extra : bad) {
+    std::vector<std::string> args = {"render", file, "--size", "80x60", "--out", "x.png"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const Result r = Run(args);
+    EXPECT_EQ(r.code, 2) << extra.back() << ": " << r.err;
+    EXPECT_FALSE(fs::exists(Path("x.png")));
+  }
+  const Result r = Run({"render", file, "--size", "80x60", "--density", "--steps", "30000",
+                        "--colormap", "grey", "--supersample", "2", "--out", "x.png"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const QImage image(QString::fromStdString(Path("x.png")));
+  ASSERT_EQ(image.size(), QSize(80, 60));
+  EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, 0u);  // grey's first entry: black
+}
+
 // --- lyapunov, search, render --lyapunov-map ---------------------------------------------
 
 QJsonObject ParseObject(const std::string& text) {
@@ -1414,6 +1513,11 @@ TEST_F(CliTest, SearchFindsTheSameCodesOnAnyNumberOfThreads) {
     }
     EXPECT_EQ(codes[0].size(), size_t(std::atoi(k.count)));
     EXPECT_EQ(codes[0], codes[1]);
+    // The density pictures too are the same, whatever the threads.
+    for (const std::string& code : codes[0])
+      EXPECT_TRUE(spz::ReadBytes(Path(std::string(k.kind) + "0/" + code + ".png")) ==
+                  spz::ReadBytes(Path(std::string(k.kind) + "1/" + code + ".png")))
+          << code;
   }
   // Another seed, other systems.
   const Result other = Run({"search", "--kind", "quadratic2d", "--count", "1", "--seed", "8",
@@ -1503,105 +1607,6 @@ TEST_F(CliTest, LyapunovMapIsNegativeExactlyInTheLogisticMapsWindows) {
   EXPECT_EQ(Run({"render", "--lyapunov-map", "--con2", "q", "--range2", "0,1", "logistic.spz"}).code, 2);
   EXPECT_EQ(Run({"render", "--lyapunov-map", "--con2", "c", "logistic.spz"}).code, 2);
   EXPECT_EQ(Run({"render", "--lyapunov-map", "--con2", "c", "--range2", "1,1", "logistic.spz"}).code, 2);
-}
-
-// --- examples and density pictures ------------------------------------------------------
-
-// Every example opens and draws something: its views as they draw, and the
-// density of each 2D and 3D view; classics.for holds the examples' formulas.
-TEST_F(CliTest, EveryExampleDrawsAPicture) {
-  std::vector<std::string> files;
-  for (const auto& e : fs::directory_iterator(TARVOL_EXAMPLES))
-    if (e.path().extension() == ".spz") files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  ASSERT_GE(files.size(), 12u);
-  const auto countNot = [](const QImage& image, QRgb background) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) != background;
-    return n;
-  };
-  for (const std::string& file : files) {
-    SCOPED_TRACE(file);
-    const QJsonArray views = Info(file)["views"].toArray();
-    ASSERT_GE(views.size(), 1);
-    for (qsizetype k = 0; k < views.size(); ++k) {
-      const std::string view = std::to_string(k);
-      Result r = Run({"render", file, "--view", view, "--size", "160x120", "--out", "v.png"});
-      ASSERT_EQ(r.code, 0) << r.err;
-      EXPECT_GT(countNot(QImage(QString::fromStdString(Path("v.png"))), 0xFFFFFF), 160) << view;
-      if (views[k].toObject()["type"].toString() == "bifurcation") continue;
-      r = Run({"render", file, "--view", view, "--size", "160x120", "--density", "--steps",
-               "200000", "--background", "white", "--out", "d.png"});
-      ASSERT_EQ(r.code, 0) << r.err;
-      EXPECT_GT(countNot(QImage(QString::fromStdString(Path("d.png"))), 0xFFFFFF), 160) << view;
-    }
-  }
-  const QJsonArray formulas = Info(std::string(TARVOL_EXAMPLES) + "/classics.for")["formulas"].toArray();
-  EXPECT_EQ(formulas.size(), 27);
-}
-
-// make sets a 3D view up as its dialogs would: turned, then framed for the window
-// it is made for, so that the file draws its run inside the margins.
-TEST_F(CliTest, MakeTurnsAndFramesA3DView) {
-  const std::string file = Path("lorenz.spz");
-  const Result made = Run({"make", "--formula", "x'=0.1*s*(y-x)", "--formula", "y'=0.1*(x*(r-z)-y)",
-                           "--formula", "z'=0.1*(x*y-b*z)", "--const", "s=10", "--const", "r=28",
-                           "--const", "b=2.6666667", "--start", "-9.22,-9.19,27.95", "--size", "300x200",
-                           "--view", "3d", "--points", "5000", "--mode", "lines", "--turn",
-                           "-90,0,0", "--fit", "--out", file});
-  ASSERT_EQ(made.code, 0) << made.err;
-  const QJsonArray angles =
-      Info(file)["views"].toArray()[0].toObject()["three"].toObject()["angles"].toArray();
-  EXPECT_NEAR(angles[0].toDouble(), -M_PI / 2, 1e-12);
-  const Result r = Run({"render", file, "--size", "300x200", "--out", "l.png"});
-  ASSERT_EQ(r.code, 0) << r.err;
-  const QImage image(QString::fromStdString(Path("l.png")));
-  int xlo = 300, xhi = -1, ylo = 200, yhi = -1;
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 300; ++x)
-      if ((image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
-        xlo = std::min(xlo, x), xhi = std::max(xhi, x), ylo = std::min(ylo, y), yhi = std::max(yhi, y);
-  // 4% of the window free on each side (the start lies on the attractor): 8 rows
-  // above and below the butterfly, which is taller than wide; centred across.
-  EXPECT_GE(ylo, 7);
-  EXPECT_LE(yhi, 192);
-  EXPECT_GE(yhi - ylo, 178);
-  EXPECT_NEAR((xlo + xhi) / 2.0, 150, 3);
-  EXPECT_NEAR((ylo + yhi) / 2.0, 100, 3);
-  EXPECT_EQ(Run({"make", "--formula", "x=a*x", "--view", "2d", "--turn", "1,2,3", "--out", file}).code, 2);
-}
-
-// The density options: given without --density, or out of range, they are usage
-// errors that write nothing.
-TEST_F(CliTest, DensityOptionsAreChecked) {
-  const std::string file =
-      Write("h.spz", spz::BuildSpz(HenonFile({"", 594, {{0, 0}}, -1.5, 1.5, -0.5, 0.5, 80, 60, 1000})));
-  const std::vector<std::vector<std::string>> bad = {
-      {"--steps", "1000"},
-      {"--density", "--steps", "0"},
-      {"--density", "--colormap", "jet"},
-      {"--density", "--supersample", "5"},
-      {"--density", "--gamma", "0"},
-      {"--density", "--background", "nocolour"},
-      {"--density", "--orbits", "0"},
-      {"--density", "--orbits", "4097"},
-      {"--density", "--axis"},
-      {"--fit=wide"},
-  };
-  for (const auto& extra : bad) {
-    std::vector<std::string> args = {"render", file, "--size", "80x60", "--out", "x.png"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    const Result r = Run(args);
-    EXPECT_EQ(r.code, 2) << extra.back() << ": " << r.err;
-    EXPECT_FALSE(fs::exists(Path("x.png")));
-  }
-  const Result r = Run({"render", file, "--size", "80x60", "--density", "--steps", "30000",
-                        "--colormap", "grey", "--supersample", "2", "--out", "x.png"});
-  ASSERT_EQ(r.code, 0) << r.err;
-  const QImage image(QString::fromStdString(Path("x.png")));
-  ASSERT_EQ(image.size(), QSize(80, 60));
-  EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, 0u);  // grey's first entry: black
 }
 
 }  // namespace

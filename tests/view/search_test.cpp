@@ -78,10 +78,9 @@ TEST(SearchJudge, VerdictsOfKnownSystems) {
     if (c.verdict != Verdict::kHit) continue;
     ASSERT_EQ(o.spectrum.exponents.size(), 2u);
     EXPECT_NEAR(o.spectrum.exponents[0], 0.4192, 0.01);
-    // The box holds the picture's run, which starts on the attractor.
-    EXPECT_NEAR(o.lo[0], -1.28, 0.01);
-    EXPECT_NEAR(o.hi[0], 1.27, 0.01);
+    // The start lies on the attractor (x within -1.28..1.28).
     EXPECT_LT(std::fabs(o.start[0]), 1.3);
+    EXPECT_NE(o.start[0], kSearchStart);
   }
 }
 

@@ -4,9 +4,7 @@
 #include <QDir>
 #include <QImage>
 #include <QJsonObject>
-#include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -17,17 +15,16 @@
 #include "model/files.h"
 #include "model/lifecycle.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/density.h"
 #include "tools/cli/json.h"
 #include "tools/cli/options.h"
 #include "tools/cli/output.h"
 #include "tools/cli/parts.h"
 #include "tools/cli/progress.h"
-#include "tools/cli/render.h"
 #include "tools/cli/search.h"
 #include "tools/cli/session.h"
 #include "tools/cli/threads.h"
-#include "view/3d.h"
-#include "view/iterate.h"
+#include "view/framing.h"
 #include "view/pool.h"
 #include "view/viewstate.h"
 
@@ -44,9 +41,9 @@ const CommandSyntax kSyntax = {
     "its code: E (quadratic2d, 12 coefficients), F (cubic2d, 20), I (quadratic3d,\n"
     "30) or O (flow3d, 30), then one letter per coefficient. Each hit is saved as\n"
     "DIR/CODE.spz (a 2D view, or a 3D view, of its orbit from a start point on the\n"
-    "attractor, fitted to the whole run with a margin) and DIR/CODE.png (that view's\n"
-    "picture), and one JSON line on stdout gives its code, exponents, kaplan_yorke\n"
-    "and file.",
+    "attractor, fitted to the whole run with a margin) and DIR/CODE.png (the density\n"
+    "of that view, as render --density draws it), and one JSON line on stdout gives\n"
+    "its code, exponents, kaplan_yorke and file.",
     "Candidate k of a search depends on the seed and k alone, and the hits are\n"
     "taken in candidate order: the same seed finds the same codes on any number of\n"
     "threads (TARVOL_THREADS=N). A search that takes more than a second shows its\n"
@@ -95,43 +92,8 @@ const CommandSyntax kSyntax = {
     QString(),
 };
 
-// A margin of this share of the orbit's extent on every side of a 2D view.
-constexpr double kMargin = 0.05;
-
-// The standard view (as the 3D context's reset makes it) turned about the centre
-// of the orbit's box instead of the origin, then zoomed so that the whole run fills
-// the window but for the margin; three times, as the perspective moves what a
-// zoom shows.
-void FitWholeRun3D(uint16_t attr, const ViewState& v, const SearchOutcome& o) {
-  attraktor& a = Attractor[attr];
-  LPTHREE t = a.repr[v.wWin].lpThree;
-  if (t == nullptr) return;
-  RESET3DCONTEXT(a.repr[v.wWin].h3DContext, 0);
-  TRANSLATION(t, -(o.lo[0] + o.hi[0]) / 2, -(o.lo[1] + o.hi[1]) / 2, -(o.lo[2] + o.hi[2]) / 2);
-  ROTATION(t, 'y', 3.1415927);
-  ROTATION(t, 'z', 3.1415927);
-  LockAttractor(attr);
-  for (int pass = 0; pass < 3; ++pass) {
-    PREPAREDRAWING(t);
-    // TRANSFORM's projection, before it rounds to pixels.
-    const double* P = t->PMatrix;
-    double reachX = 0, reachY = 0;
-    ScalingPreRun(attr, v.dwNumPoints, [&](uint32_t, uint16_t, const double* p) {
-      double W = p[0] * P[3] + p[1] * P[7] + p[2] * P[11] + P[15];
-      if (W == 0) W = 1;
-      const double U = p[0] * P[0] + p[1] * P[4] + p[2] * P[8] + P[12];
-      const double V = p[0] * P[1] + p[1] * P[5] + p[2] * P[9] + P[13];
-      reachX = std::max(reachX, std::fabs(U / W));
-      reachY = std::max(reachY, std::fabs(V / W));
-    });
-    if (!(reachX > 0 && reachY > 0)) break;
-    const double factor =
-        (1 - 2 * kMargin) * std::min(v.widthpix / 2 / reachX, v.heightpix / 2 / reachY);
-    if (std::isfinite(factor) && factor > 0) ZOOM(t, factor);
-  }
-  UnlockAttractor(attr);
-  ResetOrbits(attr);
-}
+// Counted steps of a hit's density picture.
+constexpr uint64_t kPictureSteps = 4000000;
 
 struct Found {
   std::string code;
@@ -139,7 +101,7 @@ struct Found {
   SearchOutcome outcome;
 };
 
-// Makes the hit's attractor as `make` would and saves it; then draws its view.
+// Makes the hit's attractor as `make` would, draws its picture and saves both.
 // False after the message.
 bool WriteHit(const SearchKindInfo& kind, const Found& f, const std::string& dir,
               const SearchSettings& settings, Progress& progress, std::string& spz) {
@@ -159,16 +121,8 @@ bool WriteHit(const SearchKindInfo& kind, const Found& f, const std::string& dir
   ViewState* v = h ? Cli().viewState(h) : nullptr;
   if (v == nullptr) return false;
   v->dwNumPoints = uint32_t(settings.pictureSteps);
-  if (kind.dimension == 2) {
-    representation& r = a.repr[v->wWin];
-    const double wx = f.outcome.hi[0] - f.outcome.lo[0], wy = f.outcome.hi[1] - f.outcome.lo[1];
-    r.dConMin = f.outcome.lo[0] - kMargin * wx;
-    r.dConMax = f.outcome.hi[0] + kMargin * wx;
-    r.dVarMin = f.outcome.lo[1] - kMargin * wy;
-    r.dVarMax = f.outcome.hi[1] + kMargin * wy;
-  } else {
-    FitWholeRun3D(attr, *v, f.outcome);
-  }
+  // Framed on every point the view draws (its start lies on the attractor).
+  FitWholeRun(attr, v->wWin);
   InitNewAttractor(attr);
 
   const std::string base = dir + "/" + f.code;
@@ -177,7 +131,14 @@ bool WriteHit(const SearchKindInfo& kind, const Found& f, const std::string& dir
     Error("cannot make a picture of %ux%u pixels", unsigned(v->widthpix), unsigned(v->heightpix));
     return false;
   }
-  if (DrawRun(*v, image, false, progress) != RunEnd::kEnded) return false;
+  // The density of the view's region: a picture of the attractor, not of 20 000
+  // dots. Eight orbits whatever the threads, so the picture is the same on any.
+  DensityOptions density;
+  density.on = true;
+  density.settings.steps = kPictureSteps;
+  density.settings.orbits = 8;
+  density.settings.threads = CliThreads();
+  if (DrawDensity(*v, image, density, progress) != RunEnd::kEnded) return false;
   std::string reason;
   if (!WriteImage(image, base + ".png", reason)) {
     FileError(base + ".png", "cannot write: %s", reason.c_str());
