@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "formula/formel.h"
+#include "formula/jit.h"
 #include "formula/stepper.h"
 
 namespace {
@@ -201,6 +202,45 @@ void OrbitWorkload(const char* name, const System& s, void (*native)(double*),
   Print(name, rows);
 }
 
+// What the exactness test of x^2 costs the JIT: Henon with x^2 against the same
+// step written x*x (which needs no test), one orbit (the test by Dekker's
+// product, or one FMA where the processor has AVX2) and 16 orbits in lanes (one
+// FMA in vector registers).
+void SquareCost(int repeats) {
+  const System square({"x=y+1-a*x^2", "y=x*b"}, {{'a', 1.4}, {'b', 0.3}});
+  const System product({"x=y+1-a*(x*x)", "y=x*b"}, {{'a', 1.4}, {'b', 0.3}});
+  auto time = [&](const System& s, bool lanes) {
+    Stepper st;
+    st.Load(s.Source(), StepPath::kJit);
+    if (st.Path() != StepPath::kJit) return 0.0;
+    return Seconds(
+               [&] {
+                 double p[2 * kLanes];
+                 for (int l = 0; l < kLanes; ++l) p[l] = p[kLanes + l] = 0.1 + 1e-3 * l;
+                 if (lanes) st.RunLanes(p, kDt, kOrbitSteps / kLanes, nullptr, 0);
+                 else st.Run(p, kDt, kOrbitSteps);
+                 gSink = p[0];
+               },
+               repeats) *
+           1e9 / double(kOrbitSteps);
+  };
+  const double plain = time(product, false);
+  if (plain == 0) return;
+  const double squared = time(square, false);
+  const double plainLanes = time(product, true), squaredLanes = time(square, true);
+  // Below AVX2 (no FMA), the scalar test is Dekker's product.
+  jit::LimitLaneIsa(jit::LaneIsa::kSse2);
+  const double dekker = time(square, false);
+  jit::LimitLaneIsa(jit::LaneIsa::kAvx512);
+  std::printf("x^2 in the JIT, Henon, 10M steps (against x*x)\n");
+  std::printf("  %-12s %8.2f ns/step  %8.2f ns/step  %6.2fx\n", "JIT", plain, squared,
+              squared / plain);
+  std::printf("  %-12s %8.2f ns/step  %8.2f ns/step  %6.2fx\n", "JIT, Dekker", plain, dekker,
+              dekker / plain);
+  std::printf("  %-12s %8.2f ns/step  %8.2f ns/step  %6.2fx\n", "JIT lanes", plainLanes,
+              squaredLanes, squaredLanes / plainLanes);
+}
+
 void HenonNative(double* p) {
   const double a = 1.4, b = 0.3, x = p[0], y = p[1];
   p[0] = y + 1 - a * (x * x);
@@ -258,5 +298,6 @@ int main(int argc, char** argv) {
   OrbitWorkload("Henon, 10M steps", henon, HenonNative, {0.1, 0.1}, repeats);
   OrbitWorkload("Clifford, 10M steps", clifford, CliffordNative, {0.1, 0.1}, repeats);
   OrbitWorkload("Rossler, 10M steps", rossler, RosslerNative, {1.0, 1.0, 1.0}, repeats);
+  SquareCost(repeats);
   return 0;
 }

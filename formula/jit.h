@@ -3,6 +3,14 @@
 // wrappers called as COMPUTE calls them, x^2 inline with the same exactness test
 // as compiled::CompiledSquare. Bit for bit what the compiled program returns.
 //
+// The lane form (16 points at once) is vector code of the best instruction set
+// the processor has (AVX-512, AVX2 with FMA, else SSE2; asked by cpuid when the
+// code is made): every value of the program in the vector registers of its
+// lanes, the points held in registers across the steps, each lane the scalar
+// operations in their order; x^2 is tested in vector registers (one FMA; SSE2:
+// lane by lane). Steps that call math functions get no lane code: the step's
+// code lane by lane, calling them directly, measured faster.
+//
 // The code is written into pages mapped read-write, which are then switched to
 // read-execute before the first call (mprotect); no page is ever writable and
 // executable at once, and none has a writable alias.
@@ -16,12 +24,25 @@
 
 namespace jit {
 
+// The instruction sets of the lane code, in order.
+enum class LaneIsa : uint8_t { kNone, kSse2, kAvx2, kAvx512 };
+
+// The best lane code this processor runs, within the limit below.
+LaneIsa LaneIsaHere();
+// Caps the lane code made from now on (tests and benchmarks compare them; the
+// default is no cap).
+void LimitLaneIsa(LaneIsa isa);
+
 // point: the coordinates (in and out); regs: the program's register file (cells
 // and folded values; temporaries are the code's own; the bound cells are left as
 // the last step bound them); steps: how many; record:
-// null, or record[k] = point[coord] after step k.
-using StepFn = void (*)(double* point, double* regs, double dt, uint64_t steps,
-                        double* record, uint64_t coord);
+// null, or record[k] = point[coord] after step k. Returns 0, or, where a step
+// needs what the code leaves to the caller (an x^2 that Pow has to give, in code
+// without calls), the steps not done, that one included: point holds the point
+// before it, and the bound cells are the caller's to set (the next step binds
+// them anyway).
+using StepFn = uint64_t (*)(double* point, double* regs, double dt, uint64_t steps,
+                            double* record, uint64_t coord);
 // The lane form: points[i * lanes + l], regs as the lanes' register file
 // [reg * lanes + l]; record[k * lanes + l].
 using LaneFn = void (*)(double* points, double* laneRegs, double dt, uint64_t steps,
@@ -39,6 +60,7 @@ class StepCode {
 
   StepFn step() const { return step_; }
   LaneFn lanes() const { return lanes_; }  // null when not generated
+  LaneIsa laneIsa() const { return laneIsa_; }
   // Where the code lives (for the test that checks the pages' protection).
   const void* address() const { return pages_; }
 
@@ -48,6 +70,7 @@ class StepCode {
   size_t size_ = 0;
   StepFn step_ = nullptr;
   LaneFn lanes_ = nullptr;
+  LaneIsa laneIsa_ = LaneIsa::kNone;
 };
 
 // Whether this build can generate code at all (x86-64 with asmjit).

@@ -63,6 +63,10 @@ void Stepper::Load(const StepSource& s, StepPath limit) {
   }
 }
 
+jit::LaneIsa Stepper::LaneCode() const {
+  return path_ == StepPath::kJit && jit_->lanes() ? jit_->laneIsa() : jit::LaneIsa::kNone;
+}
+
 double Stepper::Cell(int i) const { return compiledOk_ ? regs_[i] : cells_[i].dValue; }
 
 void Stepper::SetCell(int i, double v) {
@@ -96,12 +100,24 @@ void Stepper::StepReference(double* point, double dt) {
 
 void Stepper::Step(double* point, double dt) { Run(point, dt, 1); }
 
+void Stepper::RunJit(double* point, double dt, uint64_t steps, double* record, int coord) {
+  // The code keeps the bound cells in registers; the last binding is the point
+  // before the last step, which the caller's StoreVariables may want. A step the
+  // code leaves (a square only Pow gives) is the compiled program's.
+  while (steps > 0) {
+    const uint64_t left = jit_->step()(point, regs_.data(), dt, steps, record, uint64_t(coord));
+    if (left == 0) return;
+    if (record) record += steps - left;
+    program_.Steps(regs_.data(), point, bind_, flow_, dt, 1, record, coord);
+    if (record) ++record;
+    steps = left - 1;
+  }
+}
+
 void Stepper::Run(double* point, double dt, uint64_t steps, double* record, int coord) {
   if (count_ == 0) return;
   if (path_ == StepPath::kJit) {
-    jit_->step()(point, regs_.data(), dt, steps, record, uint64_t(coord));
-    // The code keeps the bound cells in registers; the last binding is the point
-    // before the last step, which the caller's StoreVariables may want.
+    RunJit(point, dt, steps, record, coord);
     return;
   }
   if (path_ == StepPath::kCompiled) {
@@ -195,7 +211,7 @@ void Stepper::RunLanes(double* points, double dt, uint64_t steps, double* record
       for (uint64_t k = 0; k < steps; k += kLaneChunk) {
         const uint64_t m = steps - k < kLaneChunk ? steps - k : kLaneChunk;
         double chunk[kLaneChunk];
-        jit_->step()(p, regs_.data(), dt, m, record ? chunk : nullptr, uint64_t(coord));
+        RunJit(p, dt, m, record ? chunk : nullptr, coord);
         if (record)
           for (uint64_t j = 0; j < m; ++j) record[(k + j) * kLanes + l] = chunk[j];
       }

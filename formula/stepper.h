@@ -16,10 +16,7 @@
 
 #include "formula/compiled.h"
 #include "formula/formel.h"
-
-namespace jit {
-class StepCode;
-}
+#include "formula/jit.h"
 
 // Points stepped at once by the lane form; lane-major arrays hold [i * kLanes + lane].
 inline constexpr int kLanes = 16;
@@ -48,6 +45,8 @@ class Stepper {
   // Load. `limit` caps the path (tests and benchmarks compare them).
   void Load(const StepSource& s, StepPath limit = StepPath::kJit);
   StepPath Path() const { return path_; }
+  // The instruction set of the lane form's machine code (kNone: no machine code).
+  jit::LaneIsa LaneCode() const;
   int Count() const { return count_; }
 
   // The step state's own copy of list cell i (0..127).
@@ -71,6 +70,7 @@ class Stepper {
 
  private:
   void StepReference(double* point, double dt);
+  void RunJit(double* point, double dt, uint64_t steps, double* record, int coord);
 
   StepPath path_ = StepPath::kReference;
   int count_ = 0;

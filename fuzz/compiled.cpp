@@ -133,10 +133,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!Same(outcomes[0], outcomes[1]) || !Same(outcomes[0], outcomes[2])) std::abort();
 
   // The lane form: lane l sweeps cell a over its own value, as a bifurcation sweep
-  // does, and must step as a single point does with that value.
-  for (StepPath path : {StepPath::kCompiled, StepPath::kJit}) {
+  // does, and must step as a single point does with that value: the portable
+  // lanes, and the machine code of every instruction set the processor runs.
+  struct LaneRun {
+    StepPath path;
+    jit::LaneIsa isa;
+  };
+  std::vector<LaneRun> runs = {{StepPath::kCompiled, jit::LaneIsa::kNone}};
+  for (jit::LaneIsa isa : {jit::LaneIsa::kSse2, jit::LaneIsa::kAvx2, jit::LaneIsa::kAvx512})
+    if (isa <= jit::LaneIsaHere()) runs.push_back({StepPath::kJit, isa});
+  for (const LaneRun& run : runs) {
     Stepper lanes;
-    lanes.Load(source, path);
+    if (run.isa != jit::LaneIsa::kNone) jit::LimitLaneIsa(run.isa);
+    lanes.Load(source, run.path);
+    jit::LimitLaneIsa(jit::LaneIsa::kAvx512);
     double laneValues[kLanes];
     std::vector<double> points(size_t(source.count) * kLanes);
     for (int l = 0; l < kLanes; ++l) {

@@ -1,6 +1,7 @@
 #include "shell/viewwnd.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
@@ -24,6 +25,18 @@
 namespace {
 
 uint16_t Pixels(int n) { return uint16_t(std::clamp(n, 0, 0xffff)); }
+
+// The time the drawing views may take between two passes of the event loop: a
+// view runs as many ticks in one timer event as fit in its share, so that a run
+// goes at the processor's pace while input, paints and the 25 ms repeat of a
+// held button still get the event loop every few ms. Views that draw share it.
+constexpr qint64 kDrawBudgetNs = 4'000'000;
+int gDrawingViews = 0;
+
+// Polygons are watched as they grow, a step per tick, at the timer's pace.
+bool PacedByTimer(const ViewState& v) {
+  return v.wType != kViewBifurcation && v.wMode == kModePolygons;
+}
 
 }  // namespace
 
@@ -68,15 +81,26 @@ ViewWindow* ViewFromHandle(HWND h) { return WindowAs<ViewWindow>(h); }
 void ViewWindow::drawStart() {
   DirtyDC dc(image_);
   if (!StartRun(state_, dc)) return;
-  timer_.start(1, Qt::PreciseTimer, this);
+  startDrawTimer();
   updateDevice(dc.dirty());
   RefreshDrawButtons();
 }
 
 void ViewWindow::drawStop() {
-  timer_.stop();
+  stopDrawTimer();
   StopRun(state_);
   RefreshDrawButtons();
+}
+
+void ViewWindow::startDrawTimer() {
+  if (!timer_.isActive()) ++gDrawingViews;
+  timer_.start(1, Qt::PreciseTimer, this);
+  tickNs_ = 0;
+}
+
+void ViewWindow::stopDrawTimer() {
+  if (timer_.isActive()) --gDrawingViews;
+  timer_.stop();
 }
 
 void ViewWindow::paint(const std::function<void(DC&)>& draw) {
@@ -92,12 +116,31 @@ void ViewWindow::timerEvent(QTimerEvent* e) {
 
 void ViewWindow::tick() {
   if (state_.wRun == uint16_t(kIdle)) {  // stopped behind the timer's back
-    timer_.stop();
+    stopDrawTimer();
     return;
   }
-  DirtyDC dc(image_);
-  const bool ended = DrawTick(state_, dc);
-  updateDevice(dc.dirty());
+  // Ticks while the next one, as long as the last took, still fits in this
+  // view's share of the budget; always one. Each tick draws on a fresh DC, as
+  // one tick per event would, so the picture and the run are the same.
+  const qint64 share = kDrawBudgetNs / std::max(1, gDrawingViews);
+  const bool paced = PacedByTimer(state_);
+  QElapsedTimer clock;
+  clock.start();
+  QRect changed;
+  bool ended = false;
+  for (qint64 last = 0, before = 0;;) {
+    DirtyDC dc(image_);
+    ended = DrawTick(state_, dc);
+    changed |= dc.dirty();
+    const qint64 now = clock.nsecsElapsed();
+    last = now - before;
+    before = now;
+    // Smoothed, so that one slow tick (a page fault, a preemption) does not
+    // cut the next event short.
+    tickNs_ = tickNs_ ? (3 * tickNs_ + last) / 4 : last;
+    if (ended || paced || now + tickNs_ > share) break;
+  }
+  updateDevice(changed);
   if (ended) drawStop();
 }
 
@@ -299,7 +342,7 @@ void ViewWindow::closeDown() {
   closed_ = true;
   emit closing();
   if (state_.wRun != uint16_t(kIdle)) drawStop();
-  timer_.stop();
+  stopDrawTimer();
   Close_Window(state_.wAttr, state_.wWin);
   ReleaseHandle(handle_);
 }

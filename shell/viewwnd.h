@@ -1,6 +1,8 @@
 // The view window ("Child"): one view of an attractor inside the frame's document
 // area. It keeps its picture in a backing image that all drawing goes to and that
-// the paint event only shows; a 1 ms timer drives the run, one DrawTick per tick.
+// the paint event only shows; a 1 ms timer drives the run: each timer event
+// runs as many DrawTicks as fit in a few ms shared by the views that draw
+// (polygons: one a tick).
 //
 // The view's pixels are the screen's device pixels: on a scaled screen
 // (QT_SCALE_FACTOR, a high-density display) the backing image, widthpix and
@@ -84,6 +86,9 @@ class ViewWindow : public QWidget, public ViewControl, public ProgressSource {
 
  private:
   void tick();
+  // The run's timer; the count of drawing views, whose ticks share the budget.
+  void startDrawTimer();
+  void stopDrawTimer();
   void closeDown();
   // A mouse position as the zoom sees it: in device pixels, inside the client area.
   void clampedPoint(const QPointF& p, uint16_t& x, uint16_t& y) const;
@@ -101,6 +106,7 @@ class ViewWindow : public QWidget, public ViewControl, public ProgressSource {
   QImage image_;
   double scale_ = 1;  // device pixels per logical pixel the image was made for
   QBasicTimer timer_;
+  qint64 tickNs_ = 0;  // how long a tick takes, smoothed
   bool closed_ = false;
 };
 

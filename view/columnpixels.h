@@ -26,11 +26,15 @@ class ColumnPixels {
   // The mask itself (rows bytes, 1 where a row is set), for writers that do the
   // range test themselves; Add stays the way for rows outside it.
   uint8_t* Mask() { return mask_.data(); }
+  // Keeps the mask as bits from here on (an eighth of the room), for columns
+  // that wait to be drawn; nothing is added afterwards.
+  void Pack();
   // With one column write where the DC has them, else SetPixel row by row.
   void Draw(DC& dc, int x, COLORREF color) const;
 
  private:
   int rows_ = 0;
   std::vector<uint8_t> mask_;
+  std::vector<uint64_t> bits_;  // the mask once packed
   std::vector<int> stray_;
 };

@@ -1,9 +1,14 @@
 #include "view/sweep.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <system_error>
@@ -109,39 +114,109 @@ class Pool {
   bool refused_ = false;
 };
 
-// The rows of the n recorded steps of a block of lanes, record[k * kLanes + l],
-// into the pixels of lanes l < m: the positions of all lanes at once (a loop the
-// compiler vectorizes), then the pixels one by one. A position in the window
-// (-1 < x < rows: its row trunc(x) lies in the mask) is set in the mask directly;
-// any other goes through the pixel test of the ticks' mapping. The masks are held
-// in locals, so that the byte stores do not make the compiler reload them. Out of
-// line, so that its counters stay in registers.
+// The positions of count recorded values (a multiple of 8) and their rows
+// trunc(x), and whether every one lies in the window (-1 < x < top: its row
+// lies in the mask), without a branch per value: vector instructions of the
+// processor where it has them, each element the scalar operations of the
+// ticks' mapping (AxisPosition), so the same rows. A row outside the window is
+// not used.
+using PositionsFn = bool (*)(const double* v, uint32_t count, double lo, double span,
+                             double size, double top, int32_t* row);
+
+bool PositionsScalar(const double* v, uint32_t count, double lo, double span, double size,
+                     double top, int32_t* row) {
+  bool all = true;
+  for (uint32_t i = 0; i < count; ++i) {
+    const double x = size * ((v[i] - lo) / span);
+    const bool in = x > -1.0 && x < top;
+    row[i] = in ? static_cast<int32_t>(x) : 0;
+    all = all && in;
+  }
+  return all;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) bool PositionsAvx2(const double* v, uint32_t count, double lo,
+                                                   double span, double size, double top,
+                                                   int32_t* row) {
+  const __m256d vlo = _mm256_set1_pd(lo), vspan = _mm256_set1_pd(span),
+                vsize = _mm256_set1_pd(size), below = _mm256_set1_pd(-1.0),
+                vtop = _mm256_set1_pd(top);
+  __m256d inside = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  for (uint32_t i = 0; i < count; i += 4) {
+    const __m256d x =
+        _mm256_mul_pd(vsize, _mm256_div_pd(_mm256_sub_pd(_mm256_loadu_pd(v + i), vlo), vspan));
+    inside = _mm256_and_pd(inside, _mm256_and_pd(_mm256_cmp_pd(x, below, _CMP_GT_OQ),
+                                                 _mm256_cmp_pd(x, vtop, _CMP_LT_OQ)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm256_cvttpd_epi32(x));
+  }
+  return _mm256_movemask_pd(inside) == 0xF;
+}
+
+__attribute__((target("avx512f"))) bool PositionsAvx512(const double* v, uint32_t count,
+                                                        double lo, double span, double size,
+                                                        double top, int32_t* row) {
+  const __m512d vlo = _mm512_set1_pd(lo), vspan = _mm512_set1_pd(span),
+                vsize = _mm512_set1_pd(size), below = _mm512_set1_pd(-1.0),
+                vtop = _mm512_set1_pd(top);
+  __mmask8 inside = 0xFF;
+  for (uint32_t i = 0; i < count; i += 8) {
+    const __m512d x =
+        _mm512_mul_pd(vsize, _mm512_div_pd(_mm512_sub_pd(_mm512_loadu_pd(v + i), vlo), vspan));
+    inside &= _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(x, below, _CMP_GT_OQ), x, vtop,
+                                      _CMP_LT_OQ);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i),
+                        _mm512_maskz_cvtt_roundpd_epi32(0xFF, x, _MM_FROUND_NO_EXC));
+  }
+  return inside == 0xFF;
+}
+#endif
+
+// The instruction set of the lanes' machine code (and its cap) chooses.
+PositionsFn ChoosePositions() {
+#if defined(__x86_64__)
+  switch (jit::LaneIsaHere()) {
+    case jit::LaneIsa::kAvx512: return &PositionsAvx512;
+    case jit::LaneIsa::kAvx2: return &PositionsAvx2;
+    default: break;
+  }
+#endif
+  return &PositionsScalar;
+}
+
+// The rows of the n (at most kMapPiece) recorded steps of a block of lanes,
+// record[k * kLanes + l], into the pixels of lanes l < m (0 < m; lanes past m
+// repeat lane m - 1): the window is tested once for the whole piece, and when every
+// value lies in it, what is left is the byte stores. Otherwise each value takes
+// the ticks' pixel test. The masks are held in locals, so that the byte stores
+// do not make the compiler reload them. Out of line, so that its counters stay
+// in registers.
+constexpr uint32_t kMapPiece = 256;
 __attribute__((noinline)) void MapLanes(ColumnPixels* pixels, int m, const double* record,
                                         uint32_t n, const representation& r, uint16_t rows) {
+  const PositionsFn positions = ChoosePositions();
   const double lo = r.dVarMin, span = r.dVarMax - r.dVarMin;
   // AxisPixel's own range ends at 32768; no window, no mask.
   const double top = rows == 0 ? -1.0 : std::min(double(rows), 32768.0);
+  // Lanes past m write lane m - 1's rows into its own mask again.
   uint8_t* masks[kLanes];
-  for (int l = 0; l < m; ++l) masks[l] = pixels[l].Mask();
+  for (int l = 0; l < kLanes; ++l) masks[l] = pixels[std::min(l, m - 1)].Mask();
+  n = std::min(n, kMapPiece);
+  alignas(64) int32_t row[kMapPiece * kLanes];
+  if (positions(record, n * kLanes, lo, span, double(unsigned(rows)), top, row)) {
+    for (uint32_t k = 0; k < n; ++k)
+      for (int l = 0; l < kLanes; ++l) masks[l][row[k * kLanes + uint32_t(l)]] = 1;
+    return;
+  }
   for (uint32_t k = 0; k < n; ++k) {
     const double* v = record + size_t(k) * kLanes;
-    double x[kLanes];
-    for (int l = 0; l < kLanes; ++l) x[l] = AxisPosition(v[l], lo, span, rows);
-    // Lanes past m repeat lane m - 1, so the test of all 16 at once is theirs too.
-    bool inside = true;
-    for (int l = 0; l < kLanes; ++l) inside &= x[l] > -1.0 && x[l] < top;
-    if (inside) {
-      int row[kLanes];
-      for (int l = 0; l < kLanes; ++l) row[l] = static_cast<int>(x[l]);
-      for (int l = 0; l < m; ++l) masks[l][row[l]] = 1;
-      continue;
-    }
     for (int l = 0; l < m; ++l) {
-      if (x[l] > -1.0 && x[l] < top) {
-        masks[l][static_cast<int>(x[l])] = 1;
+      const double x = AxisPosition(v[l], lo, span, rows);
+      if (x > -1.0 && x < top) {
+        masks[l][static_cast<int>(x)] = 1;
       } else {
         int ypix;
-        if (AxisPixel(x[l], ypix)) pixels[l].Add(ypix);
+        if (AxisPixel(x, ypix)) pixels[l].Add(ypix);
       }
     }
   }
@@ -191,7 +266,7 @@ bool DrawWholeSweep(ViewState& v, DC& dc, unsigned threads,
     Pool::Shared().Run(workers, [&](unsigned) {
       Stepper st;  // this thread's own step state
       st.Load(source);
-      constexpr uint32_t kPiece = 256;
+      constexpr uint32_t kPiece = kMapPiece;
       std::vector<double> record(size_t(kPiece) * kLanes);
       for (;;) {
         if (stop.load(std::memory_order_relaxed)) return;
@@ -225,6 +300,7 @@ bool DrawWholeSweep(ViewState& v, DC& dc, unsigned threads,
           }
           return;
         }
+        for (int l = 0; l < m; ++l) pixels[size_t(b + l)].Pack();
         done.fetch_add(m, std::memory_order_relaxed);
       }
     }, [&] {

@@ -1,6 +1,7 @@
 // The compiled program, the machine code and the lane form against COMPUTE: random
 // formulas from the grammar, random and extreme values, bit for bit.
 #include "formula/compiled.h"
+#include "formula/jit.h"
 
 #include <gtest/gtest.h>
 
@@ -248,6 +249,28 @@ void CompareSystem(const Parsed& p, Values& values, const std::string& what) {
   for (int k = 0; k < 50; ++k) ASSERT_TRUE(Same(rb[k], ra[k])) << what << " run step " << k;
 }
 
+// The lane code of every instruction set this processor runs, the best last;
+// none when there is no machine code.
+std::vector<jit::LaneIsa> LaneIsas() {
+  std::vector<jit::LaneIsa> isas;
+  for (jit::LaneIsa isa : {jit::LaneIsa::kSse2, jit::LaneIsa::kAvx2, jit::LaneIsa::kAvx512})
+    if (JitAvailable() && isa <= jit::LaneIsaHere()) isas.push_back(isa);
+  if (isas.empty()) isas.push_back(jit::LaneIsa::kNone);
+  return isas;
+}
+
+// Runs f once for each instruction set of the lane code, then lifts the cap.
+template <class F>
+void OnEveryLaneIsa(F&& f) {
+  for (jit::LaneIsa isa : LaneIsas()) {
+    SCOPED_TRACE("lane code " + std::to_string(int(isa)));
+    jit::LimitLaneIsa(isa);
+    f(isa);
+    if (::testing::Test::HasFatalFailure()) break;
+  }
+  jit::LimitLaneIsa(jit::LaneIsa::kAvx512);
+}
+
 TEST(Stepper, RandomSystemsStepAlikeOnEveryPath) {
   Grammar grammar(3);
   Values values(4);
@@ -262,7 +285,7 @@ TEST(Stepper, RandomSystemsStepAlikeOnEveryPath) {
     ++systems;
     std::string what;
     for (auto& t : p.texts) what += t + "  ";
-    CompareSystem(p, values, what);
+    OnEveryLaneIsa([&](jit::LaneIsa) { CompareSystem(p, values, what); });
     if (HasFatalFailure()) return;
   }
 }
@@ -286,41 +309,46 @@ TEST(Stepper, KnownAttractorsStepAlike) {
       ASSERT_TRUE(p.Add(f)) << f;
       what += f + "  ";
     }
-    for (int trial = 0; trial < 50; ++trial) CompareSystem(p, values, what);
+    OnEveryLaneIsa([&](jit::LaneIsa) {
+      for (int trial = 0; trial < 50; ++trial) CompareSystem(p, values, what);
+    });
   }
 }
 
 // A bounded chaotic quadratic map squares thousands of unrelated values, some of
 // which round differently in double than multiplied out in long double.
 TEST(Stepper, LongQuadraticOrbitsStayBitIdentical) {
-  Parsed p;
-  ASSERT_TRUE(p.Add("x=k-x^2"));
-  Stepper reference, portable, fast, lanes;
-  reference.Load(p.Source(), StepPath::kReference);
-  portable.Load(p.Source(), StepPath::kCompiled);
-  fast.Load(p.Source(), StepPath::kJit);
-  lanes.Load(p.Source(), StepPath::kJit);
-  constexpr int kSteps = 4000;
-  double k[kLanes], x[kLanes];
-  for (int l = 0; l < kLanes; ++l) {
-    k[l] = 1.5 + l / 64.0;
-    x[l] = 0.1 + l / 100.0;
-  }
-  std::vector<double> record(size_t(kSteps) * kLanes);
-  lanes.RunLanes(x, 0.1, kSteps, record.data(), 0, 'k' - 'a', k);
-  for (int l = 0; l < kLanes; ++l) {
-    double a = 0.1 + l / 100.0, b = a, c = a;
-    std::vector<double> rb(kSteps);
-    for (Stepper* s : {&reference, &portable, &fast}) s->SetCell('k' - 'a', k[l]);
-    fast.Run(&b, 0.1, kSteps, rb.data(), 0);
-    for (int step = 0; step < kSteps; ++step) {
-      reference.Step(&a, 0.1);
-      portable.Step(&c, 0.1);
-      ASSERT_TRUE(Same(c, a)) << "compiled, lane " << l << " step " << step;
-      ASSERT_TRUE(Same(rb[size_t(step)], a)) << "JIT, lane " << l << " step " << step;
-      ASSERT_TRUE(Same(record[size_t(step) * kLanes + l], a)) << "lanes, " << l << " step " << step;
+  OnEveryLaneIsa([](jit::LaneIsa isa) {
+    Parsed p;
+    ASSERT_TRUE(p.Add("x=k-x^2"));
+    Stepper reference, portable, fast, lanes;
+    reference.Load(p.Source(), StepPath::kReference);
+    portable.Load(p.Source(), StepPath::kCompiled);
+    fast.Load(p.Source(), StepPath::kJit);
+    lanes.Load(p.Source(), StepPath::kJit);
+    ASSERT_EQ(lanes.LaneCode(), isa);
+    constexpr int kSteps = 4000;
+    double k[kLanes], x[kLanes];
+    for (int l = 0; l < kLanes; ++l) {
+      k[l] = 1.5 + l / 64.0;
+      x[l] = 0.1 + l / 100.0;
     }
-  }
+    std::vector<double> record(size_t(kSteps) * kLanes);
+    lanes.RunLanes(x, 0.1, kSteps, record.data(), 0, 'k' - 'a', k);
+    for (int l = 0; l < kLanes; ++l) {
+      double a = 0.1 + l / 100.0, b = a, c = a;
+      std::vector<double> rb(kSteps);
+      for (Stepper* s : {&reference, &portable, &fast}) s->SetCell('k' - 'a', k[l]);
+      fast.Run(&b, 0.1, kSteps, rb.data(), 0);
+      for (int step = 0; step < kSteps; ++step) {
+        reference.Step(&a, 0.1);
+        portable.Step(&c, 0.1);
+        ASSERT_TRUE(Same(c, a)) << "compiled, lane " << l << " step " << step;
+        ASSERT_TRUE(Same(rb[size_t(step)], a)) << "JIT, lane " << l << " step " << step;
+        ASSERT_TRUE(Same(record[size_t(step) * kLanes + l], a)) << "lanes, " << l << " step " << step;
+      }
+    }
+  });
 }
 
 TEST(Stepper, SeesChangedConstantsAndRecompilesChangedTrees) {

@@ -438,7 +438,8 @@ TEST_F(CmdDlgTest, DrawStartsTheViewAndTheButtonsSayStopUntilItEnds) {
   ASSERT_NE(d, nullptr);
   JustifyDialog* j = buttons ? OpenJustify(w) : nullptr;
   d->setItemText(600, "x=y+1-a*x*x");
-  d->setItemText(610, "200");
+  // A run no event loop can finish meanwhile; cut short before it is waited for.
+  d->setItemText(610, "100000000");
   d->command(kCmdDrawButton, BN_CLICKED);
 
   // The dialog closed and a fresh one shows what was stored.
@@ -464,6 +465,7 @@ TEST_F(CmdDlgTest, DrawStartsTheViewAndTheButtonsSayStopUntilItEnds) {
   EXPECT_TRUE(Command()->isItemEnabled(kCmdDrawButton));
   EXPECT_EQ(Command()->itemText(kCmdDrawButton), "STOP");
 
+  view->state().dwNumPoints = 200;
   ASSERT_TRUE(RunToEnd(view));
   EXPECT_GT(Inked(view->image()), 0);
   EXPECT_EQ(Command()->itemText(kCmdDrawButton), "Draw");

@@ -4,7 +4,9 @@
 
 #include "platform/dialog.h"
 #include "platform/handles.h"
+#include "platform/imagedc.h"
 #include "shell/dialogs.h"
+#include "view/drawing.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -157,6 +159,64 @@ TEST_F(ViewTest, RunDrawsAndStopsItselfAtTheEnd) {
   EXPECT_EQ(view->grab().toImage().convertToFormat(QImage::Format_RGB32), view->image());
 }
 
+// However many ticks a timer event runs, the run is that of one tick after the
+// other: the same picture, the same last points and variables (two views drawing
+// at once share the time, which changes nothing either).
+TEST_F(ViewTest, ARunInTheWindowIsItsTicksInARow) {
+  MakeHenon();
+  ViewWindow* other = OpenView(kView2D);
+  ASSERT_NE(other, nullptr);
+  other->state().dwNumPoints = 100000;
+  struct Case {
+    const char* name;
+    uint16_t type, mode;
+    uint32_t points;
+  };
+  for (const Case& c : {Case{"2D points", kView2D, kModePoints, 60000},
+                        Case{"2D lines", kView2D, kModeLines, 3000},
+                        Case{"3D points", kView3D, kModePoints, 20000},
+                        Case{"2D polygons", kView2D, kModePolygons, 300},
+                        Case{"bifurcation", kViewBifurcation, kModePoints, 300}}) {
+    SCOPED_TRACE(c.name);
+    const uint16_t attr = c.type == kViewBifurcation ? MakeLogistic()
+                          : c.type == kView3D
+                              ? MakeAttractor({"x'=-y-z", "y'=x+a*y", "z'=b+z*(x-c)"},
+                                              {{'a', 0.2}, {'b', 0.2}, {'c', 5.7}})
+                              : MakeHenon();
+    ViewWindow* view = OpenView(c.type);
+    ASSERT_NE(view, nullptr);
+    ViewState& v = view->state();
+    v.wMode = c.mode;
+    v.dwNumPoints = c.points;
+    v.dwUF = 50;
+    view->drawStart();
+    if (!other->timerRunning()) other->drawStart();
+    ASSERT_TRUE(RunToEnd(view));
+    const QImage shown = view->image();
+    double points[kMaxStarts * kCoords];
+    std::memcpy(points, Attractor[attr].dPoint, sizeof points);
+    const double x = GETVALUE(Attractor[attr].hVarConstList, 'x');  // NaN where it diverged
+
+    QImage alone(shown.size(), QImage::Format_RGB32);
+    {
+      ImageDC dc(alone);
+      ASSERT_TRUE(StartRun(v, dc));
+    }
+    for (bool ended = false; !ended;) {
+      ImageDC dc(alone);
+      ended = DrawTick(v, dc);
+    }
+    StopRun(v);
+    EXPECT_EQ(shown, alone);
+    EXPECT_EQ(std::memcmp(points, Attractor[attr].dPoint, sizeof points), 0);
+    const double after = GETVALUE(Attractor[attr].hVarConstList, 'x');
+    EXPECT_EQ(std::memcmp(&after, &x, sizeof x), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->grab().toImage().convertToFormat(QImage::Format_RGB32), shown);
+  }
+  other->drawStop();
+}
+
 TEST_F(ViewTest, OneViewOfAnAttractorDrawsAtATimeAndOthersRunBeside) {
   MakeHenon();
   ViewWindow* a = OpenView(kView2D);
@@ -258,7 +318,9 @@ TEST_F(ViewTest, ZoomIsAbandonedWithoutTheButtonAndIgnoredIn3D) {
 TEST_F(ViewTest, ResizingKeepsThePictureAndRestartsASweep) {
   MakeLogistic();
   ViewWindow* view = OpenView(kViewBifurcation);
-  view->state().dwNumPoints = 50;
+  // Columns long enough that no timer event can finish the sweep (at most 4 ms of
+  // ticks of 20 000 steps each); short ones once it has restarted.
+  view->state().dwNumPoints = 100000;
   view->state().dwUF = 10;
   view->drawStart();
   while (view->state().wProgress < 40) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -270,6 +332,7 @@ TEST_F(ViewTest, ResizingKeepsThePictureAndRestartsASweep) {
   EXPECT_EQ(view->state().heightpix, view->height());
   EXPECT_LT(view->state().wProgress, 40);  // started again at column 0
   EXPECT_EQ(view->image().copy(before.rect()), before);
+  view->state().dwNumPoints = 50;
   ASSERT_TRUE(RunToEnd(view));
   EXPECT_EQ(view->state().wProgress, view->width());
 }

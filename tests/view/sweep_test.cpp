@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "formula/jit.h"
 #include "support/model_fixture.h"
 #include "view/drawing.h"
 #include "view/iterate.h"
@@ -102,19 +103,28 @@ TEST_P(SweepTest, WholeSweepOnThreadsDrawsTheTickByTickPicture) {
   }
   const End tickEnd = Finish(v);
   StopRun(v);
-  // The whole sweep at once, with column writes.
-  GridDC whole(c.width, surfaceH, true);
-  ASSERT_TRUE(StartRun(v, whole));
-  EXPECT_TRUE(DrawWholeSweep(v, whole, c.threads));
-  EXPECT_EQ(v.wProgress, c.width);
-  EXPECT_TRUE(DrawTick(v, whole));  // the tick after the last column ends the run
-  const End wholeEnd = Finish(v);
-  StopRun(v);
-  EXPECT_TRUE(wholeEnd == tickEnd);
-  EXPECT_TRUE(ticks.pixels() == whole.pixels());
-  size_t red = 0;
-  for (COLORREF p : whole.pixels()) red += p == RGB(255, 0, 0);
-  EXPECT_GE(red, size_t(c.width));  // a picture, not two empty ones
+  // The whole sweep at once, with column writes, on the vector code of every
+  // instruction set the processor has (lanes and mapping).
+  std::vector<jit::LaneIsa> isas = {jit::LaneIsa::kNone};
+  for (jit::LaneIsa isa : {jit::LaneIsa::kSse2, jit::LaneIsa::kAvx2, jit::LaneIsa::kAvx512})
+    if (isa <= jit::LaneIsaHere()) isas.push_back(isa);
+  for (jit::LaneIsa isa : isas) {
+    SCOPED_TRACE("vector code " + std::to_string(int(isa)));
+    jit::LimitLaneIsa(isa);
+    GridDC whole(c.width, surfaceH, true);
+    ASSERT_TRUE(StartRun(v, whole));
+    EXPECT_TRUE(DrawWholeSweep(v, whole, c.threads));
+    EXPECT_EQ(v.wProgress, c.width);
+    EXPECT_TRUE(DrawTick(v, whole));  // the tick after the last column ends the run
+    const End wholeEnd = Finish(v);
+    StopRun(v);
+    EXPECT_TRUE(wholeEnd == tickEnd);
+    EXPECT_TRUE(ticks.pixels() == whole.pixels());
+    size_t red = 0;
+    for (COLORREF p : whole.pixels()) red += p == RGB(255, 0, 0);
+    EXPECT_GE(red, size_t(c.width));  // a picture, not two empty ones
+  }
+  jit::LimitLaneIsa(jit::LaneIsa::kAvx512);
 }
 
 // A sweep stopped part way has drawn a prefix of the columns, and the ticks that

@@ -25,9 +25,12 @@ size_t ExtensionStart(const std::string& path) {
   return dot;
 }
 
-// The picture's bytes in format: PNG by our own encoder, the rest by Qt's.
-bool Encode(const QImage& rgb, const QByteArray& format, QByteArray& bytes, std::string& reason) {
-  if (format == "png") return EncodePng(rgb, bytes, reason);
+// The picture's bytes in format: PNG by our own encoder straight from the
+// picture, the rest by Qt's from an 8-bit RGB copy.
+bool Encode(const QImage& image, const QByteArray& format, QByteArray& bytes,
+            std::string& reason) {
+  if (format == "png") return EncodePng(image, bytes, reason);
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, format);
@@ -62,11 +65,10 @@ QByteArray ImageFormatFor(const std::string& path) {
 }
 
 bool WriteImage(const QImage& image, const std::string& path, std::string& reason) {
-  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
   // Encoded whole first, then written the one way every save is written: a device
   // or FIFO directly, a file through a temporary file that replaces it when complete.
   QByteArray bytes;
-  if (!Encode(rgb, ImageFormatFor(path), bytes, reason)) return false;
+  if (!Encode(image, ImageFormatFor(path), bytes, reason)) return false;
   if (path == "-") {
     QFile out;
     if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly) || out.write(bytes) != bytes.size() ||

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <QImage>
+#include <QSysInfo>
 #include <csetjmp>
 #include <cstring>
 
@@ -32,7 +33,7 @@ void Flush(png_structp) {}
 void Quiet(png_structp, png_const_charp) {}
 
 // Everything between setjmp and the longjmp is plain data: no destructor is skipped.
-bool Encode(const QImage& rgb, Sink& sink) {
+bool Encode(const QImage& image, Sink& sink) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, Fail, Quiet);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -41,19 +42,25 @@ bool Encode(const QImage& rgb, Sink& sink) {
     return false;
   }
   png_set_write_fn(png, &sink, Append, Flush);
-  png_set_IHDR(png, info, png_uint_32(rgb.width()), png_uint_32(rgb.height()), 8,
+  png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  if (rgb.dotsPerMeterX() > 0 && rgb.dotsPerMeterY() > 0)
-    png_set_pHYs(png, info, png_uint_32(rgb.dotsPerMeterX()), png_uint_32(rgb.dotsPerMeterY()),
-                 PNG_RESOLUTION_METER);
+  if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0)
+    png_set_pHYs(png, info, png_uint_32(image.dotsPerMeterX()),
+                 png_uint_32(image.dotsPerMeterY()), PNG_RESOLUTION_METER);
   // A white row above a white row filters to zeros; the runs of zeros and of
   // repeated colours are what run-length deflate is for.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_set_compression_strategy(png, Z_RLE);
   png_write_info(png, info);
-  for (int y = 0; y < rgb.height(); ++y)
-    png_write_row(png, const_cast<png_bytep>(rgb.constScanLine(y)));
+  // The 32-bit words 0xffRRGGBB lie in memory as B, G, R, 0xff: libpng takes
+  // them as they are, swaps to RGB and drops the fourth byte row by row.
+  if (image.format() == QImage::Format_RGB32) {
+    png_set_bgr(png);
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
+  }
+  for (int y = 0; y < image.height(); ++y)
+    png_write_row(png, const_cast<png_bytep>(image.constScanLine(y)));
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;
@@ -61,13 +68,17 @@ bool Encode(const QImage& rgb, Sink& sink) {
 
 }  // namespace
 
-bool EncodePng(const QImage& rgb, QByteArray& out, std::string& reason) {
-  if (rgb.format() != QImage::Format_RGB888 || rgb.isNull()) {
+bool EncodePng(const QImage& image, QByteArray& out, std::string& reason) {
+  if (image.isNull()) {
     reason = "no picture to encode";
     return false;
   }
   Sink sink{&out, {}};
-  if (Encode(rgb, sink)) return true;
+  const bool direct = image.format() == QImage::Format_RGB888 ||
+                      (image.format() == QImage::Format_RGB32 &&
+                       QSysInfo::ByteOrder == QSysInfo::LittleEndian);
+  if (direct ? Encode(image, sink) : Encode(image.convertToFormat(QImage::Format_RGB888), sink))
+    return true;
   reason = sink.message[0] ? sink.message : "out of memory";
   return false;
 }

@@ -10,6 +10,7 @@
 
 class QImage;
 
-// Appends the PNG of rgb (Format_RGB888) to out: 8-bit RGB, its dots per metre
-// kept, like Qt's own. False with the reason (out then holds nothing usable).
-bool EncodePng(const QImage& rgb, QByteArray& out, std::string& reason);
+// Appends the PNG of image (Format_RGB32 and Format_RGB888 read as they lie,
+// any other format through an RGB888 copy) to out: 8-bit RGB, its dots per metre kept, like Qt's own.
+// False with the reason (out then holds nothing usable).
+bool EncodePng(const QImage& image, QByteArray& out, std::string& reason);

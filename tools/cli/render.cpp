@@ -16,6 +16,7 @@
 #include "tools/cli/progress.h"
 #include "tools/cli/session.h"
 #include "view/drawing.h"
+#include "view/orbits.h"
 #include "view/sweep.h"
 #include "view/viewstate.h"
 
@@ -100,16 +101,23 @@ RunEnd DrawRun(ViewState& v, QImage& image, bool axis, Progress& progress) {
     started = StartRun(v, dc);
   }
   RunEnd end = RunEnd::kNotStarted;
+  // The columns of a sweep, or the orbits of a 2D or 3D run, on every core
+  // (TARVOL_THREADS=N: on N threads), the picture as the ticks would draw it;
+  // the tick loop below then ends the run (and draws what is left to ticks).
+  const char* threadsSet = std::getenv("TARVOL_THREADS");
+  const unsigned threads = threadsSet ? unsigned(std::strtoul(threadsSet, nullptr, 10)) : 0;
   if (started && v.wType == kViewBifurcation) {
-    // The columns on every core (TARVOL_THREADS=N: on N threads), the picture as
-    // the ticks would draw it; the tick loop below then ends the run.
-    const char* threads = std::getenv("TARVOL_THREADS");
     ImageDC dc(image);
-    DrawWholeSweep(v, dc, threads ? unsigned(std::strtoul(threads, nullptr, 10)) : 0,
-                   [&](unsigned done) {
-                     progress.update(done, v.widthpix);
-                     return progress.interrupted();
-                   });
+    DrawWholeSweep(v, dc, threads, [&](unsigned done) {
+      progress.update(done, v.widthpix);
+      return progress.interrupted();
+    });
+  } else if (started) {
+    ImageDC dc(image);
+    DrawWholeOrbits(v, dc, threads, [&] {
+      progress.update(v.dwActPoint, v.dwNumPoints);
+      return progress.interrupted();
+    });
   }
   if (started) {
     end = RunEnd::kCut;

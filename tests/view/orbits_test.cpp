@@ -1,0 +1,110 @@
+#include "view/orbits.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/model_fixture.h"
+#include "support/recording_dc.h"
+#include "view/drawing.h"
+
+namespace {
+
+struct OrbitCase {
+  const char* name;
+  uint16_t type, mode;
+  int starts;  // orbits
+  uint32_t points;
+  unsigned threads;
+};
+
+void PrintTo(const OrbitCase& c, std::ostream* os) { *os << c.name; }
+
+// What a run leaves behind besides the picture.
+struct End {
+  std::vector<double> points;
+  double x, y, z;
+  bool operator==(const End& o) const {
+    return points.size() == o.points.size() &&
+           std::memcmp(points.data(), o.points.data(), points.size() * sizeof(double)) == 0 &&
+           std::memcmp(&x, &o.x, 3 * sizeof(double)) == 0;
+  }
+};
+
+class OrbitsTest : public ModelTest, public ::testing::WithParamInterface<OrbitCase> {
+ protected:
+  ViewState& Open(const OrbitCase& c) {
+    MakeAttractor({"x=sin(a*y)+z*cos(a*x)", "y=sin(b*x)+0.7*cos(b*y)", "z=x*y-1"},
+                  {{'a', -1.4}, {'b', 1.6}});
+    attraktor& a = Attractor[ActAttraktor];
+    a.wNumStart = uint16_t(c.starts - 1);
+    for (int s = 0; s < c.starts; ++s)
+      for (int i = 0; i < 3; ++i) a.dStart[s * kCoords + i] = 0.1 + 0.01 * s + 0.001 * i;
+    ui.viewWidth = 120;
+    ui.viewHeight = 90;
+    const HWND h = NewView(c.type);
+    EXPECT_NE(h, 0);
+    ViewState& v = *ui.viewState(h);
+    v.wMode = c.mode;
+    v.dwNumPoints = c.points;
+    if (c.type == kView2D) {
+      representation& r = a.repr[v.wWin];
+      r.dConMin = r.dVarMin = -2.5;
+      r.dConMax = r.dVarMax = 2.5;
+    }
+    return v;
+  }
+  static End Finish(const ViewState& v) {
+    const attraktor& a = Attractor[v.wAttr];
+    return End{std::vector<double>(a.dPoint, a.dPoint + kMaxStarts * kCoords),
+               GETVALUE(a.hVarConstList, 'x'), GETVALUE(a.hVarConstList, 'y'),
+               GETVALUE(a.hVarConstList, 'z')};
+  }
+};
+
+}  // namespace
+
+// The orbits on threads draw the calls of the tick-by-tick run, in its order,
+// and leave the points and the variables as it does; stopped part way, the ticks
+// finish the same run.
+TEST_P(OrbitsTest, WholeRunOnThreadsIsTheTickByTickRun) {
+  const OrbitCase& c = GetParam();
+  ViewState& v = Open(c);
+  RecordingDC ticks;
+  ASSERT_TRUE(StartRun(v, ticks));
+  for (int n = 0; !DrawTick(v, ticks) && n < 1000000; ++n) {
+  }
+  const End tickEnd = Finish(v);
+  StopRun(v);
+
+  for (bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped ? "stopped, then ticks" : "whole");
+    RecordingDC whole;
+    ASSERT_TRUE(StartRun(v, whole));
+    int polls = 0;
+    const bool ended = DrawWholeOrbits(v, whole, c.threads, [&] { return stopped && ++polls == 1; });
+    EXPECT_EQ(ended, !stopped);
+    if (stopped) {
+      EXPECT_LT(v.dwActPoint, v.dwNumPoints);
+    }
+    while (!DrawTick(v, whole)) {
+    }
+    EXPECT_TRUE(Finish(v) == tickEnd);
+    StopRun(v);
+    ASSERT_EQ(whole.calls.size(), ticks.calls.size());
+    EXPECT_TRUE(whole.calls == ticks.calls);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, OrbitsTest,
+    ::testing::Values(
+        // More orbits than threads, pieces not a multiple of anything.
+        OrbitCase{"plane", kView2D, kModePoints, 5, 20001, 2},
+        OrbitCase{"one", kView2D, kModePoints, 1, 20001, 4},
+        OrbitCase{"all", kView2D, kModePoints, 8, 20000, 0},
+        // 3D, its first tick drawing the cube.
+        OrbitCase{"solid", kView3D, kModeCube, 3, 20001, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
