@@ -274,13 +274,17 @@ uint16_t LoadIntoNewSlot(const std::string& path, const std::span<const uint8_t>
   if (!NewAttractor(1)) return 0;
   const uint16_t slot = uint16_t(ActAttraktor);
 
-  // Gives the slot back; closing it activates the lowest-numbered open attractor.
+  // Gives the slot back. Closing it activates the lowest-numbered open attractor;
+  // the one active before is made active again, since its view stays the active
+  // one and the menu's commands must go on acting on what the user looks at.
   // The new slot never had a menu entry: with the attractor active before set back
-  // first, the activation takes the check mark from that one's entry.
+  // first, the activations move the check mark between real entries only.
   const auto refuse = [&](const char* text) -> uint16_t {
     if (text) ui.messageBox(hwndFrame, text, "Information", MB_OK);
     ActAttraktor = previous;
     CloseAttractor(slot);
+    if (previous >= 0 && previous < kMaxAttractors && Attractor[previous].bUsed != kSlotFree)
+      ActivateAttractor(uint16_t(previous));
     return 0;
   };
 

@@ -39,6 +39,8 @@ enum : int {
 enum : int { IDM_CONTROL = 60, IDM_JUSTIFY = 61, IDM_DRAW = 62 };
 // The menu's later entries: the picture as a file, its density, the zoom undone.
 enum : int { IDM_SAVEPICTURE = 63, IDM_DENSITY = 64, IDM_ZOOMBACK = 65 };
+// After them: the Lyapunov exponents of the view's attractor.
+enum : int { IDM_LYAPUNOV = 66 };
 
 // One item of a pop-up: a command with its text ("&Tile\tCtrl+T": "&" before the
 // access letter, "\t" before the shortcut hint), or a separator (id 0).

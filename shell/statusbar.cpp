@@ -28,12 +28,13 @@ QString Pace(double perSecond) {
 }  // namespace
 
 QString StatusText(const QString& title, const DrawingProgress& p, double stepsPerSecond) {
-  QString text = title + QLatin1String(": ");
-  if (!p.drawing) return text + QLatin1String(p.state);
-  text += QLatin1String("drawing, ") + Count(p.done);
+  QString text = title + QLatin1String(": ") + QLatin1String(p.drawing ? "drawing" : p.state);
+  // A paused or finished run still says how far it came.
+  if (!p.drawing && p.done == 0) return text;
+  text += QLatin1String(", ") + Count(p.done);
   if (p.total) text += QLatin1String(" of ") + Count(p.total);
   text += QLatin1Char(' ') + QLatin1String(p.unit);
-  if (stepsPerSecond >= 0) text += QLatin1String(", ") + Pace(stepsPerSecond);
+  if (p.drawing && stepsPerSecond >= 0) text += QLatin1String(", ") + Pace(stepsPerSecond);
   return text;
 }
 

@@ -31,7 +31,8 @@ class ProgressSource {
   virtual DrawingProgress progress() const = 0;
 };
 
-// "title: drawing, 1,200 of 5,000 points, 3.40 M steps/s", or "title: idle".
+// "title: drawing, 1,200 of 5,000 points, 3.40 M steps/s", "title: paused, 5,000 steps"
+// (a run that stands still says how far it came), or "title: idle".
 // A pace below 0 is not known yet and left out.
 QString StatusText(const QString& title, const DrawingProgress& p, double stepsPerSecond);
 

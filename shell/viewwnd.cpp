@@ -9,11 +9,15 @@
 #include <QTimerEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "model/extern.h"
 #include "model/frontend.h"
 #include "model/lifecycle.h"
 #include "platform/handles.h"
+#include "platform/messagebox.h"
 #include "shell/dialogs.h"
 #include "shell/densitywnd.h"
 #include "shell/dirtydc.h"
@@ -21,10 +25,36 @@
 #include "shell/resources.h"
 #include "view/drawing.h"
 #include "view/iterate.h"
+#include "view/lyapunov.h"
 
 namespace {
 
 uint16_t Pixels(int n) { return uint16_t(std::clamp(n, 0, 0xffff)); }
+
+// What the Lyapunov exponents' box says: the spectrum, largest first, and the
+// dimension, numbers as the dialogs write them ("%lf").
+std::string LyapunovText(const LyapunovResult& r) {
+  char line[160];
+  if (!r.ok) {
+    std::snprintf(line, sizeof line,
+                  "The orbit of the active start point leaves the finite numbers at step %llu!",
+                  static_cast<unsigned long long>(r.failedStep));
+    return line;
+  }
+  std::string text = std::string("Lyapunov exponents of the active start point (per ") +
+                     (r.perTime ? "unit of time" : "step") + "):\n";
+  for (double e : r.exponents) {
+    std::snprintf(line, sizeof line, "\n%lf", e);
+    text += line;
+  }
+  if (std::isnan(r.kaplanYorke)) {
+    text += "\n\nNo Kaplan-Yorke dimension: the largest exponent is negative.";
+  } else {
+    std::snprintf(line, sizeof line, "\n\nKaplan-Yorke dimension: %lf", r.kaplanYorke);
+    text += line;
+  }
+  return text;
+}
 
 // The time the drawing views may take between two passes of the event loop: a
 // view runs as many ticks in one timer event as fit in its share, so that a run
@@ -183,6 +213,9 @@ void ViewWindow::command(int id, int) {
     case IDM_ZOOMBACK:
       zoomBack();
       break;
+    case IDM_LYAPUNOV:
+      startLyapunov();
+      break;
     default:
       break;
   }
@@ -247,6 +280,7 @@ std::unique_ptr<QMenu> ViewWindow::buildPopup() {
   add(IDM_SAVEPICTURE, "Save Picture...");
   add(IDM_DENSITY, "Density...");
   add(IDM_ZOOMBACK, "Zoom Back")->setEnabled(canZoomBack());
+  add(IDM_LYAPUNOV, "Lyapunov exponents...")->setEnabled(!lyapunovRunning_);
   return menu;
 }
 
@@ -341,7 +375,44 @@ void ViewWindow::closeEvent(QCloseEvent* e) {
   e->accept();
 }
 
+void ViewWindow::startLyapunov() {
+  const uint16_t wAttr = state_.wAttr;
+  attraktor& a = Attractor[wAttr];
+  if (a.bStatus != kIdle) {
+    MessageBox(this, "Stop drawing first!", "ERROR", MB_OK);
+    return;
+  }
+  if (lyapunovRunning_) return;
+  stopLyapunov();  // the thread of the last one, done by now
+  // The worker gets copies: the user may edit the attractor meanwhile.
+  LockAttractor(wAttr);
+  auto step = std::make_shared<OwnedStep>(AttractorSource(a));
+  UnlockAttractor(wAttr);
+  const uint16_t orbit = a.wActStart < kMaxStarts ? a.wActStart : 0;
+  std::vector<double> start(a.dStart + orbit * kCoords, a.dStart + orbit * kCoords + kCoords);
+  LyapunovSettings settings;
+  settings.dt = dIteration;
+  lyapunovRunning_ = true;
+  lyapunovStop_ = false;
+  lyapunov_ = std::thread([this, step, start, settings] {
+    const LyapunovResult r =
+        LyapunovSpectrum(step->Source(), start.data(), settings, &lyapunovStop_);
+    if (r.stopped) return;
+    // Back on the GUI thread; dropped with the window if it closes first.
+    QMetaObject::invokeMethod(this, [this, r] {
+      lyapunovRunning_ = false;
+      MessageBox(this, LyapunovText(r).c_str(), "Information", MB_OK | MB_ICONINFORMATION);
+    }, Qt::QueuedConnection);
+  });
+}
+
+void ViewWindow::stopLyapunov() {
+  lyapunovStop_ = true;
+  if (lyapunov_.joinable()) lyapunov_.join();
+}
+
 void ViewWindow::closeDown() {
+  stopLyapunov();
   if (closed_ || !handle_) return;
   closed_ = true;
   emit closing();

@@ -14,8 +14,10 @@
 #include <QBasicTimer>
 #include <QImage>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "shell/statusbar.h"
 #include "shell/viewcontrol.h"
@@ -53,7 +55,7 @@ class ViewWindow : public QWidget, public ViewControl, public ProgressSource {
   void paint(const std::function<void(DC&)>& draw) override;
 
   // WM_COMMAND from the right-button menu: IDM_CONTROL, IDM_JUSTIFY, IDM_DRAW, and
-  // IDM_SAVEPICTURE, IDM_DENSITY, IDM_ZOOMBACK.
+  // IDM_SAVEPICTURE, IDM_DENSITY, IDM_ZOOMBACK, IDM_LYAPUNOV.
   void command(int id, int code = 0);
 
   // A zoom or justify step has just moved the view's region (or 3D context) away
@@ -92,6 +94,10 @@ class ViewWindow : public QWidget, public ViewControl, public ProgressSource {
   void closeDown();
   // A mouse position as the zoom sees it: in device pixels, inside the client area.
   void clampedPoint(const QPointF& p, uint16_t& x, uint16_t& y) const;
+  // IDM_LYAPUNOV: the spectrum of the attractor's active start point, computed on
+  // a worker of its own and shown when it is done; refused while the attractor draws.
+  void startLyapunov();
+  void stopLyapunov();
   // The client area in device pixels at the current scale.
   QSize deviceSize(QSize logical) const;
   // Follows a new size or scale: the picture keeps what it had, widthpix and
@@ -108,6 +114,9 @@ class ViewWindow : public QWidget, public ViewControl, public ProgressSource {
   QBasicTimer timer_;
   qint64 tickNs_ = 0;  // how long a tick takes, smoothed
   bool closed_ = false;
+  std::thread lyapunov_;  // while it runs, the menu item is grayed
+  std::atomic<bool> lyapunovStop_{false};
+  bool lyapunovRunning_ = false;
 };
 
 // The view window behind a handle, or null.

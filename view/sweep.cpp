@@ -6,13 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,97 +17,9 @@
 #include "view/drawing.h"
 #include "view/iterate.h"
 #include "view/mapping.h"
+#include "view/pool.h"
 
 namespace {
-
-std::function<void(unsigned)>& ThreadStartHook() {
-  static std::function<void(unsigned)> hook;
-  return hook;
-}
-
-// Threads that live as long as the program and take one job at a time: starting
-// threads is slow here, and a render may sweep several views.
-class Pool {
- public:
-  static Pool& Shared() {
-    static Pool pool;
-    return pool;
-  }
-  // Runs job(worker) on n workers at once and waits for all of them, calling
-  // poll (if any) at once and every 50 ms meanwhile. When the system gives fewer
-  // threads than n (a process or container limit), the job runs on those it gave;
-  // with none at all, on the calling thread, polled only at its start.
-  void Run(unsigned n, const std::function<void(unsigned)>& job,
-           const std::function<void()>& poll) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (threads_.size() < n && !refused_) {
-      const unsigned index = unsigned(threads_.size());
-      try {
-        if (ThreadStartHook()) ThreadStartHook()(index);
-        threads_.emplace_back([this, index] { Work(index); });
-      } catch (const std::system_error&) {
-        refused_ = true;  // asked again on the next run
-      }
-    }
-    refused_ = false;
-    n = std::min(n, unsigned(threads_.size()));
-    if (n == 0) {
-      lock.unlock();
-      if (poll) poll();
-      job(0);
-      return;
-    }
-    job_ = &job;
-    active_ = n;
-    pending_ = n;
-    ++generation_;
-    wake_.notify_all();
-    // A poll right away, then every 50 ms until the workers are done.
-    for (bool first = true; first || !done_.wait_for(lock, std::chrono::milliseconds(50),
-                                                     [this] { return pending_ == 0; });
-         first = false)
-      if (poll) {
-        lock.unlock();
-        poll();
-        lock.lock();
-      }
-    job_ = nullptr;
-  }
-  ~Pool() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
-
- private:
-  void Work(unsigned index) {
-    uint64_t seen = 0;
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-      if (stop_) return;
-      seen = generation_;
-      if (index >= active_) continue;
-      const std::function<void(unsigned)>* job = job_;
-      lock.unlock();
-      (*job)(index);
-      lock.lock();
-      if (--pending_ == 0) done_.notify_all();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_, done_;
-  std::vector<std::thread> threads_;
-  const std::function<void(unsigned)>* job_ = nullptr;
-  uint64_t generation_ = 0;
-  unsigned active_ = 0, pending_ = 0;
-  bool stop_ = false;
-  bool refused_ = false;
-};
 
 // The positions of count recorded values (a multiple of 8) and their rows
 // trunc(x), and whether every one lies in the window (-1 < x < top: its row
@@ -225,25 +132,25 @@ __attribute__((noinline)) void MapLanes(ColumnPixels* pixels, int m, const doubl
 }  // namespace
 
 void SetSweepThreadStartHook(std::function<void(unsigned)> hook) {
-  ThreadStartHook() = std::move(hook);
+  SetPoolThreadStartHook(std::move(hook));
 }
 
-unsigned SweepThreads(unsigned threads) {
-  if (threads) return threads;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores ? cores : 1;
+unsigned SweepThreads(unsigned threads) { return PoolThreads(threads); }
+
+namespace {
+
+bool Sweepable(const ViewState& v) {
+  return v.wRun != uint16_t(kIdle) && v.wType == kViewBifurcation && v.wAttr < kMaxAttractors &&
+         v.wWin < kMaxViews && Attractor[v.wAttr].lpVarConstList;
 }
 
-bool DrawWholeSweep(ViewState& v, DC& dc, unsigned threads,
-                    const std::function<bool(unsigned)>& poll) {
-  if (v.wRun == uint16_t(kIdle) || v.wType != kViewBifurcation || v.wAttr >= kMaxAttractors ||
-      v.wWin >= kMaxViews)
-    return false;
+// Columns wProgress..end-1 on the pool, drawn in order; wProgress moves past the
+// columns drawn. Whether all of them were.
+bool SweepOnPool(ViewState& v, DC& dc, int end, unsigned threads,
+                 const std::function<bool(unsigned)>& poll) {
   attraktor& a = Attractor[v.wAttr];
-  if (!a.lpVarConstList) return false;
-  if (v.wProgress >= v.widthpix) return true;
-  const int first = v.wProgress, last = v.widthpix - 1;
-  const int columns = last - first;  // the pool's; the last one is a tick's
+  const int first = v.wProgress;
+  const int columns = end - first;
   if (columns > 0) {
     const StepSource source = AttractorSource(a);
     const int laneCell =
@@ -263,7 +170,7 @@ bool DrawWholeSweep(ViewState& v, DC& dc, unsigned threads,
     const unsigned workers = std::min(SweepThreads(threads), blocks);
     const uint32_t uf = v.dwUF, recorded = v.dwNumPoints;
     const uint16_t width = v.widthpix;
-    Pool::Shared().Run(workers, [&](unsigned) {
+    RunOnPool(workers, [&](unsigned) {
       Stepper st;  // this thread's own step state
       st.Load(source);
       constexpr uint32_t kPiece = kMapPiece;
@@ -314,8 +221,25 @@ bool DrawWholeSweep(ViewState& v, DC& dc, unsigned threads,
     v.wProgress = uint16_t(first + drawn);
     if (drawn < columns) return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool DrawWholeSweep(ViewState& v, DC& dc, unsigned threads,
+                    const std::function<bool(unsigned)>& poll) {
+  if (!Sweepable(v)) return false;
+  if (v.wProgress >= v.widthpix) return true;
+  // The pool's columns; the last one is a tick's.
+  if (!SweepOnPool(v, dc, v.widthpix - 1, threads, poll)) return false;
   // The last column, leaving the attractor as a tick does (a long column takes
   // several ticks).
   while (v.wProgress < v.widthpix && v.wRun != uint16_t(kIdle)) DrawTick(v, dc);
   return v.wProgress >= v.widthpix;
+}
+
+bool DrawSweepBand(ViewState& v, DC& dc, uint16_t end, unsigned threads,
+                   const std::function<bool(unsigned)>& poll) {
+  if (!Sweepable(v)) return false;
+  return SweepOnPool(v, dc, std::min<int>(end, v.widthpix), threads, poll);
 }

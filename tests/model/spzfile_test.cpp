@@ -432,14 +432,14 @@ TEST_F(SpzFileTest, RefusedFilesLeaveTheTableAsItWas) {
   };
 
   // Attractors in slots 0 and 2, slot 1 free, slot 2 active with a view.
-  const uint16_t first = MakeHenon("first");
+  MakeHenon("first");
   MakeHenon("second");
   const uint16_t third = MakeHenon("third");
   ASSERT_NE(NewView(kView2D), 0);
   CloseAttractor(1);
-  // What a refused load leaves: the same table, with the lowest-numbered open
-  // attractor active (as closing the new slot activates it), not the one before.
-  ActivateAttractor(first);
+  // What a refused load leaves: the same table, with the attractor active before
+  // still active (its view is still the active one), not the lowest-numbered.
+  ActivateAttractor(third);
   const std::string after = TableSnapshot(ui.menu, ui.frameTitle);
 
   for (const Case& c : cases) {

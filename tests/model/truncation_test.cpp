@@ -188,13 +188,9 @@ TEST_F(TruncationTest, EveryPrefixIsRefusedOrLoadsCleanly) {
         ASSERT_TRUE(unchanged()) << len;
       } else if (isSpz || len < 6) {
         // Refused (a formula file too short for its magic too): the message, and
-        // nothing changed but that a refused .spz leaves the lowest-numbered open
-        // attractor active.
+        // nothing changed; the attractor active before stays active.
         ASSERT_EQ(ui.messages.size(), 1u) << len;
-        if (isSpz) {
-          ASSERT_EQ(ActAttraktor, 0) << len;
-          ActivateAttractor(2);
-        }
+        ASSERT_EQ(ActAttraktor, 2) << len;
         ASSERT_TRUE(unchanged()) << len;
       } else {
         // A formula file loads the records it holds whole; the attractors stay.

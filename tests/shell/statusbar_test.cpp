@@ -14,7 +14,9 @@ TEST(StatusTextTest, SaysWhatIsDrawnHowFarAndHowFast) {
   };
   const Case cases[] = {
       {{}, -1, "V: idle"},
-      {{false, "paused", 5, 0, "steps", 5}, 9, "V: paused"},
+      {{false, "paused", 5, 0, "steps", 5}, 9, "V: paused, 5 steps"},
+      {{false, "done", 4096, 0, "steps", 4096}, -1, "V: done, 4,096 steps"},
+      {{false, "paused", 0, 0, "steps", 0}, -1, "V: paused"},
       {{true, "", 1200, 1000000, "points", 2400}, 3404000, "V: drawing, 1,200 of 1,000,000 points, 3.40 M steps/s"},
       {{true, "", 17, 640, "columns", 0}, -1, "V: drawing, 17 of 640 columns"},
       {{true, "", 123456789, 0, "steps", 123456789}, 45678, "V: drawing, 123,456,789 steps, 45.7 k steps/s"},

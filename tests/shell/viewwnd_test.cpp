@@ -113,6 +113,47 @@ TEST_F(ViewTest, PopupCaptionsFollowTheDialogsAndTheRun) {
   EXPECT_EQ(Popup(b), idle);
 }
 
+TEST_F(ViewTest, LyapunovExponentsOfTheActiveStartPointOnAWorker) {
+  const uint16_t w = MakeHenon();
+  Attractor[w].wNumStart = 1;
+  Attractor[w].wActStart = 1;  // the active start point, not start point 0
+  Attractor[w].dStart[10] = 0.1;
+  Attractor[w].dStart[11] = 0.1;
+  Attractor[w].dStart[0] = 1e300;  // start point 0 would leave the numbers at once
+  ViewWindow* view = OpenView(kView2D);
+  ASSERT_NE(view, nullptr);
+
+  // Refused while the attractor draws.
+  view->state().dwNumPoints = 1000000;
+  view->drawStart();
+  view->command(IDM_LYAPUNOV);
+  ASSERT_EQ(MessageTexts(), (std::vector<std::string>{"ERROR: Stop drawing first!"}));
+  view->command(IDM_DRAW);  // STOP
+  messages.clear();
+
+  view->command(IDM_LYAPUNOV);
+  EXPECT_EQ(Popup(view, 1).back(), "66 Lyapunov exponents... (grayed)");  // one at a time
+  QTRY_VERIFY_WITH_TIMEOUT(!messages.empty(), 60000);
+  EXPECT_EQ(messages[0].caption, "Information");
+  const std::string& text = messages[0].text;
+  EXPECT_EQ(text.rfind("Lyapunov exponents of the active start point (per step):\n\n0.4", 0), 0u)
+      << text;
+  EXPECT_NE(text.find("\n-1.62"), std::string::npos) << text;
+  EXPECT_NE(text.find("Kaplan-Yorke dimension: 1.25"), std::string::npos) << text;
+  EXPECT_EQ(Popup(view, 1).back(), "66 Lyapunov exponents...");
+}
+
+TEST_F(ViewTest, ClosingAViewEndsItsLyapunovWorker) {
+  MakeHenon();
+  ViewWindow* view = OpenView(kView2D);
+  ASSERT_NE(view, nullptr);
+  view->command(IDM_LYAPUNOV);
+  view->subWindow()->close();  // joins the worker; its answer is dropped with the window
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(ViewTest, RightButtonShowsTheMenuOnlyInTheFocusedView) {
   MakeHenon();
   ViewWindow* first = OpenView(kView2D);
@@ -382,7 +423,7 @@ TEST_F(ViewTest, ZoomBackReturnsExactlyThroughZoomsAndJustifySteps) {
   MakeAttractor({"x=y+1-a*x^2", "y=x*b", "z=x*y"}, {{'a', 1.4}, {'b', 0.3}});
   ViewWindow* flat = OpenView(kView2D);
   const std::vector<std::string> empty = {"63 Save Picture...", "64 Density...",
-                                          "65 Zoom Back (grayed)"};
+                                          "65 Zoom Back (grayed)", "66 Lyapunov exponents..."};
   EXPECT_EQ(Popup(flat, 1), empty);
   flat->command(IDM_ZOOMBACK);  // nothing to go back to
   EXPECT_FALSE(flat->timerRunning());

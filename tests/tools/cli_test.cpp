@@ -30,27 +30,16 @@
 #include <vector>
 
 #include "support/spz_builder.h"
+#include "tools/cli_run.h"
 #include "view/dc.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string ReadText(const std::string& path) {
-  const spz::Bytes b = spz::ReadBytes(path);
-  return std::string(b.begin(), b.end());
-}
+using cli::Quote;
+using cli::ReadText;
+using cli::Result;
 
 // Polls until done() holds. The bound is reached only by a hung tool, never by a
 // slow machine.
@@ -94,46 +83,12 @@ bool Pixel(double v, double lo, double hi, int size, int& pix) {
   return pix >= 0 && pix < size;
 }
 
-class CliTest : public ::testing::Test {
+class CliTest : public cli::ToolTest {
  protected:
-  std::string dir_;
-
-  void SetUp() override {
-    char tmpl[] = "/tmp/tarvol-cli-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
   std::string Write(const std::string& name, const spz::Bytes& bytes) const {
     const std::string p = Path(name);
     EXPECT_TRUE(spz::WriteBytes(p, bytes));
     return p;
-  }
-
-  Result Run(const std::vector<std::string>& args) const { return RunShell("", args, ""); }
-  // The tool in a shell line: before it (a pipe "cat f |"), after it ("<f").
-  Result RunShell(const std::string& before, const std::vector<std::string>& args,
-                  const std::string& after) const {
-    const std::string errPath = Path("stderr.txt");
-    std::string cmd = "cd " + Quote(dir_) + " && " + before + Quote(TARVOL_CLI);
-    for (const std::string& a : args) cmd += " " + Quote(a);
-    cmd += " " + after + " 2>" + Quote(errPath);
-    Result r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) return r;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.err = ReadText(errPath);
-    return r;
   }
 
   QJsonObject Info(const std::string& file) const {
@@ -1464,6 +1419,212 @@ TEST_F(CliTest, DensityOptionsAreChecked) {
   const QImage image(QString::fromStdString(Path("x.png")));
   ASSERT_EQ(image.size(), QSize(80, 60));
   EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, 0u);  // grey's first entry: black
+}
+
+// --- lyapunov, search, render --lyapunov-map ---------------------------------------------
+
+QJsonObject ParseObject(const std::string& text) {
+  QJsonParseError error{};
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError) << text;
+  return doc.object();
+}
+
+TEST_F(CliTest, LyapunovPrintsTheSpectrumAsOneJsonObject) {
+  ASSERT_EQ(Run({"make", "--formula", "x=y+1-a*x^2", "--formula", "y=b*x", "--const", "a=1.4",
+                 "--const", "b=0.3", "--start", "5,5", "--start", "0.1,0.1", "--out", "h.spz"})
+                .code,
+            0);
+  ASSERT_EQ(Run({"make", "--formula", "x'=s*(y-x)", "--formula", "y'=x*(r-z)-y", "--formula",
+                 "z'=x*y-b*z", "--const", "s=10", "--const", "r=28", "--const",
+                 "b=2.6666666666666667", "--start", "1,1,20", "--out", "lorenz.spz"})
+                .code,
+            0);
+  ASSERT_EQ(Run({"make", "--formula", "x=k*x*(1-x)", "--const", "k=2.5", "--start", "0.1",
+                 "--out", "fixed.spz"})
+                .code,
+            0);
+
+  Result r = Run({"lyapunov", "h.spz", "--orbit", "1", "--steps", "300000"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  QJsonObject o = ParseObject(r.out);
+  EXPECT_EQ(o.keys(), (QStringList{"exponents", "kaplan_yorke", "orbit", "per", "steps",
+                                   "transient"}));
+  ASSERT_EQ(o["exponents"].toArray().size(), 2);
+  EXPECT_NEAR(o["exponents"][0].toDouble(), 0.4192, 0.005);
+  EXPECT_NEAR(o["exponents"][1].toDouble(), -1.6232, 0.005);
+  EXPECT_NEAR(o["kaplan_yorke"].toDouble(), 1 + 0.4192 / 1.6232, 0.01);
+  EXPECT_EQ(o["per"].toString(), "step");
+  EXPECT_EQ(o["steps"].toInteger(), 300000);
+  EXPECT_EQ(o["transient"].toInteger(), 1000);
+  EXPECT_EQ(o["orbit"].toInteger(), 1);
+
+  // A flow per unit of time, the step from --step.
+  r = RunShell("cat lorenz.spz | ", {"lyapunov", "-", "--step", "0.001", "--steps", "300000"}, "");
+  ASSERT_EQ(r.code, 0) << r.err;
+  o = ParseObject(r.out);
+  EXPECT_EQ(o["per"].toString(), "time");
+  EXPECT_NEAR(o["exponents"][0].toDouble(), 0.906, 0.05 * 0.906);
+
+  // A stable fixed point: negative, and no dimension.
+  r = Run({"lyapunov", "fixed.spz", "--transient", "0"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  o = ParseObject(r.out);
+  EXPECT_NEAR(o["exponents"][0].toDouble(), std::log(0.5), 1e-3);
+  EXPECT_TRUE(o["kaplan_yorke"].isNull());
+
+  // Start point 0 leaves the finite numbers: no JSON, the step named.
+  r = Run({"lyapunov", "h.spz"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("h.spz: orbit 0 leaves the finite numbers at step "), std::string::npos)
+      << r.err;
+
+  EXPECT_EQ(Run({"lyapunov", "h.spz", "--orbit", "2"}).code, 1);  // the file has two
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"lyapunov", "h.spz", "--orbit", "8"},
+        {"lyapunov", "h.spz", "--steps", "0"},
+        {"lyapunov", "h.spz", "--transient", "-1"},
+        {"lyapunov", "h.spz", "--step", "nan"},
+        {"lyapunov"}}) {
+    r = Run(bad);
+    EXPECT_EQ(r.code, 2) << bad.back() << ": " << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(CliTest, SearchFindsTheSameCodesOnAnyNumberOfThreads) {
+  const struct {
+    const char* kind;
+    const char* count;
+  } kinds[] = {{"quadratic2d", "4"}, {"flow3d", "2"}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.kind);
+    std::vector<std::string> codes[2];
+    const char* threads[2] = {"TARVOL_THREADS=1 ", "TARVOL_THREADS=5 "};
+    for (int t = 0; t < 2; ++t) {
+      const std::string dir = std::string(k.kind) + std::to_string(t);
+      const Result r = RunShell(threads[t], {"search", "--kind", k.kind, "--count", k.count,
+                                             "--seed", "7", "--size", "64x48", "--out", dir},
+                                "");
+      ASSERT_EQ(r.code, 0) << r.err;
+      for (const std::string& line : Lines(r.out)) {
+        const QJsonObject o = ParseObject(line);
+        EXPECT_EQ(o.keys(), (QStringList{"code", "exponents", "file", "kaplan_yorke"}));
+        const std::string code = o["code"].toString().toStdString();
+        codes[t].push_back(code);
+        EXPECT_EQ(o["file"].toString().toStdString(), dir + "/" + code + ".spz");
+        EXPECT_GE(o["exponents"][0].toDouble(), 0.005);
+        EXPECT_FALSE(QImage(QString::fromStdString(Path(dir + "/" + code + ".png"))).isNull());
+        // The file is the system: its own orbit is chaotic too.
+        const Result again = Run({"lyapunov", dir + "/" + code + ".spz", "--steps", "20000"});
+        ASSERT_EQ(again.code, 0) << again.err;
+        EXPECT_GT(ParseObject(again.out)["exponents"][0].toDouble(), 0) << code;
+      }
+    }
+    EXPECT_EQ(codes[0].size(), size_t(std::atoi(k.count)));
+    EXPECT_EQ(codes[0], codes[1]);
+    // The density pictures too are the same, whatever the threads.
+    for (const std::string& code : codes[0])
+      EXPECT_TRUE(spz::ReadBytes(Path(std::string(k.kind) + "0/" + code + ".png")) ==
+                  spz::ReadBytes(Path(std::string(k.kind) + "1/" + code + ".png")))
+          << code;
+  }
+  // Another seed, other systems.
+  const Result other = Run({"search", "--kind", "quadratic2d", "--count", "1", "--seed", "8",
+                            "--size", "64x48", "--out", "other"});
+  ASSERT_EQ(other.code, 0) << other.err;
+  const Result first = Run({"search", "--kind", "quadratic2d", "--count", "1", "--seed", "7",
+                            "--size", "64x48", "--out", "first"});
+  EXPECT_NE(ParseObject(other.out)["code"], ParseObject(first.out)["code"]);
+
+  const Result few = Run({"search", "--kind", "cubic2d", "--tries", "3", "--out", "few"});
+  EXPECT_EQ(few.code, 0) << few.err;
+  EXPECT_NE(few.err.find("in 3 candidates"), std::string::npos) << few.err;
+  EXPECT_EQ(Run({"search", "--kind", "quartic2d", "--out", "x"}).code, 2);
+  EXPECT_EQ(Run({"search", "--kind", "cubic2d"}).code, 2);
+}
+
+TEST_F(CliTest, SearchKeepsTheHitsWrittenWhenInterrupted) {
+  // A search for more hits than it finds in a while, stopped with SIGINT once its
+  // first hit is out.
+  const std::string cmd = "cd " + Quote(dir_) + " && exec " + Quote(TARVOL_CLI) +
+                          " search --kind quadratic2d --count 1000000 --size 64x48 --out hits"
+                          " >out.txt 2>err.txt";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Wait for a hit (a condition, not a time).
+  for (;;) {
+    if (ReadText(Path("out.txt")).find('\n') != std::string::npos) break;
+    int status;
+    ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the search ended by itself";
+    usleep(10000);
+  }
+  kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  const std::vector<std::string> hits = Lines(ReadText(Path("out.txt")));
+  ASSERT_FALSE(hits.empty());
+  EXPECT_NE(ReadText(Path("err.txt")).find("interrupted; " + std::to_string(hits.size()) +
+                                           " hits written in hits"),
+            std::string::npos);
+  // Every hit printed is whole on disk, and nothing else is.
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(Path("hits"))) files.push_back(e.path().filename());
+  EXPECT_EQ(files.size(), 2 * hits.size());
+  for (const std::string& line : hits) {
+    const std::string file = ParseObject(line)["file"].toString().toStdString();
+    EXPECT_EQ(Info(file)["dimension"].toInt(), 2);
+  }
+}
+
+TEST_F(CliTest, LyapunovMapIsNegativeExactlyInTheLogisticMapsWindows) {
+  // r across 2.5..4 in 1500 columns: column c is r = 2.5 + c / 1000. The second
+  // constant changes nothing, so every row is the same.
+  ASSERT_EQ(Run({"make", "--formula", "x=r*x*(1-x)+0*c", "--start", "0.3", "--view",
+                 "bifurcation", "--con", "r", "--region", "2.5,4,0,1", "--uf", "500", "--points",
+                 "3000", "--out", "logistic.spz"})
+                .code,
+            0);
+  const Result r = Run({"render", "--lyapunov-map", "--con2", "c", "--range2", "-1,1", "--size",
+                        "1500x3", "logistic.spz"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const QImage map(QString::fromStdString(Path("logistic-lyapunov.png")));
+  ASSERT_EQ(map.size(), QSize(1500, 3));
+  auto column = [](double rValue) { return int(std::lround((rValue - 2.5) * 1000)); };
+  // Blue: a negative exponent (a point or a cycle); red or yellow: chaos.
+  auto negative = [&](double rValue) {
+    const QRgb p = map.pixel(column(rValue), 1);
+    return qBlue(p) == 255 && qRed(p) < 255;
+  };
+  auto positive = [&](double rValue) {
+    const QRgb p = map.pixel(column(rValue), 1);
+    return qRed(p) == 255 && qBlue(p) < 255;
+  };
+  for (double v : {2.6, 2.8, 2.95, 3.2, 3.5, 3.55, 3.74, 3.831, 3.835, 3.84})
+    EXPECT_TRUE(negative(v)) << "r = " << v;
+  for (double v : {3.6, 3.7, 3.8, 3.82, 3.86, 3.9, 3.95, 3.99})
+    EXPECT_TRUE(positive(v)) << "r = " << v;
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(map.pixel(100, row), map.pixel(100, 1));
+
+  // Usage: the second constant must be another constant of the formulas.
+  EXPECT_EQ(Run({"render", "--lyapunov-map", "--con2", "r", "--range2", "0,1", "logistic.spz"}).code, 2);
+  EXPECT_EQ(Run({"render", "--lyapunov-map", "--con2", "q", "--range2", "0,1", "logistic.spz"}).code, 2);
+  EXPECT_EQ(Run({"render", "--lyapunov-map", "--con2", "c", "logistic.spz"}).code, 2);
+  EXPECT_EQ(Run({"render", "--lyapunov-map", "--con2", "c", "--range2", "1,1", "logistic.spz"}).code, 2);
 }
 
 }  // namespace

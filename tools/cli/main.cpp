@@ -26,6 +26,8 @@ const char kMainHelp[] =
     "Commands:\n"
     "  render FILE.spz [--view N] [--size WxH] [--axis] [--fit] [--step H] [--out FILE]\n"
     "                                   draw views as pictures (png, jpg, bmp, ppm)\n"
+    "  render --lyapunov-map --con2 C --range2 MIN,MAX [--steps N] FILE.spz\n"
+    "                                   map a bifurcation view's largest exponent\n"
     "  info   FILE.spz|FILE.for         print a file's contents as JSON\n"
     "  points FILE.spz [--view N] [--size WxH] [--fit] [--step H]\n"
     "                                   print a view's computed points as CSV\n"
@@ -33,6 +35,11 @@ const char kMainHelp[] =
     "         [--view bifurcation|2d|3d [view options] ...] --out FILE.spz\n"
     "                                   make a specification file\n"
     "  check  FORMULA ...               check formulas\n"
+    "  lyapunov FILE.spz [--orbit N] [--steps N] [--transient N] [--step H]\n"
+    "                                   print an orbit's Lyapunov exponents as JSON\n"
+    "  search --kind K [--count N] [--seed S] [--min-lyapunov L] [--tries N] --out DIR\n"
+    "                                   find chaotic maps and flows\n"
+    "  merge  PART.tvp ... --out FILE   the picture of a job split with render --part\n"
     "\n"
     "  --version                        print the version\n"
     "\n"
@@ -47,6 +54,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"render", RunRender}, {"info", RunInfo},   {"points", RunPoints},
     {"make", RunMake},     {"check", RunCheck},
+    {"lyapunov", RunLyapunov}, {"search", RunSearch}, {"merge", RunMerge},
 };
 
 void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {

@@ -1,0 +1,145 @@
+#include "view/lyapunov.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "support/model_fixture.h"
+#include "view/iterate.h"
+
+namespace {
+
+struct Case {
+  const char* name;
+  std::vector<const char*> formulas;
+  std::vector<std::pair<char, double>> constants;
+  std::vector<double> start;
+  double dt;
+  uint64_t steps;
+  std::vector<double> published;  // per step (maps) or per unit time (flows)
+  double tolerance;               // absolute, per exponent
+};
+
+class LyapunovTest : public ModelTest {
+ protected:
+  LyapunovResult Spectrum(const Case& c) {
+    const int w = BuildAttractor({}, {});
+    EXPECT_GE(w, 0);
+    attraktor& a = Attractor[w];
+    for (size_t i = 0; i < c.formulas.size(); ++i)
+      std::snprintf(a.formel[i], kFormulaField, "%s", c.formulas[i]);
+    a.wDimension = uint16_t(c.formulas.size());
+    ReparseFormulas(uint16_t(w));
+    for (auto [letter, v] : c.constants) SETVALUE(a.hVarConstList, letter, v);
+    LockAttractor(uint16_t(w));
+    LyapunovSettings s;
+    s.steps = c.steps;
+    s.dt = c.dt;
+    const LyapunovResult r = LyapunovSpectrum(AttractorSource(a), c.start.data(), s);
+    UnlockAttractor(uint16_t(w));
+    return r;
+  }
+};
+
+// Published values: Henon (Sprott, Chaos and Time-Series Analysis), the logistic
+// map at r = 4 (ln 2, exactly), Lorenz at sigma 10, rho 28, beta 8/3 (0.906, 0,
+// -14.57). Lorenz is an Euler step of 0.001, so its figures are near, not exact.
+TEST_F(LyapunovTest, MatchesPublishedSpectra) {
+  const Case cases[] = {
+      {"henon",
+       {"x=y+1-a*x^2", "y=b*x"},
+       {{'a', 1.4}, {'b', 0.3}},
+       {0.1, 0.1},
+       0.1,
+       1000000,
+       {0.4192, -1.6232},
+       0.005},
+      {"logistic", {"x=r*x*(1-x)"}, {{'r', 4}}, {0.1}, 0.1, 1000000, {std::log(2.0)}, 0.005},
+      {"stable fixed point",
+       {"x=k*x*(1-x)"},
+       {{'k', 2.5}},
+       {0.1},
+       0.1,
+       10000,
+       {std::log(0.5)},
+       1e-6},
+      {"lorenz",
+       {"x'=s*(y-x)", "y'=x*(r-z)-y", "z'=x*y-b*z"},
+       {{'s', 10}, {'r', 28}, {'b', 8.0 / 3.0}},
+       {1, 1, 20},
+       0.001,
+       500000,
+       {0.906, 0.0, -14.57},
+       0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LyapunovResult r = Spectrum(c);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.perTime, c.formulas[0][1] == '\'');
+    ASSERT_EQ(r.exponents.size(), c.published.size());
+    for (size_t k = 0; k + 1 < r.exponents.size(); ++k)
+      EXPECT_GE(r.exponents[k], r.exponents[k + 1]);
+    if (c.tolerance > 0) {
+      for (size_t k = 0; k < c.published.size(); ++k)
+        EXPECT_NEAR(r.exponents[k], c.published[k], c.tolerance) << "exponent " << k;
+    } else {
+      // A flow: the largest within 5 %, the zero exponent near zero, the sum
+      // the divergence of the field (-(s + 1 + b)) within 1 %.
+      EXPECT_NEAR(r.exponents[0], c.published[0], 0.05 * c.published[0]);
+      EXPECT_NEAR(r.exponents[1], 0.0, 0.05);
+      const double sum = r.exponents[0] + r.exponents[1] + r.exponents[2];
+      EXPECT_NEAR(sum, -(10 + 1 + 8.0 / 3.0), 0.01 * (10 + 1 + 8.0 / 3.0));
+    }
+  }
+}
+
+TEST_F(LyapunovTest, KaplanYorkeDimension) {
+  EXPECT_NEAR(KaplanYorke({0.4192, -1.6232}), 1 + 0.4192 / 1.6232, 1e-12);
+  EXPECT_NEAR(KaplanYorke({0.906, 0, -14.57}), 2 + 0.906 / 14.57, 1e-12);
+  EXPECT_DOUBLE_EQ(KaplanYorke({0.1, 0.2}), 2);
+  EXPECT_DOUBLE_EQ(KaplanYorke({0.0, -1.0}), 1);
+  EXPECT_TRUE(std::isnan(KaplanYorke({-0.1, -1.0})));
+  EXPECT_DOUBLE_EQ(KaplanYorke({0.5, -INFINITY}), 1);
+}
+
+TEST_F(LyapunovTest, RefusesAnOrbitThatLeavesTheFiniteNumbers) {
+  // x -> 3x^2 from 2: 12, 432, ... beyond the doubles at step 9, during the transient.
+  Case grow{"grow", {"x=3*x^2"}, {}, {2}, 0.1, 100, {}, 0};
+  LyapunovResult r = Spectrum(grow);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.failedStep, 9u);
+  EXPECT_FALSE(r.tangentFailed);
+  // A pole: x -> 1/x^2 from 0 is infinite at once.
+  Case pole{"pole", {"x=1/x^2"}, {}, {0}, 0.1, 100, {}, 0};
+  r = Spectrum(pole);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.failedStep, 1u);
+}
+
+TEST_F(LyapunovTest, SuperstablePointIsMinusInfinity) {
+  // x -> 0.5 (a constant map) sends every tangent vector to zero.
+  Case flat{"flat", {"x=0.5+0*x", "y=0.25*y"}, {}, {0.3, 1}, 0.1, 1000, {}, 0};
+  const LyapunovResult r = Spectrum(flat);
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.exponents.size(), 2u);
+  EXPECT_NEAR(r.exponents[0], std::log(0.25), 1e-9);
+  EXPECT_EQ(r.exponents[1], -INFINITY);
+  EXPECT_TRUE(std::isnan(r.kaplanYorke));
+}
+
+TEST_F(LyapunovTest, StopFlagEndsTheRun) {
+  std::atomic<bool> stop{true};
+  const int w = BuildAttractor({"x=r*x*(1-x)"}, {{'r', 4}});
+  LockAttractor(uint16_t(w));
+  const double start[] = {0.1};
+  const LyapunovResult r = LyapunovSpectrum(AttractorSource(Attractor[w]), start, {}, &stop);
+  UnlockAttractor(uint16_t(w));
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.stopped);
+}
+
+}  // namespace

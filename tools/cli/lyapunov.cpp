@@ -1,0 +1,133 @@
+// tarvol-cli lyapunov: the Lyapunov spectrum of one orbit of an attractor.
+#include "view/lyapunov.h"
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+#include "model/extern.h"
+#include "model/lifecycle.h"
+#include "tools/cli/commands.h"
+#include "tools/cli/input.h"
+#include "tools/cli/json.h"
+#include "tools/cli/options.h"
+#include "tools/cli/progress.h"
+#include "tools/cli/session.h"
+#include "view/iterate.h"
+#include "view/pool.h"
+
+namespace {
+
+const CommandSyntax kSyntax = {
+    "lyapunov",
+    "FILE.spz|- [--orbit N] [--steps N] [--transient N] [--step H]",
+    "Computes the Lyapunov exponents of one orbit of the attractor, one per formula,\n"
+    "in natural logarithms, largest first, and prints them as one JSON object:\n"
+    "  exponents     the spectrum (null for minus infinity: a superstable orbit)\n"
+    "  kaplan_yorke  the Kaplan-Yorke dimension, null when the largest is negative\n"
+    "  per           \"step\" for a map, \"time\" for a flow (the sums over steps x H)\n"
+    "  steps, transient, orbit   what was computed",
+    "The tangent map is the step's own, by central differences along each tangent\n"
+    "vector, with Gram-Schmidt re-orthonormalisation after every step; a flow is\n"
+    "the Euler step the views draw with, so its exponents are those of that step.\n"
+    "An orbit that leaves the finite numbers has no exponents: nothing is printed.\n"
+    "A run that takes more than a second shows its progress on a terminal; Ctrl+C\n"
+    "stops it.\n"
+    "\n"
+    "Exit status: 0 printed, 1 bad file or an orbit that leaves the finite numbers,\n"
+    "2 bad usage, 130 Ctrl+C.\n",
+    {
+        {QStringLiteral("orbit"),
+         QStringLiteral("The orbit, by its start point from 0 (default 0)."), QStringLiteral("N")},
+        {QStringLiteral("steps"), QStringLiteral("Steps measured, 1 or more (default 100000)."),
+         QStringLiteral("N")},
+        {QStringLiteral("transient"), QStringLiteral("Steps first, not measured (default 1000)."),
+         QStringLiteral("N")},
+        {QStringLiteral("step"),
+         QStringLiteral("The integration step of a flow (the settings' Iteration, default "
+                        "0.1)."),
+         QStringLiteral("H")},
+    },
+    {},
+    1,
+    1,
+    QStringLiteral("FILE.spz"),
+    QStringLiteral("The specification file; - reads it from standard input."),
+};
+
+}  // namespace
+
+int RunLyapunov(const std::vector<std::string>& args) {
+  CommandLine line(kSyntax);
+  if (int e = line.parse(args)) return e;
+  if (line.helpShown()) return kExitOk;
+  uint64_t orbit = 0;
+  LyapunovSettings settings;
+  if (line.isSet("orbit") && !ParseCount(line.value("orbit"), 0, kMaxStarts - 1, orbit))
+    return line.usage("bad --orbit '%s' (0 to %d)", line.value("orbit").c_str(), kMaxStarts - 1);
+  if (line.isSet("steps") && !ParseCount(line.value("steps"), 1, UINT64_MAX >> 1, settings.steps))
+    return line.usage("bad --steps '%s' (1 or more)", line.value("steps").c_str());
+  if (line.isSet("transient") &&
+      !ParseCount(line.value("transient"), 0, UINT64_MAX >> 1, settings.transient))
+    return line.usage("bad --transient '%s' (0 or more)", line.value("transient").c_str());
+  if (line.isSet("step")) {
+    double h = 0;
+    if (!ParseDecimal(line.value("step"), h))
+      return line.usage("bad step '%s' (a decimal number)", line.value("step").c_str());
+    dIteration = h;
+  }
+  settings.dt = dIteration;
+
+  Input in;
+  if (!ReadInput(line.positional()[0], in)) return kExitBadInput;
+  const int attr = LoadSpecification(in);
+  if (attr < 0) return kExitBadInput;
+  const uint16_t a = uint16_t(attr);
+  if (orbit > Attractor[a].wNumStart) {
+    Error("no orbit %llu in %s (it has %u start points)", static_cast<unsigned long long>(orbit),
+          in.name.c_str(), unsigned(Attractor[a].wNumStart) + 1);
+    return kExitBadInput;
+  }
+
+  LockAttractor(a);
+  const OwnedStep step(AttractorSource(Attractor[a]));
+  UnlockAttractor(a);
+  const double* start = Attractor[a].dStart + orbit * kCoords;
+  std::atomic<bool> stop{false};
+  std::atomic<uint64_t> done{0};
+  LyapunovResult r;
+  {
+    Progress progress("orbit " + std::to_string(orbit));
+    const uint64_t total = settings.transient + settings.steps;
+    RunOnPool(
+        1, [&](unsigned) { r = LyapunovSpectrum(step.Source(), start, settings, &stop, &done); },
+        [&] {
+          progress.update(done.load(std::memory_order_relaxed), total);
+          if (progress.interrupted()) stop.store(true);
+        });
+  }
+  if (r.stopped) {
+    Error("interrupted");
+    return kExitInterrupted;
+  }
+  if (!r.ok) {
+    if (r.tangentFailed)
+      FileError(in.name, "the tangent map of orbit %llu leaves the finite numbers at step %llu",
+                static_cast<unsigned long long>(orbit),
+                static_cast<unsigned long long>(r.failedStep));
+    else
+      FileError(in.name, "orbit %llu leaves the finite numbers at step %llu",
+                static_cast<unsigned long long>(orbit),
+                static_cast<unsigned long long>(r.failedStep));
+    return kExitBadInput;
+  }
+  QJsonObject o;
+  o[QStringLiteral("exponents")] = JsonReals(r.exponents);
+  o[QStringLiteral("kaplan_yorke")] = JsonReal(r.kaplanYorke);
+  o[QStringLiteral("per")] = r.perTime ? QStringLiteral("time") : QStringLiteral("step");
+  o[QStringLiteral("steps")] = qint64(settings.steps);
+  o[QStringLiteral("transient")] = qint64(settings.transient);
+  o[QStringLiteral("orbit")] = qint64(orbit);
+  PrintJson(o, false);
+  return kExitOk;
+}

@@ -1,0 +1,257 @@
+#include "view/lyapunov.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <iterator>
+#include <limits>
+
+namespace {
+
+// Central differences balance truncation (h^2) against rounding (eps / h) at
+// h = eps^(1/3) relative to the point's size.
+const double kRelativeStep = std::cbrt(std::numeric_limits<double>::epsilon());
+
+bool Finite(const double* v, int n) {
+  for (int i = 0; i < n; ++i)
+    if (!std::isfinite(v[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+OwnedStep::OwnedStep(const StepSource& s) : source_(s) {
+  for (int i = 0; i < compiled::kMaxFormulas; ++i) {
+    if (i < s.count && s.trees[i]) {
+      std::memcpy(trees_[i], s.trees[i], sizeof trees_[i]);
+      source_.trees[i] = trees_[i];
+    } else {
+      source_.trees[i] = nullptr;
+    }
+  }
+  if (s.list) std::memcpy(list_, s.list, sizeof list_);
+  source_.list = list_;
+}
+
+void TangentOrbit::Load(const StepSource& s, double dt, int vectors, StepPath limit) {
+  StepSource field = s;
+  field.flow = false;  // evaluates the formulas: a flow's derivatives
+  stepper_.Load(field, limit);
+  n_ = stepper_.Count();
+  flow_ = s.flow;
+  dt_ = dt;
+  vectors_ = std::clamp(vectors, n_ > 0 ? 1 : 0, n_);
+}
+
+void TangentOrbit::Start(const double* point) {
+  for (int i = 0; i < n_; ++i) x_[i] = point[i];
+  for (int k = 0; k < vectors_; ++k) {
+    for (int i = 0; i < n_; ++i) q_[k][i] = i == k ? 1.0 : 0.0;
+    mantissa_[k] = 1;
+    exponent_[k] = 0;
+    vanished_[k] = false;
+  }
+  measured_ = taken_ = failed_ = 0;
+  tangentFailed_ = false;
+}
+
+void TangentOrbit::Accumulate(int k, double stretch) {
+  // The product runs on in one double and is taken apart only when it nears the
+  // ends of the doubles' range, so a step costs one multiplication. A stretch
+  // itself that far out is taken apart first.
+  constexpr double kLow = 0x1p-400, kHigh = 0x1p400;
+  int e = 0;
+  if (!(stretch >= kLow && stretch <= kHigh)) {
+    stretch = std::frexp(stretch, &e);
+    exponent_[k] += e;
+  }
+  double m = mantissa_[k] * stretch;
+  if (!(m >= kLow && m <= kHigh)) {
+    m = std::frexp(m, &e);
+    exponent_[k] += e;
+  }
+  mantissa_[k] = m;
+}
+
+template <int n>
+void TangentOrbit::Evaluate(const double* at, double* out) {
+  for (int i = 0; i < n; ++i) out[i] = at[i];
+  stepper_.Run(out, dt_, 1);
+}
+
+bool TangentOrbit::Transient(uint64_t steps) {
+  if (failed_) return false;
+  double f[compiled::kMaxFormulas];
+  for (uint64_t k = 0; k < steps; ++k) {
+    Evaluate<compiled::kMaxFormulas>(x_, f);
+    ++taken_;
+    if (flow_)
+      for (int i = 0; i < n_; ++i) x_[i] = x_[i] + dt_ * f[i];
+    else
+      for (int i = 0; i < n_; ++i) x_[i] = f[i];
+    if (!Finite(x_, n_)) {
+      failed_ = taken_;
+      return false;
+    }
+  }
+  return true;
+}
+
+template <int n>
+bool TangentOrbit::StepFor() {
+  double f[compiled::kMaxFormulas], plus[compiled::kMaxFormulas], minus[compiled::kMaxFormulas];
+  double fp[compiled::kMaxFormulas], fm[compiled::kMaxFormulas];
+  Evaluate<n>(x_, f);
+  double scale = 1.0;
+  for (int i = 0; i < n; ++i) scale = std::max(scale, std::fabs(x_[i]));
+  const double h = kRelativeStep * scale;
+  const double inv = 1.0 / (2.0 * h);
+  ++taken_;
+  // Each vector's image under the tangent map, then Gram-Schmidt against the
+  // images already made orthonormal.
+  for (int k = 0; k < vectors_; ++k) {
+    double* q = q_[k];
+    for (int i = 0; i < n; ++i) {
+      plus[i] = x_[i] + h * q[i];
+      minus[i] = x_[i] - h * q[i];
+    }
+    Evaluate<n>(plus, fp);
+    Evaluate<n>(minus, fm);
+    // A map's image is (fp - fm) / 2h; the common factor is left to the
+    // normalisation, which divides it out anyway (Gram-Schmidt is blind to it).
+    double unit = 1;
+    if (flow_) {
+      for (int i = 0; i < n; ++i) q[i] = q[i] + dt_ * ((fp[i] - fm[i]) * inv);
+    } else {
+      for (int i = 0; i < n; ++i) q[i] = fp[i] - fm[i];
+      unit = inv;
+    }
+    for (int j = 0; j < k; ++j) {
+      double dot = 0;
+      for (int i = 0; i < n; ++i) dot += q[i] * q_[j][i];
+      for (int i = 0; i < n; ++i) q[i] -= dot * q_[j][i];
+    }
+    double norm = 0;
+    for (int i = 0; i < n; ++i) norm += q[i] * q[i];
+    norm = std::sqrt(norm);
+    if (!std::isfinite(norm)) {
+      failed_ = taken_;
+      tangentFailed_ = true;
+      return false;
+    }
+    if (norm == 0) {
+      // Mapped to nothing: that exponent is minus infinity. The vector starts
+      // afresh as the unit vector least along the others, to keep the frame whole.
+      vanished_[k] = true;
+      int best = 0;
+      double bestRest = -1;
+      for (int e = 0; e < n; ++e) {
+        double rest = 1;
+        for (int j = 0; j < k; ++j) rest -= q_[j][e] * q_[j][e];
+        if (rest > bestRest) bestRest = rest, best = e;
+      }
+      for (int i = 0; i < n; ++i) q[i] = i == best ? 1.0 : 0.0;
+      for (int j = 0; j < k; ++j) {
+        const double dot = q_[j][best];
+        for (int i = 0; i < n; ++i) q[i] -= dot * q_[j][i];
+      }
+      double rn = 0;
+      for (int i = 0; i < n; ++i) rn += q[i] * q[i];
+      rn = std::sqrt(rn);
+      for (int i = 0; i < n; ++i) q[i] /= rn;
+      continue;
+    }
+    Accumulate(k, norm * unit);
+    const double invNorm = 1.0 / norm;
+    for (int i = 0; i < n; ++i) q[i] *= invNorm;
+  }
+  if (flow_)
+    for (int i = 0; i < n; ++i) x_[i] = x_[i] + dt_ * f[i];
+  else
+    for (int i = 0; i < n; ++i) x_[i] = f[i];
+  if (!Finite(x_, n)) {
+    failed_ = taken_;
+    return false;
+  }
+  ++measured_;
+  return true;
+}
+
+bool TangentOrbit::Step() {
+  if (failed_ || n_ < 1) return false;
+  // The loops unrolled for each number of coordinates (1..10).
+  using StepFn = bool (TangentOrbit::*)();
+  static constexpr StepFn kSteps[] = {
+      &TangentOrbit::StepFor<1>, &TangentOrbit::StepFor<2>, &TangentOrbit::StepFor<3>,
+      &TangentOrbit::StepFor<4>, &TangentOrbit::StepFor<5>, &TangentOrbit::StepFor<6>,
+      &TangentOrbit::StepFor<7>, &TangentOrbit::StepFor<8>, &TangentOrbit::StepFor<9>,
+      &TangentOrbit::StepFor<10>,
+  };
+  static_assert(std::size(kSteps) == compiled::kMaxFormulas);
+  return (this->*kSteps[n_ - 1])();
+}
+
+std::vector<double> TangentOrbit::Exponents() const {
+  std::vector<double> out(size_t(vectors_), std::numeric_limits<double>::quiet_NaN());
+  if (measured_ == 0) return out;
+  const double per = flow_ ? double(measured_) * dt_ : double(measured_);
+  for (int k = 0; k < vectors_; ++k)
+    out[size_t(k)] = vanished_[k]
+                         ? -std::numeric_limits<double>::infinity()
+                         : (std::log(mantissa_[k]) + double(exponent_[k]) * std::log(2.0)) / per;
+  return out;
+}
+
+LyapunovResult LyapunovSpectrum(const StepSource& s, const double* start,
+                                const LyapunovSettings& settings, const std::atomic<bool>* stop,
+                                std::atomic<uint64_t>* progress) {
+  LyapunovResult r;
+  r.perTime = s.flow;
+  TangentOrbit orbit;
+  orbit.Load(s, settings.dt, s.count);
+  if (orbit.Count() == 0) return r;
+  orbit.Start(start);
+  // In pieces, so that a stop is seen soon.
+  constexpr uint64_t kPiece = 4096;
+  auto stopped = [&] {
+    if (progress) progress->store(orbit.Taken(), std::memory_order_relaxed);
+    return stop && stop->load(std::memory_order_relaxed);
+  };
+  for (uint64_t done = 0; done < settings.transient; done += kPiece) {
+    if (stopped()) {
+      r.stopped = true;
+      return r;
+    }
+    if (!orbit.Transient(std::min(kPiece, settings.transient - done))) {
+      r.failedStep = orbit.Failed();
+      return r;
+    }
+  }
+  for (uint64_t done = 0; done < settings.steps; ++done) {
+    if (done % kPiece == 0 && stopped()) {
+      r.stopped = true;
+      return r;
+    }
+    if (!orbit.Step()) {
+      r.failedStep = orbit.Failed();
+      r.tangentFailed = orbit.TangentFailed();
+      return r;
+    }
+  }
+  r.exponents = orbit.Exponents();
+  std::sort(r.exponents.begin(), r.exponents.end(), std::greater<double>());
+  r.kaplanYorke = KaplanYorke(r.exponents);
+  r.ok = settings.steps > 0;
+  return r;
+}
+
+double KaplanYorke(const std::vector<double>& sorted) {
+  if (sorted.empty() || !(sorted[0] >= 0)) return std::numeric_limits<double>::quiet_NaN();
+  double sum = 0;
+  for (size_t j = 0; j < sorted.size(); ++j) {
+    if (sum + sorted[j] < 0) return double(j) + sum / std::fabs(sorted[j]);
+    sum += sorted[j];
+  }
+  return double(sorted.size());
+}

@@ -1,0 +1,120 @@
+// Lyapunov exponents of an orbit: how fast nearby orbits part (positive) or close
+// in (negative), one exponent per coordinate, in natural logarithms.
+//
+// The tangent map is taken from the compiled step itself by central differences
+// along each tangent vector, J q = (F(x + h q) - F(x - h q)) / 2h, so every formula
+// the engine runs (its math wrappers and their substitute values included) has a
+// tangent map, and the orbit is the very orbit the views draw. The tangent vectors
+// are re-orthonormalised by modified Gram-Schmidt after every step; the logarithms
+// of their stretch factors, summed, give the exponents. A flow's step is the Euler
+// step x + dt f(x): its tangent is q + dt (f(x + h q) - f(x - h q)) / 2h, and its
+// exponents are per unit time (the sums divided by steps x dt). A map's are per step.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "formula/formel.h"
+#include "formula/stepper.h"
+
+// A step whose trees and list are copies of its own, for a worker that must not
+// read the attractor's while the user edits it.
+class OwnedStep {
+ public:
+  explicit OwnedStep(const StepSource& s);
+  OwnedStep(const OwnedStep&) = delete;
+  OwnedStep& operator=(const OwnedStep&) = delete;
+  const StepSource& Source() const { return source_; }
+
+ private:
+  StepSource source_;
+  node trees_[compiled::kMaxFormulas][kNodeCells] = {};
+  value list_[kListCells] = {};
+};
+
+// An orbit with `vectors` tangent vectors riding along.
+class TangentOrbit {
+ public:
+  // The step of s, advanced with step size dt (flows). vectors: 1 (the largest
+  // exponent only) to s.count (the whole spectrum). `limit` caps the evaluation
+  // path (every path gives the same bits; machine code pays off on long runs).
+  void Load(const StepSource& s, double dt, int vectors, StepPath limit = StepPath::kJit);
+  int Count() const { return n_; }
+  bool Flow() const { return flow_; }
+  // Sets list cell i (0..127) of the step's own copy: a constant swept by a map.
+  void SetCell(int i, double v) { stepper_.SetCell(i, v); }
+
+  // The orbit at point (Count() coordinates), the tangent vectors the first unit
+  // vectors, the sums cleared.
+  void Start(const double* point);
+  // `steps` steps of the orbit alone. False when a coordinate leaves the finite
+  // numbers; Failed() tells at which step.
+  bool Transient(uint64_t steps);
+  // One step of the orbit and its tangent vectors. False when the orbit or a
+  // tangent vector leaves the finite numbers.
+  bool Step();
+  // Measured steps (Step), and all steps taken since Start.
+  uint64_t Measured() const { return measured_; }
+  uint64_t Taken() const { return taken_; }
+  // The step (counted from 1 since Start) at which the orbit (or, with
+  // tangentFailed, its tangent) left the finite numbers; 0 while it has not.
+  uint64_t Failed() const { return failed_; }
+  bool TangentFailed() const { return tangentFailed_; }
+  const double* Point() const { return x_; }
+
+  // The exponents so far, in the order of the vectors (largest first up to the
+  // estimate's noise): per step, or per unit time for a flow. -infinity where a
+  // vector was mapped to zero (a superstable point).
+  std::vector<double> Exponents() const;
+
+ private:
+  template <int n>
+  void Evaluate(const double* at, double* out);  // F(at), or f(at) for a flow
+  template <int n>
+  bool StepFor();
+  void Accumulate(int k, double stretch);  // vector k stretched by this
+
+  Stepper stepper_;  // the formulas as a map: a flow's gives its derivatives
+  int n_ = 0, vectors_ = 0;
+  bool flow_ = false;
+  double dt_ = 0.1;
+  double x_[compiled::kMaxFormulas] = {};
+  double q_[compiled::kMaxFormulas][compiled::kMaxFormulas] = {};
+  // The product of each vector's stretches, kept as mantissa times 2^exponent:
+  // a logarithm per vector and step would cost more than the step.
+  double mantissa_[compiled::kMaxFormulas] = {};
+  int64_t exponent_[compiled::kMaxFormulas] = {};
+  bool vanished_[compiled::kMaxFormulas] = {};  // a stretch of 0: minus infinity
+  uint64_t measured_ = 0, taken_ = 0, failed_ = 0;
+  bool tangentFailed_ = false;
+};
+
+struct LyapunovSettings {
+  uint64_t steps = 100000;    // measured steps
+  uint64_t transient = 1000;  // steps first, not measured
+  double dt = 0.1;            // a flow's step (dIteration)
+};
+
+struct LyapunovResult {
+  bool ok = false;                // false: the orbit left the finite numbers, or stopped
+  bool stopped = false;           // the caller's stop flag ended it
+  uint64_t failedStep = 0;        // when not ok: the step (from 1, transient included)
+  bool tangentFailed = false;     // the orbit stayed finite, its tangent did not
+  bool perTime = false;           // a flow: exponents per unit time
+  std::vector<double> exponents;  // sorted, largest first
+  double kaplanYorke = 0;         // NaN when the largest exponent is negative
+};
+
+// The whole spectrum of the orbit from start. `stop`, when given, is polled now
+// and then; setting it ends the run (ok false, stopped true). `progress`, when
+// given, follows the steps taken (transient included) now and then.
+LyapunovResult LyapunovSpectrum(const StepSource& s, const double* start,
+                                const LyapunovSettings& settings,
+                                const std::atomic<bool>* stop = nullptr,
+                                std::atomic<uint64_t>* progress = nullptr);
+
+// The Kaplan-Yorke dimension of exponents sorted largest first: j + S_j / |l_(j+1)|,
+// j the most exponents whose sum S_j is not negative; the count itself when all
+// sum to zero or more; NaN when the largest is negative.
+double KaplanYorke(const std::vector<double>& sorted);
