@@ -1,5 +1,7 @@
 #include "formula/jit.h"
 
+#include <cmath>
+
 #if defined(TARVOL_JIT) && defined(__x86_64__)
 
 #include <sys/mman.h>
@@ -177,6 +179,28 @@ class StepEmitter {
     return r;
   }
 
+  // mathfn::Sin, Cos and Tan with their range test inline: NaN for |a| >= 2^53
+  // (and for infinity and NaN), else the C library's function, as they call it.
+  x86::Xmm Trig(double (*fn)(double), uint16_t reg) {
+    const x86::Xmm a = InXmm(reg);
+    x86::Xmm r = cc_.newXmmSd(), t = cc_.newXmmSd(), limit = cc_.newXmmSd();
+    Label inside = cc_.newLabel(), done = cc_.newLabel();
+    Copy(t, a);
+    cc_.andpd(t, Const2(0x7FFFFFFFFFFFFFFFull));
+    cc_.movsd(limit, Const(0x4340000000000000ull));  // 2^53
+    cc_.ucomisd(limit, t);
+    cc_.ja(inside);  // unordered: not above
+    cc_.movsd(r, Const(0x7FF8000000000000ull));  // quiet NaN
+    cc_.jmp(done);
+    cc_.bind(inside);
+    InvokeNode* call;
+    cc_.invoke(&call, imm((void*)fn), FuncSignatureT<double, double>());
+    call->setArg(0, a);
+    call->setRet(0, r);
+    cc_.bind(done);
+    return r;
+  }
+
   // Register r of the program as an operand: a temporary, a coordinate, or memory.
   Operand Src(uint16_t r) {
     if (IsTemp(r)) return values_[r];
@@ -207,9 +231,9 @@ class StepEmitter {
         cc_.xorpd(d, Const2(0x8000000000000000ull));
         break;
       case Op::kSquare: EmitSquare(d, InXmm(in.a)); break;
-      case Op::kSin: d = Call1(&mathfn::Sin, in.a); break;
-      case Op::kCos: d = Call1(&mathfn::Cos, in.a); break;
-      case Op::kTan: d = Call1(&mathfn::Tan, in.a); break;
+      case Op::kSin: d = Trig(&::sin, in.a); break;
+      case Op::kCos: d = Trig(&::cos, in.a); break;
+      case Op::kTan: d = Trig(&::tan, in.a); break;
       case Op::kCot: d = Call1(&CotFn, in.a); break;
       case Op::kLn: d = Call1(&mathfn::Ln, in.a); break;
       case Op::kLog: d = Call1(&mathfn::Log10, in.a); break;

@@ -396,6 +396,29 @@ TEST(Stepper, SquaresAtTheEdgesOfTheFastTest) {
   }
 }
 
+// sin, cos and tan in machine code test their range inline: NaN from 2^53 on,
+// for infinity and NaN, the C library's value below.
+TEST(Stepper, TrigonometryAtTheEndsOfItsRange) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> xs = {0x1p53, -0x1p53, 0x1.fffffffffffffp52, -0x1.fffffffffffffp52,
+                                  1e300, inf, -inf, std::numeric_limits<double>::quiet_NaN(),
+                                  0.5, -0.0, 1e-310, 3.141592653589793};
+  for (const char* f : {"x=sin(x)", "x=cos(x)", "x=tan(x)"}) {
+    Parsed p;
+    ASSERT_TRUE(p.Add(f));
+    Stepper reference, fast;
+    reference.Load(p.Source(), StepPath::kReference);
+    fast.Load(p.Source(), StepPath::kJit);
+    for (double x : xs) {
+      double a = x, b = x;
+      reference.Step(&a, 0.1);
+      fast.Step(&b, 0.1);
+      EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << f << " of " << Hex(x) << ": " << Hex(b)
+                                                  << " vs " << Hex(a);
+    }
+  }
+}
+
 TEST(Stepper, SeesChangedConstantsAndRecompilesChangedTrees) {
   Parsed p;
   ASSERT_TRUE(p.Add("x=x*k+1"));
