@@ -92,7 +92,7 @@ bool DrawWholeOrbits(ViewState& v, DC& dc, unsigned threads, const std::function
   };
 
   const uint32_t first = v.dwActPoint, end = v.dwNumPoints;
-  const uint32_t pieces = (end - first + kOrbitPiece - 1) / kOrbitPiece;
+  const uint32_t pieces = uint32_t((uint64_t(end - first) + kOrbitPiece - 1) / kOrbitPiece);
   auto stepsOf = [&](uint32_t piece) { return std::min(kOrbitPiece, end - first - piece * kOrbitPiece); };
   // Pieces drawn, and each worker's pieces done; quit ends the workers early.
   std::atomic<uint32_t> drawn{0};
@@ -157,6 +157,8 @@ bool DrawWholeOrbits(ViewState& v, DC& dc, unsigned threads, const std::function
     ++piece;
     drawn.store(piece);
     drawn.notify_all();
+    // Where the ticks would be, which poll may show.
+    v.dwActPoint = first + uint32_t(std::min<uint64_t>(end - first, uint64_t(piece) * kOrbitPiece));
     if (piece < pieces && poll && poll()) break;
   }
   quit.store(true);
@@ -173,6 +175,5 @@ bool DrawWholeOrbits(ViewState& v, DC& dc, unsigned threads, const std::function
     steppers[0].Step(p, dt);
   }
   steppers[0].StoreVariables(a.lpVarConstList);
-  v.dwActPoint = first + std::min(end - first, piece * kOrbitPiece);
   return v.dwActPoint >= v.dwNumPoints;
 }
