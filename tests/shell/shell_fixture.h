@@ -75,8 +75,8 @@ class ShellTest : public ::testing::Test {
 
   // An attractor of these formulas (in this order) and constant values, parsed and
   // in service, as the attractor dialog's OK leaves it. Returns its index.
-  uint16_t MakeAttractor(std::initializer_list<const char*> formulas,
-                         std::initializer_list<std::pair<char, double>> constants = {}) {
+  uint16_t MakeAttractor(const std::vector<const char*>& formulas,
+                         const std::vector<std::pair<char, double>>& constants = {}) {
     const int w = BuildAttractor(formulas, constants);
     EXPECT_GE(w, 0);
     return uint16_t(w);

@@ -33,10 +33,7 @@ class FramingTest : public ModelTest, public ::testing::WithParamInterface<FitCa
 // start-up.
 TEST_P(FramingTest, WholeRunFitFramesEveryDrawnPoint) {
   const FitCase& c = GetParam();
-  const uint16_t w = c.formulas.size() == 2
-                         ? MakeAttractor({c.formulas[0], c.formulas[1]})
-                         : MakeAttractor({c.formulas[0], c.formulas[1], c.formulas[2]});
-  for (auto [letter, value] : c.constants) SETVALUE(Attractor[w].hVarConstList, letter, value);
+  const uint16_t w = MakeAttractor(c.formulas, c.constants);
   for (size_t i = 0; i < c.start.size(); ++i) Attractor[w].dStart[i] = c.start[i];
   dIteration = c.dt;
   ui.viewWidth = 400;
