@@ -8,11 +8,11 @@
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
 #include <deque>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -117,3 +117,10 @@ class ShellTest : public ::testing::Test {
     return t;
   }
 };
+
+// A mouse event of this type at p (widget coordinates), sent to w at once.
+inline void Mouse(QWidget* w, QEvent::Type type, QPointF p, Qt::MouseButton button,
+                  Qt::MouseButtons held) {
+  QMouseEvent e(type, p, w->mapToGlobal(p), button, held, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
