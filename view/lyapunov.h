@@ -74,6 +74,9 @@ class TangentOrbit {
   template <int n>
   bool StepFor();
   void Accumulate(int k, double stretch);  // vector k stretched by this
+  // The point moves to f (a map) or by dt f (a flow); false, and the orbit
+  // failed at this step, when it leaves the finite numbers.
+  bool Advance(const double* f, int n);
 
   Stepper stepper_;  // the formulas as a map: a flow's gives its derivatives
   int n_ = 0, vectors_ = 0;
