@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "model/extern.h"
 #include "model/lifecycle.h"
+#include "model/viewrecord.h"
+#include "model/viewslot.h"
 #include "support/attractor_builder.h"
 #include "support/recording_frontend.h"
 
@@ -36,6 +39,17 @@ class ModelTest : public ::testing::Test {
   }
 
   uint16_t MakeHenon() { return MakeAttractor(kHenon, kHenonConstants); }
+
+  // A new view of this type on the active attractor, its client area width x
+  // height pixels. A view refused fails the test.
+  ViewState& OpenView(uint16_t type, uint16_t width, uint16_t height) {
+    ui.viewWidth = width;
+    ui.viewHeight = height;
+    const HWND h = NewView(type);
+    ViewState* v = h ? ui.viewState(h) : nullptr;
+    if (!v) throw std::runtime_error("NewView opened no view");
+    return *v;
+  }
 
   void TearDown() override {
     ResetModel();

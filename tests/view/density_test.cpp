@@ -22,11 +22,7 @@ class DensityTest : public ModelTest {
     const uint16_t w = MakeAttractor(formulas, {{'a', 0.0}});
     Attractor[w].dStart[0] = x0;
     Attractor[w].dStart[1] = y0;
-    ui.viewWidth = 40;
-    ui.viewHeight = 40;
-    const HWND h = NewView(kView2D);
-    EXPECT_NE(h, 0);
-    ViewState& v = *ui.viewState(h);
+    ViewState& v = OpenView(kView2D, 40, 40);
     representation& r = Attractor[w].repr[v.wWin];
     r.dConMin = r.dVarMin = lo;
     r.dConMax = r.dVarMax = hi;
@@ -80,11 +76,7 @@ TEST_F(DensityTest, ThreeDViewCountsItsProjection) {
   const uint16_t w = MakeAttractor({"x=y", "y=-x-y", "z=z"});
   Attractor[w].dStart[0] = 1;
   Attractor[w].dStart[2] = 0.5;
-  ui.viewWidth = 80;
-  ui.viewHeight = 60;
-  const HWND h = NewView(kView3D);
-  ASSERT_NE(h, 0);
-  ViewState& v = *ui.viewState(h);
+  ViewState& v = OpenView(kView3D, 80, 60);
   LPTHREE t = Attractor[w].repr[v.wWin].lpThree;
   ROTATION(t, 'x', 0.3);
   DensitySettings s;
@@ -134,11 +126,7 @@ TEST_F(DensityTest, SupersampledCountsSumToThePixelsOfTheGrid) {
 // logistic map at a = 3.2 (period 2) fills two rows per column with equal counts.
 TEST_F(DensityTest, BifurcationColumnsCountTheirRows) {
   MakeAttractor({"x=a*x*(1-x)"}, {{'a', 0.0}});
-  ui.viewWidth = 32;
-  ui.viewHeight = 50;
-  const HWND h = NewView(kViewBifurcation);
-  ASSERT_NE(h, 0);
-  ViewState& v = *ui.viewState(h);
+  ViewState& v = OpenView(kViewBifurcation, 32, 50);
   v.dwUF = 2000;
   representation& r = Attractor[v.wAttr].repr[v.wWin];
   r.dConMin = r.dConMax = 3.2;
