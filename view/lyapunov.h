@@ -41,7 +41,6 @@ class TangentOrbit {
   // path (every path gives the same bits; machine code pays off on long runs).
   void Load(const StepSource& s, double dt, int vectors, StepPath limit = StepPath::kJit);
   int Count() const { return n_; }
-  bool Flow() const { return flow_; }
   // Sets list cell i (0..127) of the step's own copy: a constant swept by a map.
   void SetCell(int i, double v) { stepper_.SetCell(i, v); }
 
@@ -54,8 +53,7 @@ class TangentOrbit {
   // One step of the orbit and its tangent vectors. False when the orbit or a
   // tangent vector leaves the finite numbers.
   bool Step();
-  // Measured steps (Step), and all steps taken since Start.
-  uint64_t Measured() const { return measured_; }
+  // All steps taken since Start.
   uint64_t Taken() const { return taken_; }
   // The step (counted from 1 since Start) at which the orbit (or, with
   // tangentFailed, its tangent) left the finite numbers; 0 while it has not.
