@@ -10,6 +10,7 @@
 #include "view/colormap.h"
 #include "view/iterate.h"
 #include "view/mapping.h"
+#include "view/share.h"
 #include "view/sweep.h"
 
 namespace {
@@ -52,8 +53,11 @@ StepSource DensityJob::Source() const {
 
 uint64_t DensityJob::TotalSteps() const {
   if (stepsPerTask == 0) return 0;
-  if (type == kViewBifurcation) return stepsPerTask * uint64_t(cellsWide);
-  return stepsPerTask * orbits + extraSteps;
+  const uint64_t tasks = endTask - firstTask;
+  if (type == kViewBifurcation) return stepsPerTask * tasks;
+  // Orbits below extraSteps take one step more.
+  const uint64_t extra = extraSteps > firstTask ? std::min(extraSteps, endTask) - firstTask : 0;
+  return stepsPerTask * tasks + extra;
 }
 
 bool MakeDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& job,
@@ -73,6 +77,10 @@ bool MakeDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
   }
   if (s.width == 0 || s.height == 0) {
     why = "the picture has no pixels";
+    return false;
+  }
+  if (s.parts == 0 || s.part >= s.parts) {
+    why = "no such part";
     return false;
   }
   const uint64_t cells = uint64_t(s.width) * s.supersample * s.height * s.supersample;
@@ -131,7 +139,10 @@ bool MakeDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
   if (v.wType == kViewBifurcation) {
     job.transient = v.dwUF;
     job.stepsPerTask = s.steps == 0 ? 0 : std::max<uint64_t>(1, s.steps / uint64_t(job.cellsWide));
-    tasks = (uint64_t(job.cellsWide) + kLanes - 1) / kLanes;
+    const Share share = ShareOf(uint64_t(job.cellsWide), s.part, s.parts);
+    job.firstTask = share.begin;
+    job.endTask = share.end;
+    tasks = (share.size() + kLanes - 1) / kLanes;
   } else {
     job.transient = s.transient;
     job.orbits = s.orbits ? s.orbits : std::min(threads, kMaxDensityOrbits);
@@ -143,10 +154,13 @@ bool MakeDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
       job.stepsPerTask = 1;
       job.extraSteps = 0;
     }
-    tasks = job.orbits;
+    const Share share = ShareOf(job.orbits, s.part, s.parts);
+    job.firstTask = share.begin;
+    job.endTask = share.end;
+    tasks = share.size();
   }
   const uint64_t byBudget = std::max<uint64_t>(1, kCellBudgetBytes / (cells * sizeof(uint32_t)));
-  job.threads = unsigned(std::min<uint64_t>({threads, tasks, byBudget}));
+  job.threads = unsigned(std::max<uint64_t>(1, std::min<uint64_t>({threads, tasks, byBudget})));
   return true;
 }
 
@@ -190,10 +204,11 @@ void DensityEngine::Start(const DensityJob& job) {
 
   const bool endless = j.stepsPerTask == 0;
   if (j.type == kViewBifurcation) {
-    for (int first = 0; first < j.cellsWide; first += kLanes) {
+    const int end = int(j.endTask);
+    for (int first = int(j.firstTask); first < end; first += kLanes) {
       auto t = std::make_unique<Task>();
       t->firstColumn = first;
-      t->columns = std::min(kLanes, j.cellsWide - first);
+      t->columns = std::min(kLanes, end - first);
       for (int l = 0; l < kLanes; ++l) {
         // Lanes past the last column repeat it; they count nowhere.
         const int c = first + std::min(l, t->columns - 1);
@@ -206,7 +221,7 @@ void DensityEngine::Start(const DensityJob& job) {
       tasks_.push_back(std::move(t));
     }
   } else {
-    for (uint32_t k = 0; k < j.orbits; ++k) {
+    for (uint32_t k = uint32_t(j.firstTask); k < uint32_t(j.endTask); ++k) {
       auto t = std::make_unique<Task>();
       const int p = int(k % uint32_t(j.starts));
       for (int i = 0; i < kCoords; ++i) t->point[i] = j.start[p * kCoords + i];

@@ -57,6 +57,12 @@ struct DensitySettings {
   unsigned threads = 0;                // workers; 0: one per core
   uint32_t transient = 1000;           // uncounted steps of each orbit first
   double jitter = 1e-9;                // of the orbits beyond one per start point
+  // Part `part` of `parts` of the run (tarvol-cli render --part): only its share
+  // (view/share.h) of the orbits (2D, 3D) or of the cell columns (bifurcation),
+  // each counted exactly as in the whole run, so that the parts' counts sum to
+  // the whole run's. The orbits should then be given: one per worker differs
+  // from machine to machine.
+  uint32_t part = 0, parts = 1;
 };
 
 inline constexpr int kMaxSupersample = 4;
@@ -90,13 +96,16 @@ struct DensityJob {
   uint32_t transient = 0;    // per orbit, or the view's UF per column
   uint64_t stepsPerTask = 0; // counted steps per orbit or per column; 0: no end
   uint64_t extraSteps = 0;   // orbits 0..extraSteps-1 take one more (N not divisible)
+  // The orbits, or the cell columns of a bifurcation view, this run counts: all
+  // of them, or a part's share.
+  uint64_t firstTask = 0, endTask = 0;
   unsigned threads = 1;
   // Hits a worker's 32-bit cells take before they are folded into 64-bit ones
   // (a test lowers it to see the fold).
   uint64_t foldAt = 0xffffffffu;
 
   StepSource Source() const;  // points into this job: keep it alive and unmoved
-  uint64_t TotalSteps() const;  // counted steps of the whole run; 0: no end
+  uint64_t TotalSteps() const;  // counted steps of the run (its share); 0: no end
 };
 
 // Copies view v of its attractor (locked, LockAttractor) and the settings into

@@ -137,16 +137,20 @@ void SetSweepThreadStartHook(std::function<void(unsigned)> hook) {
 
 unsigned SweepThreads(unsigned threads) { return PoolThreads(threads); }
 
-bool DrawWholeSweep(ViewState& v, DC& dc, unsigned threads,
-                    const std::function<bool(unsigned)>& poll) {
-  if (v.wRun == uint16_t(kIdle) || v.wType != kViewBifurcation || v.wAttr >= kMaxAttractors ||
-      v.wWin >= kMaxViews)
-    return false;
+namespace {
+
+bool Sweepable(const ViewState& v) {
+  return v.wRun != uint16_t(kIdle) && v.wType == kViewBifurcation && v.wAttr < kMaxAttractors &&
+         v.wWin < kMaxViews && Attractor[v.wAttr].lpVarConstList;
+}
+
+// Columns wProgress..end-1 on the pool, drawn in order; wProgress moves past the
+// columns drawn. Whether all of them were.
+bool SweepOnPool(ViewState& v, DC& dc, int end, unsigned threads,
+                 const std::function<bool(unsigned)>& poll) {
   attraktor& a = Attractor[v.wAttr];
-  if (!a.lpVarConstList) return false;
-  if (v.wProgress >= v.widthpix) return true;
-  const int first = v.wProgress, last = v.widthpix - 1;
-  const int columns = last - first;  // the pool's; the last one is a tick's
+  const int first = v.wProgress;
+  const int columns = end - first;
   if (columns > 0) {
     const StepSource source = AttractorSource(a);
     const int laneCell =
@@ -217,8 +221,25 @@ bool DrawWholeSweep(ViewState& v, DC& dc, unsigned threads,
     v.wProgress = uint16_t(first + drawn);
     if (drawn < columns) return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool DrawWholeSweep(ViewState& v, DC& dc, unsigned threads,
+                    const std::function<bool(unsigned)>& poll) {
+  if (!Sweepable(v)) return false;
+  if (v.wProgress >= v.widthpix) return true;
+  // The pool's columns; the last one is a tick's.
+  if (!SweepOnPool(v, dc, v.widthpix - 1, threads, poll)) return false;
   // The last column, leaving the attractor as a tick does (a long column takes
   // several ticks).
   while (v.wProgress < v.widthpix && v.wRun != uint16_t(kIdle)) DrawTick(v, dc);
   return v.wProgress >= v.widthpix;
+}
+
+bool DrawSweepBand(ViewState& v, DC& dc, uint16_t end, unsigned threads,
+                   const std::function<bool(unsigned)>& poll) {
+  if (!Sweepable(v)) return false;
+  return SweepOnPool(v, dc, std::min<int>(end, v.widthpix), threads, poll);
 }

@@ -25,6 +25,14 @@
 bool DrawWholeSweep(ViewState& v, DC& dc, unsigned threads = 0,
                     const std::function<bool(unsigned done)>& poll = {});
 
+// Draws columns wProgress..end-1 of the sweep of v as DrawWholeSweep draws them
+// (the same pixels, on the pool, poll alike) and leaves wProgress after the last
+// column drawn; unlike DrawWholeSweep it leaves the swept constant, the point and
+// the variables as they were. One band of a sweep split across processes.
+// Returns whether every column of the band was drawn.
+bool DrawSweepBand(ViewState& v, DC& dc, uint16_t end, unsigned threads = 0,
+                   const std::function<bool(unsigned done)>& poll = {});
+
 // The threads a pool of `threads` (0: one per core) would use. A sweep makes do
 // with the threads the system lets it start, down to the calling one alone.
 unsigned SweepThreads(unsigned threads);

@@ -28,27 +28,16 @@
 #include <vector>
 
 #include "support/spz_builder.h"
+#include "tools/cli_run.h"
 #include "view/dc.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string ReadText(const std::string& path) {
-  const spz::Bytes b = spz::ReadBytes(path);
-  return std::string(b.begin(), b.end());
-}
+using cli::Quote;
+using cli::ReadText;
+using cli::Result;
 
 // Polls until done() holds. The bound is reached only by a hung tool, never by a
 // slow machine.
@@ -92,46 +81,12 @@ bool Pixel(double v, double lo, double hi, int size, int& pix) {
   return pix >= 0 && pix < size;
 }
 
-class CliTest : public ::testing::Test {
+class CliTest : public cli::ToolTest {
  protected:
-  std::string dir_;
-
-  void SetUp() override {
-    char tmpl[] = "/tmp/tarvol-cli-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
   std::string Write(const std::string& name, const spz::Bytes& bytes) const {
     const std::string p = Path(name);
     EXPECT_TRUE(spz::WriteBytes(p, bytes));
     return p;
-  }
-
-  Result Run(const std::vector<std::string>& args) const { return RunShell("", args, ""); }
-  // The tool in a shell line: before it (a pipe "cat f |"), after it ("<f").
-  Result RunShell(const std::string& before, const std::vector<std::string>& args,
-                  const std::string& after) const {
-    const std::string errPath = Path("stderr.txt");
-    std::string cmd = "cd " + Quote(dir_) + " && " + before + Quote(TARVOL_CLI);
-    for (const std::string& a : args) cmd += " " + Quote(a);
-    cmd += " " + after + " 2>" + Quote(errPath);
-    Result r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) return r;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.err = ReadText(errPath);
-    return r;
   }
 
   QJsonObject Info(const std::string& file) const {

@@ -146,6 +146,70 @@ TEST_F(DensityTest, BifurcationColumnsCountTheirRows) {
   }
 }
 
+// The parts of a split run (tarvol-cli render --part) count their shares of the
+// orbits or cell columns exactly as the whole run does: their counts and steps
+// sum to the whole run's, with more parts than orbits too (empty shares).
+TEST_F(DensityTest, PartsSumToTheWholeRun) {
+  ViewState& henon = Open2D({"x=y+1-1.4*x^2", "y=0.3*x"}, -1.5, 1.5, 0, 0);
+  MakeAttractor({"x=a*x*(1-x)"}, {{'a', 0.0}});
+  ui.viewWidth = 37;
+  ui.viewHeight = 20;
+  const HWND h = NewView(kViewBifurcation);
+  ASSERT_NE(h, 0);
+  ViewState& bifu = *ui.viewState(h);
+  bifu.dwUF = 50;
+  representation& r = Attractor[bifu.wAttr].repr[bifu.wWin];
+  r.dConMin = 2.8;
+  r.dConMax = 4.0;
+  r.dVarMin = 0;
+  r.dVarMax = 1;
+  struct Case {
+    ViewState* v;
+    uint16_t width, height;
+    int supersample;
+  } cases[] = {{&henon, 40, 40, 1}, {&bifu, 37, 20, 2}};
+  for (const Case& c : cases)
+    for (uint32_t parts : {1u, 3u, 7u, 10u}) {
+      DensitySettings s;
+      s.width = c.width;
+      s.height = c.height;
+      s.supersample = c.supersample;
+      s.orbits = 7;
+      s.transient = 10;
+      s.steps = 7 * 1000 + 5;  // five orbits take a step more
+      s.threads = 3;
+      const std::vector<uint64_t> whole = Run(*c.v, s);
+      std::vector<uint64_t> sum(whole.size(), 0);
+      uint64_t steps = 0;
+      for (uint32_t i = 0; i < parts; ++i) {
+        s.part = i;
+        s.parts = parts;
+        DensityJob job;
+        std::string why;
+        LockAttractor(c.v->wAttr);
+        ASSERT_TRUE(MakeDensityJob(*c.v, s, job, why)) << why;
+        UnlockAttractor(c.v->wAttr);
+        if (job.endTask == job.firstTask) continue;  // nothing to count
+        DensityEngine engine;
+        engine.Start(job);
+        ASSERT_TRUE(engine.Wait());
+        steps += engine.StepsDone();
+        std::vector<uint64_t> counts;
+        engine.Snapshot(counts);
+        for (size_t k = 0; k < sum.size(); ++k) sum[k] += counts[k];
+      }
+      EXPECT_EQ(sum, whole) << c.v->wType << " in " << parts << " parts";
+      s.part = 0;
+      s.parts = 1;
+      DensityJob all;
+      std::string why;
+      LockAttractor(c.v->wAttr);
+      ASSERT_TRUE(MakeDensityJob(*c.v, s, all, why));
+      UnlockAttractor(c.v->wAttr);
+      EXPECT_EQ(steps, all.TotalSteps()) << c.v->wType << " in " << parts << " parts";
+    }
+}
+
 // A run without an end goes on until stopped, and can be restarted.
 TEST_F(DensityTest, EndlessRunStopsAndRestarts) {
   ViewState& v = Open2D({"x=1-1.4*x^2+y", "y=0.3*x"}, -1.5, 1.5, 0.1, 0.1);

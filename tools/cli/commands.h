@@ -14,3 +14,4 @@ int RunLyapunov(const std::vector<std::string>& args);
 int RunSearch(const std::vector<std::string>& args);
 // render --lyapunov-map: render hands its words over.
 int RunLyapunovMap(const std::vector<std::string>& args);
+int RunMerge(const std::vector<std::string>& args);

@@ -120,19 +120,18 @@ uint64_t DensityFitSteps(const DensityOptions& d) {
   return each < kSample ? each : kSample;
 }
 
-RunEnd DrawDensity(ViewState& v, QImage& image, const DensityOptions& d, Progress& progress) {
-  DensitySettings s = d.settings;
+bool MakeViewDensityJob(const ViewState& v, DensitySettings s, DensityJob& job) {
   s.width = v.widthpix;
   s.height = v.heightpix;
-  DensityJob job;
   std::string why;
   LockAttractor(v.wAttr);
   const bool made = MakeDensityJob(v, s, job, why);
   UnlockAttractor(v.wAttr);
-  if (!made) {
-    Error("cannot count this view: %s", why.c_str());
-    return RunEnd::kNotStarted;
-  }
+  if (!made) Error("cannot count this view: %s", why.c_str());
+  return made;
+}
+
+RunEnd CountDensity(const DensityJob& job, Progress& progress, std::vector<uint64_t>& counts) {
   DensityEngine engine;
   engine.Start(job);
   const bool whole = engine.Wait([&] {
@@ -140,9 +139,17 @@ RunEnd DrawDensity(ViewState& v, QImage& image, const DensityOptions& d, Progres
     return progress.interrupted();
   });
   if (!whole) return progress.interrupted() ? RunEnd::kInterrupted : RunEnd::kCut;
-  std::vector<uint64_t> counts;
   engine.Snapshot(counts);
-  ToneMap(counts.data(), v.widthpix, v.heightpix, s.supersample, d.tone,
+  return RunEnd::kEnded;
+}
+
+RunEnd DrawDensity(ViewState& v, QImage& image, const DensityOptions& d, Progress& progress) {
+  DensityJob job;
+  if (!MakeViewDensityJob(v, d.settings, job)) return RunEnd::kNotStarted;
+  std::vector<uint64_t> counts;
+  const RunEnd end = CountDensity(job, progress, counts);
+  if (end != RunEnd::kEnded) return end;
+  ToneMap(counts.data(), v.widthpix, v.heightpix, job.supersample, d.tone,
           reinterpret_cast<uint32_t*>(image.bits()), size_t(image.bytesPerLine()) / 4);
   return RunEnd::kEnded;
 }

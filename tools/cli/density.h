@@ -25,6 +25,13 @@ int ReadDensityOptions(const CommandLine& line, DensityOptions& out);
 // The counted steps per orbit that --fit frames for a density run of these options.
 uint64_t DensityFitSteps(const DensityOptions& d);
 
+// The job of view v (its attractor idle) at the view's size with settings s;
+// false after the message when the view cannot be counted.
+bool MakeViewDensityJob(const ViewState& v, DensitySettings s, DensityJob& job);
+// Runs job to its end, its progress shown and Ctrl+C heard, and gives its counts:
+// kEnded, kInterrupted, or kCut for a run that would not end.
+RunEnd CountDensity(const DensityJob& job, Progress& progress, std::vector<uint64_t>& counts);
+
 // Counts view v (its attractor idle) on the pool and tone-maps the counts onto
 // image (the view's size). Progress shows the steps; Ctrl+C stops the run and
 // kInterrupted is returned; kNotStarted, with the message, when the view cannot

@@ -10,8 +10,10 @@
 #include "model/lifecycle.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/input.h"
+#include "tools/cli/lyapmap.h"
 #include "tools/cli/options.h"
 #include "tools/cli/output.h"
+#include "tools/cli/parts.h"
 #include "tools/cli/progress.h"
 #include "tools/cli/session.h"
 #include "tools/cli/threads.h"
@@ -69,6 +71,9 @@ CommandSyntax Syntax() {
                        QStringLiteral("N")});
   s.options.push_back({QStringLiteral("out"), QStringLiteral("The picture; - for standard output."),
                        QStringLiteral("FILE")});
+  s.options.push_back(PartOption(
+      "Computes part I (from 0) of N, the I-th band of columns, into the partial file "
+      "--out, for 'tarvol-cli merge'."));
   return s;
 }
 
@@ -81,6 +86,21 @@ std::string DefaultOut(const std::string& path) {
 
 }  // namespace
 
+bool LyapunovMapImage(const std::vector<double>& values, uint16_t width, uint16_t height,
+                      QImage& image, std::string& reason) {
+  image = QImage(width, height, QImage::Format_RGB32);
+  if (image.isNull() || values.size() != size_t(width) * height) {
+    reason = "cannot make a picture of " + std::to_string(width) + "x" + std::to_string(height) +
+             " pixels";
+    return false;
+  }
+  const LyapunovScale scale = MapScale(values);
+  for (int c = 0; c < width; ++c)
+    for (int r = 0; r < height; ++r)
+      image.setPixel(c, r, 0xFF000000u | MapColour(values[size_t(c) * height + r], scale));
+  return true;
+}
+
 int RunLyapunovMap(const std::vector<std::string>& args) {
   const CommandSyntax syntax = Syntax();
   CommandLine line(syntax);
@@ -88,6 +108,10 @@ int RunLyapunovMap(const std::vector<std::string>& args) {
   if (line.helpShown()) return kExitOk;
   RunOptions run;
   if (int e = ReadRunOptions(line, run)) return e;
+  PartSpec part;
+  if (int e = ReadPartOption(line, part)) return e;
+  if (part.given)
+    if (int e = CheckPartOut(line)) return e;
   const std::string con2 = line.value("con2");
   if (!line.isSet("con2")) return line.usage("--lyapunov-map needs --con2 C");
   if (con2.size() != 1 || con2[0] < 'a' || con2[0] > 'z')
@@ -162,29 +186,50 @@ int RunLyapunovMap(const std::vector<std::string>& args) {
   m.steps = stepsGiven ? steps : v.dwNumPoints > 0 ? v.dwNumPoints : 1;
   m.dt = dIteration;
 
+  // A part's band of columns, or all of them.
+  const Share band = ShareOf(m.width, part.part, part.parts);
   std::vector<double> values;
   bool complete;
   {
     Progress progress("lyapunov map");
-    complete = LyapunovMapColumns(m, 0, m.width, values, CliThreads(), [&](int done) {
-      progress.update(uint64_t(done), m.width);
-      return progress.interrupted();
-    });
+    complete = LyapunovMapColumns(m, int(band.begin), int(band.end), values, CliThreads(),
+                                  [&](int done) {
+                                    progress.update(uint64_t(done), band.size());
+                                    return progress.interrupted();
+                                  });
   }
   if (!complete) {
     Error("interrupted; nothing written");
     return kExitInterrupted;
   }
-  QImage image(m.width, m.height, QImage::Format_RGB32);
-  if (image.isNull()) {
-    Error("cannot make a picture of %ux%u pixels", unsigned(m.width), unsigned(m.height));
+  std::string reason;
+  if (part.given) {
+    PartFile p;
+    p.kind = PartKind::kLyapunovMap;
+    p.width = m.width;
+    p.height = m.height;
+    p.part = part.part;
+    p.parts = part.parts;
+    std::vector<uint8_t> options;
+    FieldWriter w(options);
+    w.u8(uint8_t(con2[0]));
+    w.f64(m.min2);
+    w.f64(m.max2);
+    w.u64(m.steps);
+    p.job = ViewJobHash(PartKind::kLyapunovMap, v, options);
+    FieldWriter payload(p.payload);
+    for (double d : values) payload.f64(d);
+    if (!WritePartFile(out, p, reason)) {
+      FileError(out, "cannot write: %s", reason.c_str());
+      return kExitBadInput;
+    }
+    return kExitOk;
+  }
+  QImage image;
+  if (!LyapunovMapImage(values, m.width, m.height, image, reason)) {
+    Error("%s", reason.c_str());
     return kExitBadInput;
   }
-  const LyapunovScale scale = MapScale(values);
-  for (int c = 0; c < m.width; ++c)
-    for (int r = 0; r < m.height; ++r)
-      image.setPixel(c, r, 0xFF000000u | MapColour(values[size_t(c) * m.height + r], scale));
-  std::string reason;
   if (!WriteImage(image, out, reason)) {
     FileError(out, "cannot write: %s", reason.c_str());
     return kExitBadInput;

@@ -39,6 +39,7 @@ const char kMainHelp[] =
     "                                   print an orbit's Lyapunov exponents as JSON\n"
     "  search --kind K [--count N] [--seed S] [--min-lyapunov L] [--tries N] --out DIR\n"
     "                                   find chaotic maps and flows\n"
+    "  merge  PART.tvp ... --out FILE   the picture of a job split with render --part\n"
     "\n"
     "  --version                        print the version\n"
     "\n"
@@ -53,7 +54,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"render", RunRender}, {"info", RunInfo},   {"points", RunPoints},
     {"make", RunMake},     {"check", RunCheck},
-    {"lyapunov", RunLyapunov}, {"search", RunSearch},
+    {"lyapunov", RunLyapunov}, {"search", RunSearch}, {"merge", RunMerge},
 };
 
 void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {

@@ -42,10 +42,13 @@ bool Encode(const QImage& image, const QByteArray& format, QByteArray& bytes,
 }  // namespace
 
 std::string NumberedTarget(const std::string& out, size_t index, bool numbered) {
-  if (!numbered) return out;
+  return numbered ? SuffixedTarget(out, '-' + std::to_string(index)) : out;
+}
+
+std::string SuffixedTarget(const std::string& out, const std::string& suffix) {
   const size_t dot = ExtensionStart(out);
   std::string target = out;
-  target.insert(dot == std::string::npos ? target.size() : dot, '-' + std::to_string(index));
+  target.insert(dot == std::string::npos ? target.size() : dot, suffix);
   return target;
 }
 

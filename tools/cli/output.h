@@ -12,6 +12,8 @@ class QImage;
 // The picture of one view: out itself, or for one of several views "-N" before
 // the extension of the file name ("pic.jpg" -> "pic-2.jpg", "pic" -> "pic-2").
 std::string NumberedTarget(const std::string& out, size_t index, bool numbered);
+// suffix before the extension of the file name ("pic.png", "-7" -> "pic-7.png").
+std::string SuffixedTarget(const std::string& out, const std::string& suffix);
 
 // Whether a write to path would land on the input file (links followed).
 bool IsInputFile(const Input& in, const std::string& path);

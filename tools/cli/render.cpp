@@ -2,6 +2,7 @@
 #include "tools/cli/render.h"
 
 #include <QImage>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,9 +11,11 @@
 #include "tools/cli/commands.h"
 #include "tools/cli/density.h"
 #include "tools/cli/fit.h"
+#include "tools/cli/frames.h"
 #include "tools/cli/input.h"
 #include "tools/cli/options.h"
 #include "tools/cli/output.h"
+#include "tools/cli/parts.h"
 #include "tools/cli/progress.h"
 #include "tools/cli/session.h"
 #include "view/drawing.h"
@@ -55,6 +58,9 @@ const CommandSyntax kSyntax = {
     "A run that takes more than a second shows its progress on a terminal; Ctrl+C\n"
     "stops it and writes nothing.\n"
     "\n"
+    "--animate names the frames \"-0000\", \"-0001\", ... before the extension\n"
+    "(after a view's \"-N\"); scripts/video makes a video of them.\n"
+    "\n"
     "Exit status: 0 written, 1 bad file or failed write, 2 bad usage, 130 Ctrl+C.\n",
     {},
     {},
@@ -80,6 +86,13 @@ CommandSyntax Syntax() {
                        QStringLiteral("The picture (default: FILE with .spz replaced by "
                                       ".png); - for standard output."),
                        QStringLiteral("FILE")});
+  s.options.push_back(PartOption(
+      "Computes part I (from 0) of N of one view into the partial file --out, for "
+      "'tarvol-cli merge': a bifurcation view's I-th band of columns; with --density "
+      "the I-th share of the orbits (default: N orbits, one a part) or of a "
+      "bifurcation view's columns; with --animate the I-th share of the frames, as "
+      "pictures."));
+  for (const QCommandLineOption& o : AnimationOptions()) s.options.push_back(o);
   AddDensityOptions(s.options);
   return s;
 }
@@ -156,8 +169,21 @@ int RunRender(const std::vector<std::string>& args) {
   if (line.helpShown()) return kExitOk;
   RunOptions run;
   if (int e = ReadRunOptions(line, run)) return e;
+  PartSpec part;
+  if (int e = ReadPartOption(line, part)) return e;
+  Animation animation;
+  if (int e = ReadAnimation(line, animation)) return e;
+  // A part of one picture is a partial file; a part of an animation its frames.
+  const bool partial = part.given && !animation.given;
+  if (partial)
+    if (int e = CheckPartOut(line)) return e;
   DensityOptions density;
   if (int e = ReadDensityOptions(line, density)) return e;
+  // Parts must agree on the orbits, which by default follow each machine's cores:
+  // N parts count N orbits, part I orbit I (as many as a run takes), unless
+  // --orbits says otherwise.
+  if (partial && density.on && density.settings.orbits == 0)
+    density.settings.orbits = std::min(part.parts, kMaxDensityOrbits);
   const std::string path = line.positional()[0];
   if (line.isSet("out") && line.value("out").empty()) return line.usage("empty --out");
   if (!line.isSet("out") && path == "-")
@@ -187,26 +213,46 @@ int RunRender(const std::vector<std::string>& args) {
   if (numbered && out == "-")
     return line.usage("--out - takes one picture; %s holds %zu views (choose one with --view)",
                       in.name.c_str(), count);
-  // Nothing is computed before every name is known to be safe.
-  for (size_t k = first; k <= last; ++k) {
+  if (partial && numbered)
+    return line.usage("--part computes one view; %s holds %zu views (choose one with --view)",
+                      in.name.c_str(), count);
+  // Frames 0..F-1, or this part's share of them; one picture without --animate.
+  const Share frames = animation.given ? ShareOf(animation.frames, part.part, part.parts)
+                                       : Share{0, 1};
+  if (animation.given && out == "-" && animation.frames > 1)
+    return line.usage("--out - takes one picture; --animate draws %u", animation.frames);
+  auto targetOf = [&](size_t k, uint64_t f) {
     const std::string target = NumberedTarget(out, k, numbered);
-    if (IsInputFile(in, target)) {
-      FileError(target, "is the input file; it is not written over");
-      return kExitUsage;
+    return animation.given ? FrameTarget(target, animation, uint32_t(f)) : target;
+  };
+  // Nothing is computed before every name is known to be safe.
+  for (size_t k = first; k <= last; ++k)
+    for (uint64_t f = frames.begin; f < frames.end; ++f) {
+      const std::string target = targetOf(k, f);
+      if (IsInputFile(in, target)) {
+        FileError(target, "is the input file; it is not written over");
+        return kExitUsage;
+      }
     }
-  }
-  if (ImageFormatFor(out).isEmpty())
+  // A part's file is no picture (CheckPartOut has seen to its name).
+  if (!partial && ImageFormatFor(out).isEmpty())
     return line.usage("unknown picture format of '%s' (the formats are %s)", out.c_str(),
                       kImageFormats);
 
-  for (size_t k = first; k <= last; ++k) {
+  for (size_t k = first; k <= last; ++k)
+  for (uint64_t f = frames.begin; f < frames.end; ++f) {
     // Each view is drawn as just after loading: a run leaves its marks on the
     // attractor (a swept constant, the orbits), so the file is loaded again.
-    if (k != first && (attr = LoadSpecification(in)) < 0) return kExitBadInput;
+    if ((k != first || f != frames.begin) && (attr = LoadSpecification(in)) < 0)
+      return kExitBadInput;
     const std::vector<uint16_t> viewSlots = ViewSlots(attr);
     if (k >= viewSlots.size()) return kExitBadInput;
+    if (animation.given && !SetFrameConstant(*SlotView(uint16_t(attr), viewSlots[k]), animation,
+                                             uint32_t(f)))
+      return kExitBadInput;
     FitView(uint16_t(attr), viewSlots[k], run.fit, density.on ? DensityFitSteps(density) : 0);
     ViewState& v = *SlotView(uint16_t(attr), viewSlots[k]);
+    if (partial) return RenderPart(v, part, density, out, k);
 
     QImage image(v.widthpix, v.heightpix, QImage::Format_RGB32);
     if (image.isNull()) {
@@ -232,7 +278,7 @@ int RunRender(const std::vector<std::string>& args) {
                    "tarvol-cli: note: view %zu (mode %u) does not end by itself; stopped "
                    "after %llu ticks\n",
                    k, unsigned(v.wMode), static_cast<unsigned long long>(TickLimit(v)));
-    const std::string target = NumberedTarget(out, k, numbered);
+    const std::string target = targetOf(k, f);
     std::string reason;
     if (!WriteImage(image, target, reason)) {
       FileError(target, "cannot write: %s", reason.c_str());

@@ -19,7 +19,9 @@
 #include "tools/cli/json.h"
 #include "tools/cli/options.h"
 #include "tools/cli/output.h"
+#include "tools/cli/parts.h"
 #include "tools/cli/progress.h"
+#include "tools/cli/search.h"
 #include "tools/cli/session.h"
 #include "tools/cli/threads.h"
 #include "view/framing.h"
@@ -47,6 +49,11 @@ const CommandSyntax kSyntax = {
     "threads (TARVOL_THREADS=N). A search that takes more than a second shows its\n"
     "progress on a terminal; Ctrl+C stops it and keeps the hits written so far.\n"
     "\n"
+    "With --part I/N the search tries only candidates I, I+N, I+2N, ... (stream I)\n"
+    "and keeps up to --count of their hits' numbers in the partial file --out; 'tarvol-cli\n"
+    "merge PARTS --out DIR' then writes and prints exactly the hits of the whole\n"
+    "search with the same seed, --count and --tries.\n"
+    "\n"
     "Exit status: 0 done (also with fewer hits than --count, said on stderr), 1 a\n"
     "failed write, 2 bad usage, 130 Ctrl+C.\n",
     {
@@ -70,8 +77,13 @@ const CommandSyntax kSyntax = {
          QStringLiteral("H")},
         {QStringLiteral("size"), QStringLiteral("The pictures' size (default 640x480)."),
          QStringLiteral("WxH")},
-        {QStringLiteral("out"), QStringLiteral("The folder for the hits (made if missing)."),
+        {QStringLiteral("out"), QStringLiteral("The folder for the hits (made if missing); "
+                                               "with --part the partial file."),
          QStringLiteral("DIR")},
+        {QStringLiteral("part"),
+         QStringLiteral("Searches stream I (from 0) of N into the partial file --out, for "
+                        "'tarvol-cli merge'."),
+         QStringLiteral("I/N")},
     },
     {},
     0,
@@ -145,7 +157,118 @@ bool WriteHit(const SearchKindInfo& kind, const Found& f, const std::string& dir
   return true;
 }
 
+void PrintHit(const Found& f, const std::string& spz) {
+  QJsonObject o;
+  o[QStringLiteral("code")] = Latin1(f.code);
+  o[QStringLiteral("exponents")] = JsonReals(f.outcome.spectrum.exponents);
+  o[QStringLiteral("kaplan_yorke")] = JsonReal(f.outcome.spectrum.kaplanYorke);
+  o[QStringLiteral("file")] = Latin1(spz);
+  PrintJson(o, true);
+}
+
+// What a search part keeps of its job beyond the size: all that the merge needs
+// to take, judge again and write the hits.
+struct SearchJob {
+  const SearchKindInfo* kind = nullptr;
+  uint64_t seed = 1, count = 10, tries = 1000000;
+  SearchSettings settings;
+};
+
+std::vector<uint8_t> SearchJobBytes(const SearchJob& j) {
+  std::vector<uint8_t> out;
+  FieldWriter w(out);
+  w.u8(uint8_t(j.kind->kind));
+  w.u64(j.seed);
+  w.u64(j.count);
+  w.u64(j.tries);
+  w.f64(j.settings.minLyapunov);
+  w.f64(j.settings.dt);
+  return out;
+}
+
+bool ReadSearchJob(const std::vector<uint8_t>& bytes, SearchJob& j) {
+  FieldReader r(bytes.data(), bytes.size());
+  const uint8_t kind = r.u8();
+  j.seed = r.u64();
+  j.count = r.u64();
+  j.tries = r.u64();
+  j.settings.minLyapunov = r.f64();
+  j.settings.dt = r.f64();
+  j.kind = nullptr;
+  for (const SearchKindInfo& k : SearchKinds())
+    if (uint8_t(k.kind) == kind) j.kind = &k;
+  return r.ok() && r.left() == 0 && j.kind && j.count >= 1 && j.tries >= 1 &&
+         std::isfinite(j.settings.dt) && std::isfinite(j.settings.minLyapunov);
+}
+
 }  // namespace
+
+int MergeSearchParts(const std::vector<PartFile>& parts, const std::vector<std::string>& names,
+                     const std::string& dir) {
+  SearchJob job;
+  if (!ReadSearchJob(parts.at(0).settings, job)) {
+    FileError(names[0], "damaged part file: search settings out of range");
+    return kExitBadInput;
+  }
+  // Each stream's hits, below --tries and in order: the first --count of all of
+  // them are the whole search's (a stream that stopped at --count hits had them
+  // all below any later one).
+  std::vector<uint64_t> hits;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    PartFile p;
+    std::string reason;
+    if (!ReloadPart(names[i], parts[i], p, reason)) {
+      Error("%s", reason.c_str());
+      return kExitBadInput;
+    }
+    FieldReader r(p.payload.data(), p.payload.size());
+    uint64_t last = 0;
+    for (uint64_t n = 0; r.left() >= 8; ++n) {
+      const uint64_t k = r.u64();
+      if (k % p.parts != p.part || k >= job.tries || (n > 0 && k <= last) || n >= job.count) {
+        FileError(names[i], "damaged part file: a hit outside its stream");
+        return kExitBadInput;
+      }
+      hits.push_back(last = k);
+    }
+    if (r.left() != 0) {
+      FileError(names[i], "damaged part file: hits cut short");
+      return kExitBadInput;
+    }
+  }
+  std::sort(hits.begin(), hits.end());
+  if (hits.size() > job.count) hits.resize(size_t(job.count));
+  if (dir.size() + 2 + size_t(1 + CoefficientCount(*job.kind)) + 4 >= size_t(kPathField)) {
+    Error("the --out path is too long");
+    return kExitUsage;
+  }
+  if (!QDir().mkpath(Latin1(dir))) {
+    FileError(dir, "cannot make the folder");
+    return kExitBadInput;
+  }
+  Cli().viewWidth = parts[0].width;
+  Cli().viewHeight = parts[0].height;
+  dIteration = job.settings.dt;
+  Progress progress("search merge");
+  for (uint64_t k : hits) {
+    Found f;
+    f.code = CandidateCode(*job.kind, job.seed, k);
+    f.formulas = CodeFormulas(f.code);
+    f.outcome = JudgeCandidate(*job.kind, f.formulas, job.settings);
+    if (f.outcome.verdict != Verdict::kHit) {
+      Error("candidate %llu (%s) is no hit here; the parts come from another tarvol-cli",
+            static_cast<unsigned long long>(k), f.code.c_str());
+      return kExitBadInput;
+    }
+    std::string spz;
+    if (!WriteHit(*job.kind, f, dir, job.settings, progress, spz))
+      return progress.interrupted() ? kExitInterrupted : kExitBadInput;
+    PrintHit(f, spz);
+  }
+  if (hits.size() < job.count)
+    Error("note: %zu of %llu hits", hits.size(), static_cast<unsigned long long>(job.count));
+  return kExitOk;
+}
 
 int RunSearch(const std::vector<std::string>& args) {
   CommandLine line(kSyntax);
@@ -174,11 +297,15 @@ int RunSearch(const std::vector<std::string>& args) {
   settings.dt = dIteration;
   if (line.isSet("size") && !ParseSize(line.value("size"), Cli().viewWidth, Cli().viewHeight))
     return line.usage("bad size '%s' (WxH, each 1 to 32767)", line.value("size").c_str());
+  PartSpec part;
+  if (int e = ReadPartOption(line, part)) return e;
+  if (part.given)
+    if (int e = CheckPartOut(line)) return e;
   const std::string dir = line.value("out");
   if (dir.empty()) return line.usage("--out DIR is needed");
   if (dir.size() + 2 + size_t(1 + CoefficientCount(*kind)) + 4 >= size_t(kPathField))
     return line.usage("the --out path is too long");
-  if (!QDir().mkpath(Latin1(dir))) {
+  if (!part.given && !QDir().mkpath(Latin1(dir))) {
     FileError(dir, "cannot make the folder");
     return kExitBadInput;
   }
@@ -191,6 +318,10 @@ int RunSearch(const std::vector<std::string>& args) {
   std::atomic<bool> stop{false};
   uint64_t taken = 0, hits = 0;
   bool failed = false, interrupted = false;
+  // A part takes candidates part, part + parts, ...: its j-th is candidate
+  // candidateOf(j); it keeps the numbers of its hits instead of writing them.
+  auto candidateOf = [&](uint64_t j) { return part.part + j * part.parts; };
+  std::vector<uint64_t> partHits;
   Progress progress("search");
   auto take = [&] {
     for (;;) {
@@ -204,6 +335,11 @@ int RunSearch(const std::vector<std::string>& args) {
       }
       ++taken;
       if (hits >= count || failed || interrupted || !f) continue;
+      if (part.given) {
+        partHits.push_back(candidateOf(taken - 1));
+        if (++hits >= count) stop = true;
+        continue;
+      }
       std::string spz;
       if (!WriteHit(*kind, *f, dir, settings, progress, spz)) {
         if (progress.interrupted()) {
@@ -215,18 +351,14 @@ int RunSearch(const std::vector<std::string>& args) {
         continue;
       }
       ++hits;
-      QJsonObject o;
-      o[QStringLiteral("code")] = Latin1(f->code);
-      o[QStringLiteral("exponents")] = JsonReals(f->outcome.spectrum.exponents);
-      o[QStringLiteral("kaplan_yorke")] = JsonReal(f->outcome.spectrum.kaplanYorke);
-      o[QStringLiteral("file")] = Latin1(spz);
-      PrintJson(o, true);
+      PrintHit(*f, spz);
       if (hits >= count) stop = true;
     }
   };
   const unsigned workers = PoolThreads(CliThreads());
-  // Candidates are taken in order, so once `count` hits are among those judged,
-  // the first `count` in candidate order are among those taken: no more need be.
+  // Candidates are taken in order (a part's in its stream's order), so once
+  // `count` hits are among those judged, the first `count` in candidate order
+  // are among those taken: no more need be.
   std::atomic<uint64_t> hitsJudged{0};
   RunOnPool(
       workers,
@@ -235,7 +367,8 @@ int RunSearch(const std::vector<std::string>& args) {
           if (stop.load(std::memory_order_relaxed) || hitsJudged.load() >= count ||
               progress.interrupted())
             return;
-          const uint64_t k = next.fetch_add(1);
+          const uint64_t j = next.fetch_add(1);
+          const uint64_t k = candidateOf(j);
           if (k >= tries) return;
           std::unique_ptr<Found> f;
           const std::string code = CandidateCode(*kind, seed, k);
@@ -246,7 +379,7 @@ int RunSearch(const std::vector<std::string>& args) {
             ++hitsJudged;
           }
           std::lock_guard<std::mutex> lock(mutex);
-          judged[k] = std::move(f);
+          judged[j] = std::move(f);
         }
       },
       [&] {
@@ -265,6 +398,30 @@ int RunSearch(const std::vector<std::string>& args) {
     return kExitInterrupted;
   }
   if (failed) return kExitBadInput;
+  if (part.given) {
+    PartFile p;
+    p.kind = PartKind::kSearch;
+    p.width = Cli().viewWidth;
+    p.height = Cli().viewHeight;
+    p.part = part.part;
+    p.parts = part.parts;
+    SearchJob job;
+    job.kind = kind;
+    job.seed = seed;
+    job.count = count;
+    job.tries = tries;
+    job.settings = settings;
+    p.settings = SearchJobBytes(job);
+    p.job = HashJob(PartKind::kSearch, p.settings);
+    FieldWriter w(p.payload);
+    for (uint64_t k : partHits) w.u64(k);
+    std::string reason;
+    if (!WritePartFile(dir, p, reason)) {
+      FileError(dir, "cannot write: %s", reason.c_str());
+      return kExitBadInput;
+    }
+    return kExitOk;
+  }
   if (hits < count)
     Error("note: %llu of %llu hits in %llu candidates", static_cast<unsigned long long>(hits),
           static_cast<unsigned long long>(count), static_cast<unsigned long long>(taken));

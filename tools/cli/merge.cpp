@@ -1,0 +1,98 @@
+// tarvol-cli merge: the picture of a job split with --part, from its partial files.
+#include <sys/stat.h>
+
+#include <QImage>
+
+#include "tools/cli/commands.h"
+#include "tools/cli/options.h"
+#include "tools/cli/output.h"
+#include "tools/cli/parts.h"
+#include "tools/cli/search.h"
+#include "tools/cli/session.h"
+#include "tools/cli/tvp.h"
+
+namespace {
+
+CommandSyntax Syntax() {
+  return {
+      "merge",
+      "PART.tvp... --out FILE|DIR",
+      "Makes the picture of a job that was split with --part I/N from its partial\n"
+      "files: the bands put side by side, the counts summed. The picture is byte for\n"
+      "byte the one the job draws in one process. The parts of a search make its\n"
+      "hits in the folder --out, exactly those of the whole search.",
+      "The parts must be every part of one job, each once, in any order: the same\n"
+      "file, view, size and options, and the same N; anything else is refused and\n"
+      "nothing is written. The picture's format follows the extension of --out, as\n"
+      "with render; --out - writes PNG to standard output. A part file is never\n"
+      "written over.\n"
+      "\n"
+      "Exit status: 0 written, 1 a damaged, missing or foreign part or a failed\n"
+      "write, 2 bad usage.\n",
+      {{QStringLiteral("out"),
+        QStringLiteral("The picture (- for standard output), or a search's folder."),
+        QStringLiteral("FILE")}},
+      {},
+      1,
+      -1,
+      QStringLiteral("PART.tvp"),
+      QStringLiteral("The partial files, one for each part."),
+  };
+}
+
+}  // namespace
+
+int RunMerge(const std::vector<std::string>& args) {
+  const CommandSyntax syntax = Syntax();
+  CommandLine line(syntax);
+  if (int e = line.parse(args)) return e;
+  if (line.helpShown()) return kExitOk;
+  if (!line.isSet("out") || line.value("out").empty())
+    return line.usage("--out FILE is needed (the picture)");
+  const std::string out = line.value("out");
+
+  std::vector<std::string> names = line.positional();
+  std::vector<PartFile> parts(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    Input in;  // only its identity: a part is never written over
+    struct stat st {};
+    if (::stat(names[i].c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      in.known = true;
+      in.device = st.st_dev;
+      in.inode = st.st_ino;
+    }
+    if (IsInputFile(in, out)) {
+      FileError(out, "is one of the parts; it is not written over");
+      return kExitUsage;
+    }
+    std::string reason;
+    // The headers first, every part checked whole; the data comes one part at a
+    // time when the picture is made.
+    if (!ReadPartFile(names[i], parts[i], reason, false)) {
+      FileError(names[i], "%s", reason.c_str());
+      return kExitBadInput;
+    }
+    // The first part tells whether --out is a picture (or a search's folder).
+    if (i == 0 && parts[0].kind != PartKind::kSearch && ImageFormatFor(out).isEmpty())
+      return line.usage("unknown picture format of '%s' (the formats are %s)", out.c_str(),
+                        kImageFormats);
+  }
+  const std::string refusal = CheckPartsBelongTogether(parts, names);
+  if (!refusal.empty()) {
+    Error("%s; nothing written", refusal.c_str());
+    return kExitBadInput;
+  }
+  // A search's parts make hits in a folder, not a picture.
+  if (parts[0].kind == PartKind::kSearch) return MergeSearchParts(parts, names, out);
+  QImage image;
+  std::string reason;
+  if (!MergedPicture(parts, names, image, reason)) {
+    Error("%s", reason.c_str());
+    return kExitBadInput;
+  }
+  if (!WriteImage(image, out, reason)) {
+    FileError(out, "cannot write: %s", reason.c_str());
+    return kExitBadInput;
+  }
+  return kExitOk;
+}
