@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,13 +29,18 @@ class DensityTest : public ModelTest {
     r.dConMax = r.dVarMax = hi;
     return v;
   }
-  std::vector<uint64_t> Run(const ViewState& v, const DensitySettings& s, uint64_t foldAt = 0) {
+  // The job of v, its attractor locked for the copy; a job refused fails the test.
+  static DensityJob Job(const ViewState& v, const DensitySettings& s) {
     DensityJob job;
     std::string why;
     LockAttractor(v.wAttr);
     const bool made = MakeDensityJob(v, s, job, why);
     UnlockAttractor(v.wAttr);
-    EXPECT_TRUE(made) << why;
+    if (!made) throw std::runtime_error("no density job: " + why);
+    return job;
+  }
+  std::vector<uint64_t> Run(const ViewState& v, const DensitySettings& s, uint64_t foldAt = 0) {
+    DensityJob job = Job(v, s);
     if (foldAt) job.foldAt = foldAt;
     DensityEngine engine;
     engine.Start(job);
@@ -184,11 +190,7 @@ TEST_F(DensityTest, PartsSumToTheWholeRun) {
       for (uint32_t i = 0; i < parts; ++i) {
         s.part = i;
         s.parts = parts;
-        DensityJob job;
-        std::string why;
-        LockAttractor(c.v->wAttr);
-        ASSERT_TRUE(MakeDensityJob(*c.v, s, job, why)) << why;
-        UnlockAttractor(c.v->wAttr);
+        const DensityJob job = Job(*c.v, s);
         if (job.endTask == job.firstTask) continue;  // nothing to count
         DensityEngine engine;
         engine.Start(job);
@@ -201,12 +203,7 @@ TEST_F(DensityTest, PartsSumToTheWholeRun) {
       EXPECT_EQ(sum, whole) << c.v->wType << " in " << parts << " parts";
       s.part = 0;
       s.parts = 1;
-      DensityJob all;
-      std::string why;
-      LockAttractor(c.v->wAttr);
-      ASSERT_TRUE(MakeDensityJob(*c.v, s, all, why));
-      UnlockAttractor(c.v->wAttr);
-      EXPECT_EQ(steps, all.TotalSteps()) << c.v->wType << " in " << parts << " parts";
+      EXPECT_EQ(steps, Job(*c.v, s).TotalSteps()) << c.v->wType << " in " << parts << " parts";
     }
 }
 
@@ -217,11 +214,7 @@ TEST_F(DensityTest, EndlessRunStopsAndRestarts) {
   s.width = s.height = 40;
   s.steps = 0;
   s.threads = 2;
-  DensityJob job;
-  std::string why;
-  LockAttractor(v.wAttr);
-  ASSERT_TRUE(MakeDensityJob(v, s, job, why)) << why;
-  UnlockAttractor(v.wAttr);
+  const DensityJob job = Job(v, s);
   EXPECT_EQ(job.TotalSteps(), 0u);
   DensityEngine engine;
   for (int round = 0; round < 2; ++round) {
