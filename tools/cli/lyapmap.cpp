@@ -173,7 +173,7 @@ int RunLyapunovMap(const std::vector<std::string>& args) {
   LockAttractor(a);
   const OwnedStep step(AttractorSource(at));
   UnlockAttractor(a);
-  LyapunovMapSpec m;
+  LyapunovMapJob m;
   m.source = step.Source();
   for (int i = 0; i < CoordCount(at); ++i) m.start[i] = at.dStart[i];
   m.cell1 = v.wCon >= 'a' && v.wCon <= 'z' ? v.wCon - 'a' : -1;
