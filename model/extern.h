@@ -5,6 +5,10 @@
 #include "model/colour.h"
 
 extern attraktor Attractor[kMaxAttractors];
+// Whether w names an attractor slot that is not free.
+inline bool AttractorInUse(int w) {
+  return ValidAttractorIndex(w) && Attractor[w].bUsed != kSlotFree;
+}
 extern int16_t ActAttraktor;  // the active attractor, -1 when none
 extern char AlleFormeln[kCollectionSize][kFormulaField];  // the formula collection
 extern int16_t AnzFormel;     // formulas in the collection

@@ -13,8 +13,6 @@ const char* const kDefaultFormulas[] = {
     "x=x*(1+k*(1-x))", "x=y+1-a*x^2", "y=x*b", "x'=-y-z", "y'=x+a*y", "z'=b+z*(x-c)",
 };
 
-bool ValidIndex(int wAttr) { return wAttr >= 0 && wAttr < kMaxAttractors; }
-
 int MenuCommand(int wAttr) { return kAttractorMenuBase + wAttr; }
 
 // The type name of the view in window w, or null when the front end knows no such view.
@@ -93,13 +91,12 @@ uint16_t NewAttractor(uint16_t wMode) {
   // Cancelled: the slot goes free again and the attractor active before is active again.
   ReleaseBlocks(a);
   a.bUsed = kSlotFree;
-  ActAttraktor = (ValidIndex(previous) && Attractor[previous].bUsed != kSlotFree) ? previous
-                                                                                  : int16_t(-1);
+  ActAttraktor = AttractorInUse(previous) ? previous : int16_t(-1);
   return 0;
 }
 
 void InitNewAttractor(uint16_t wAttr) {
-  if (!ValidIndex(wAttr)) return;
+  if (!ValidAttractorIndex(wAttr)) return;
   attraktor& a = Attractor[wAttr];
   char title[kNameField + 64];
 
@@ -134,15 +131,15 @@ void InitNewAttractor(uint16_t wAttr) {
 }
 
 void ActivateAttractor(uint16_t wAttractor) {
-  if (!ValidIndex(wAttractor)) return;
+  if (!ValidAttractorIndex(wAttractor)) return;
   UI().setTitle(hwndFrame, Attractor[wAttractor].name);
-  if (ValidIndex(ActAttraktor)) UI().checkAttractorEntry(MenuCommand(ActAttraktor), false);
+  if (ValidAttractorIndex(ActAttraktor)) UI().checkAttractorEntry(MenuCommand(ActAttraktor), false);
   UI().checkAttractorEntry(MenuCommand(wAttractor), true);
   ActAttraktor = int16_t(wAttractor);
 }
 
 void CloseAttractor(int wAttr) {
-  if (!ValidIndex(wAttr) || Attractor[wAttr].bUsed == kSlotFree) return;
+  if (!ValidAttractorIndex(wAttr) || Attractor[wAttr].bUsed == kSlotFree) return;
   attraktor& a = Attractor[wAttr];
 
   if (hJustifyDlg != 0) UI().closeWindow(hJustifyDlg);
@@ -172,7 +169,7 @@ void CloseAttractor(int wAttr) {
 }
 
 void ReparseFormulas(uint16_t wAttr) {
-  if (!ValidIndex(wAttr)) return;
+  if (!ValidAttractorIndex(wAttr)) return;
   attraktor& a = Attractor[wAttr];
   if (a.hVarConstList == nullptr) return;
   // Every parse takes new number cells; free the old ones first or they run out.
@@ -188,7 +185,7 @@ void ReparseFormulas(uint16_t wAttr) {
 }
 
 void LockAttractor(uint16_t wAttr) {
-  if (!ValidIndex(wAttr)) return;
+  if (!ValidAttractorIndex(wAttr)) return;
   attraktor& a = Attractor[wAttr];
   a.lpVarConstList = a.hVarConstList != nullptr ? VarConstCells(a.hVarConstList) : nullptr;
   const uint16_t n = FormulaCount(a);
@@ -198,7 +195,7 @@ void LockAttractor(uint16_t wAttr) {
 }
 
 void UnlockAttractor(uint16_t wAttr) {
-  if (!ValidIndex(wAttr)) return;
+  if (!ValidAttractorIndex(wAttr)) return;
   attraktor& a = Attractor[wAttr];
   a.lpVarConstList = nullptr;
   for (auto& p : a.lpNodeBuffer) p = nullptr;

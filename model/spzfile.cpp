@@ -283,7 +283,7 @@ uint16_t LoadIntoNewSlot(const std::string& path, const std::span<const uint8_t>
     if (text) ui.messageBox(hwndFrame, text, "Information", MB_OK);
     ActAttraktor = previous;
     CloseAttractor(slot);
-    if (previous >= 0 && previous < kMaxAttractors && Attractor[previous].bUsed != kSlotFree)
+    if (AttractorInUse(previous))
       ActivateAttractor(uint16_t(previous));
     return 0;
   };

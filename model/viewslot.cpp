@@ -5,16 +5,10 @@
 #include "model/extern.h"
 #include "model/frontend.h"
 
-namespace {
-
-bool ValidAttractor(int wAttr) { return wAttr >= 0 && wAttr < kMaxAttractors; }
-
-}  // namespace
-
 HWND NewView(uint16_t wType, bool bifurcationStart) {
   if (wType > kView3D) return 0;
   Frontend& ui = UI();
-  if (!ValidAttractor(ActAttraktor) || Attractor[ActAttraktor].bUsed == kSlotFree) {
+  if (!AttractorInUse(ActAttraktor)) {
     ui.messageBox(hwndFrame, "No attractor!", "ERROR", MB_OK);
     return 0;
   }
@@ -50,7 +44,7 @@ HWND NewView(uint16_t wType, bool bifurcationStart) {
 }
 
 ViewState* SlotView(uint16_t wAttr, uint16_t wWin) {
-  if (!ValidAttractor(wAttr) || wWin >= kMaxViews) return nullptr;
+  if (!ValidAttractorIndex(wAttr) || wWin >= kMaxViews) return nullptr;
   const HWND h = Attractor[wAttr].hWindowHandle[wWin];
   return h ? UI().viewState(h) : nullptr;
 }

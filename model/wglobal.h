@@ -13,6 +13,8 @@ using HWND = uint16_t;
 
 // --- Limits ---------------------------------------------------------------------
 inline constexpr int kMaxAttractors = 10;
+// Whether w indexes the attractor table (the slot may be free).
+inline constexpr bool ValidAttractorIndex(int w) { return w >= 0 && w < kMaxAttractors; }
 inline constexpr int kMaxViews = 5;        // view slots 0..4
 inline constexpr int kViewArrays = 6;      // per-view arrays; the sixth entry is unused
 inline constexpr int kMaxFormulas = 10;    // formulas per attractor

@@ -20,8 +20,6 @@
 
 namespace {
 
-bool ValidAttractor(int w) { return w >= 0 && w < kMaxAttractors && Attractor[w].bUsed != kSlotFree; }
-
 // Field lengths the dialogs read.
 constexpr int kFormulaChars = kMaxFormulaLength;  // a formula field into formel
 constexpr int kNumberChars = 99;                  // a number field
@@ -69,7 +67,7 @@ ViewDialog::ViewDialog(const DialogTemplate& t, QWidget* owner, RECT16& memory, 
     : Dialog(t, owner), memory_(memory), firstLeft_(firstLeft), firstAboveBottom_(firstAboveBottom) {}
 
 attraktor* ViewDialog::attractor() const {
-  return ValidAttractor(wAttr_) ? &Attractor[wAttr_] : nullptr;
+  return AttractorInUse(wAttr_) ? &Attractor[wAttr_] : nullptr;
 }
 
 ViewState* ViewDialog::view() const { return attractor() ? SlotView(wAttr_, wWin_) : nullptr; }
@@ -456,7 +454,7 @@ CommandDialog* CommandDialogFor(HWND dialog, uint16_t wAttr, uint16_t wWin) {
 }  // namespace
 
 HWND CreateCommandDialog(uint16_t wType, int16_t wWin) {
-  if (!ValidAttractor(ActAttraktor) || wWin < 0 || !SlotView(uint16_t(ActAttraktor), uint16_t(wWin)))
+  if (!AttractorInUse(ActAttraktor) || wWin < 0 || !SlotView(uint16_t(ActAttraktor), uint16_t(wWin)))
     return 0;
   CommandDialog* d = NewCommandDialog(wType, WindowFromHandle(hwndFrame));
   if (!d) return 0;
@@ -482,10 +480,10 @@ int OpenJustifyDlg(uint16_t wAttr, uint16_t wWin, HWND hParent) {
   // The type is that of the attractor's active view; the dialog serves slot wWin,
   // which must be a view of that type (a 3D step needs a 3D context).
   const ViewState* active =
-      ValidAttractor(wAttr) && Attractor[wAttr].wActWindow >= 0
+      AttractorInUse(wAttr) && Attractor[wAttr].wActWindow >= 0
           ? SlotView(wAttr, uint16_t(Attractor[wAttr].wActWindow))
           : nullptr;
-  const ViewState* served = ValidAttractor(wAttr) ? SlotView(wAttr, wWin) : nullptr;
+  const ViewState* served = AttractorInUse(wAttr) ? SlotView(wAttr, wWin) : nullptr;
   JustifyDialog* d = active && served && served->wType == active->wType
                          ? NewJustifyDialog(active->wType, WindowFromHandle(hParent))
                          : nullptr;

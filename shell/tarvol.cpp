@@ -36,8 +36,6 @@ namespace {
 constexpr const char* kHelpFile = "tarvol.hlp";
 constexpr int kHelpIndexContext = 36;
 
-bool InUse(int n) { return n >= 0 && n < kMaxAttractors && Attractor[n].bUsed != kSlotFree; }
-
 // A menu text shows '&' as an access key; a name shows it as it is.
 QString MenuName(const char* name) {
   return QString::fromLatin1(name).replace(QLatin1Char('&'), QLatin1String("&&"));
@@ -271,10 +269,10 @@ void FrameWindow::command(int id, int) {
       break;
     case kCmdCloseAll:
       for (int i = 0; i < kMaxAttractors; ++i)
-        if (InUse(i)) CloseAttractor(i);
+        if (AttractorInUse(i)) CloseAttractor(i);
       break;
     case kCmdModify:
-      if (!InUse(ActAttraktor)) {
+      if (!AttractorInUse(ActAttraktor)) {
         MessageBox(this, "No attractor!", "ERROR", MB_OK);
         break;
       }
@@ -318,7 +316,7 @@ void FrameWindow::command(int id, int) {
 }
 
 void FrameWindow::saveAttractor(bool saveAs) {
-  if (!InUse(ActAttraktor)) {
+  if (!AttractorInUse(ActAttraktor)) {
     MessageBox(this, "No attractor!", "ERROR", MB_OK);
     return;
   }
@@ -345,11 +343,11 @@ void FrameWindow::saveAll() {
     MessageBox(this, "No attractor!", "ERROR", MB_OK);
     return;
   }
-  if (InUse(active) && active != ActAttraktor) ActivateAttractor(uint16_t(active));
+  if (AttractorInUse(active) && active != ActAttraktor) ActivateAttractor(uint16_t(active));
 }
 
 void FrameWindow::selectAttractor(int n) {
-  if (!InUse(n)) return;
+  if (!AttractorInUse(n)) return;
   const attraktor& a = Attractor[n];
   if (a.wActWindow >= 0 && a.wActWindow < kMaxViews)
     if (ViewWindow* view = ViewFromHandle(a.hWindowHandle[a.wActWindow]))
@@ -429,7 +427,7 @@ void FrameWindow::closeEverything() {
   outside_.stop();
   WinHelp(this, kHelpFile, HELP_QUIT, 0);
   for (int i = 0; i < kMaxAttractors; ++i)
-    if (InUse(i)) CloseAttractor(i);
+    if (AttractorInUse(i)) CloseAttractor(i);
 }
 
 bool LoadButtonLibrary(const QString& programDir) {

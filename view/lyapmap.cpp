@@ -9,18 +9,18 @@
 #include "view/lyapunov.h"
 #include "view/pool.h"
 
-double MapColumnValue(const LyapunovMapSpec& m, int column) {
+double MapColumnValue(const LyapunovMapJob& m, int column) {
   representation r{};
   r.dConMin = m.min1;
   r.dConMax = m.max1;
   return BifuParameter(r, m.width, uint16_t(column));
 }
 
-double MapRowValue(const LyapunovMapSpec& m, int row) {
+double MapRowValue(const LyapunovMapJob& m, int row) {
   return ((m.min2 - m.max2) / unsigned(m.height)) * row + m.max2;
 }
 
-bool LyapunovMapColumns(const LyapunovMapSpec& m, int first, int last, std::vector<double>& out,
+bool LyapunovMapColumns(const LyapunovMapJob& m, int first, int last, std::vector<double>& out,
                         unsigned threads, const std::function<bool(int)>& poll) {
   first = std::max(first, 0);
   last = std::min(last, int(m.width));

@@ -11,7 +11,7 @@
 
 #include "formula/stepper.h"
 
-struct LyapunovMapSpec {
+struct LyapunovMapJob {
   StepSource source;  // the attractor's step; its trees and list must outlive the map
   double start[compiled::kMaxFormulas] = {};  // every pixel's orbit starts here
   int cell1 = -1, cell2 = -1;                 // the list cells of the two constants
@@ -25,15 +25,15 @@ struct LyapunovMapSpec {
 
 // The constants of column c (as the bifurcation sweep's column c) and row r (row
 // 0 at the top: max2 - r (max2 - min2) / height, so max2 itself is the top row's).
-double MapColumnValue(const LyapunovMapSpec& m, int column);
-double MapRowValue(const LyapunovMapSpec& m, int row);
+double MapColumnValue(const LyapunovMapJob& m, int column);
+double MapRowValue(const LyapunovMapJob& m, int row);
 
 // The largest exponent of columns [first, last): out[(c - first) * height + r]
 // (per step, or per unit time for a flow); NaN where the orbit or its tangent left
 // the finite numbers. On `threads` workers of the pool (0: one per core). poll,
 // when given, gets the columns done about every 50 ms on the calling thread; when
 // it returns true the map stops early and false is returned.
-bool LyapunovMapColumns(const LyapunovMapSpec& m, int first, int last, std::vector<double>& out,
+bool LyapunovMapColumns(const LyapunovMapJob& m, int first, int last, std::vector<double>& out,
                         unsigned threads = 0, const std::function<bool(int done)>& poll = {});
 
 // The diverging colour map: negative exponents white to blue (-infinity blue),

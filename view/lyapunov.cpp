@@ -80,20 +80,23 @@ void TangentOrbit::Evaluate(const double* at, double* out) {
   stepper_.Run(out, dt_, 1);
 }
 
+bool TangentOrbit::Advance(const double* f, int n) {
+  if (flow_)
+    for (int i = 0; i < n; ++i) x_[i] = x_[i] + dt_ * f[i];
+  else
+    for (int i = 0; i < n; ++i) x_[i] = f[i];
+  if (Finite(x_, n)) return true;
+  failed_ = taken_;
+  return false;
+}
+
 bool TangentOrbit::Transient(uint64_t steps) {
   if (failed_) return false;
   double f[compiled::kMaxFormulas];
   for (uint64_t k = 0; k < steps; ++k) {
     Evaluate<compiled::kMaxFormulas>(x_, f);
     ++taken_;
-    if (flow_)
-      for (int i = 0; i < n_; ++i) x_[i] = x_[i] + dt_ * f[i];
-    else
-      for (int i = 0; i < n_; ++i) x_[i] = f[i];
-    if (!Finite(x_, n_)) {
-      failed_ = taken_;
-      return false;
-    }
+    if (!Advance(f, n_)) return false;
   }
   return true;
 }
@@ -166,14 +169,7 @@ bool TangentOrbit::StepFor() {
     const double invNorm = 1.0 / norm;
     for (int i = 0; i < n; ++i) q[i] *= invNorm;
   }
-  if (flow_)
-    for (int i = 0; i < n; ++i) x_[i] = x_[i] + dt_ * f[i];
-  else
-    for (int i = 0; i < n; ++i) x_[i] = f[i];
-  if (!Finite(x_, n)) {
-    failed_ = taken_;
-    return false;
-  }
+  if (!Advance(f, n)) return false;
   ++measured_;
   return true;
 }

@@ -41,7 +41,6 @@ class TangentOrbit {
   // path (every path gives the same bits; machine code pays off on long runs).
   void Load(const StepSource& s, double dt, int vectors, StepPath limit = StepPath::kJit);
   int Count() const { return n_; }
-  bool Flow() const { return flow_; }
   // Sets list cell i (0..127) of the step's own copy: a constant swept by a map.
   void SetCell(int i, double v) { stepper_.SetCell(i, v); }
 
@@ -54,8 +53,7 @@ class TangentOrbit {
   // One step of the orbit and its tangent vectors. False when the orbit or a
   // tangent vector leaves the finite numbers.
   bool Step();
-  // Measured steps (Step), and all steps taken since Start.
-  uint64_t Measured() const { return measured_; }
+  // All steps taken since Start.
   uint64_t Taken() const { return taken_; }
   // The step (counted from 1 since Start) at which the orbit (or, with
   // tangentFailed, its tangent) left the finite numbers; 0 while it has not.
@@ -74,6 +72,9 @@ class TangentOrbit {
   template <int n>
   bool StepFor();
   void Accumulate(int k, double stretch);  // vector k stretched by this
+  // The point moves to f (a map) or by dt f (a flow); false, and the orbit
+  // failed at this step, when it leaves the finite numbers.
+  bool Advance(const double* f, int n);
 
   Stepper stepper_;  // the formulas as a map: a flow's gives its derivatives
   int n_ = 0, vectors_ = 0;

@@ -158,29 +158,29 @@ SearchOutcome JudgeCandidate(const SearchKindInfo& kind, const std::vector<std::
   SearchOutcome out;
   const int n = kind.dimension;
   if (int(formulas.size()) != n) return out;
-  // The formulas parsed as the program parses them, on lists of this call's own.
-  HVARCONSTLIST list = CREATEVARCONSTLIST();
-  HNODEBUFFER buffers[3] = {};
+  // The formulas parsed as the program parses them, on lists of this call's own,
+  // freed whatever the verdict.
+  struct Parsed {
+    HVARCONSTLIST list = CREATEVARCONSTLIST();
+    HNODEBUFFER buffers[3] = {};
+    ~Parsed() {
+      for (HNODEBUFFER b : buffers) DELETENODEBUFFER(b);
+      DELETEVARCONSTLIST(list);
+    }
+  } own;
   StepSource s;
   s.count = n;
   s.flow = kind.flow;
   bool parsed = true;
   for (int i = 0; i < n; ++i) {
-    buffers[i] = CREATENODEBUFFER();
+    own.buffers[i] = CREATENODEBUFFER();
     std::string text = formulas[i];
-    parsed = parsed && MAKETREE(text.data(), list, buffers[i]) != 0;
-    s.trees[i] = NodeCells(buffers[i]);
+    parsed = parsed && MAKETREE(text.data(), own.list, own.buffers[i]) != 0;
+    s.trees[i] = NodeCells(own.buffers[i]);
     s.letters[i] = formulas[i][0];
   }
-  s.list = VarConstCells(list);
-  auto release = [&] {
-    for (HNODEBUFFER b : buffers) DELETENODEBUFFER(b);
-    DELETEVARCONSTLIST(list);
-  };
-  if (!parsed) {
-    release();
-    return out;
-  }
+  s.list = VarConstCells(own.list);
+  if (!parsed) return out;
 
   // Screening: the largest exponent only, on the portable compiled path (machine
   // code would cost more to make than most candidates take to fail).
@@ -191,26 +191,18 @@ SearchOutcome JudgeCandidate(const SearchKindInfo& kind, const std::vector<std::
   constexpr uint64_t kChunk = 50;
   for (uint64_t done = 0; done < settings.transient; done += kChunk)
     if (!orbit.Transient(std::min(kChunk, settings.transient - done)) ||
-        !Within(orbit.Point(), n)) {
-      release();
+        !Within(orbit.Point(), n))
       return out;  // diverges
-    }
   std::memcpy(out.start, orbit.Point(), sizeof(double) * size_t(n));
   orbit.Start(out.start);
   std::vector<double> points;
   points.reserve(size_t(settings.screenSteps) * size_t(n));
   for (uint64_t k = 0; k < settings.screenSteps; ++k) {
-    if (!orbit.Step() || !Within(orbit.Point(), n)) {
-      release();
-      return out;
-    }
+    if (!orbit.Step() || !Within(orbit.Point(), n)) return out;
     points.insert(points.end(), orbit.Point(), orbit.Point() + n);
   }
   out.verdict = Verdict::kSettles;
-  if (!(orbit.Exponents()[0] >= settings.minLyapunov)) {
-    release();
-    return out;
-  }
+  if (!(orbit.Exponents()[0] >= settings.minLyapunov)) return out;
 
   // The cover of its box.
   double lo[3], hi[3];
@@ -243,7 +235,6 @@ SearchOutcome JudgeCandidate(const SearchKindInfo& kind, const std::vector<std::
     }
   if (best < kMinCover) {
     out.verdict = Verdict::kTooSmall;
-    release();
     return out;
   }
 
@@ -269,6 +260,5 @@ SearchOutcome JudgeCandidate(const SearchKindInfo& kind, const std::vector<std::
       if (!Within(x, n)) out.verdict = Verdict::kDiverges;
     }
   }
-  release();
   return out;
 }

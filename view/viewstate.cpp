@@ -8,8 +8,6 @@
 
 namespace {
 
-bool ValidAttractor(int wAttr) { return wAttr >= 0 && wAttr < kMaxAttractors; }
-
 struct Region {
   double conMin, conMax, varMin, varMax;
 };
@@ -67,7 +65,7 @@ void InitViewState(ViewState& v, uint16_t wType, uint16_t wWin, HWND hwnd, uint1
   }
 
   // The attractor's side: only for a real attractor and slot.
-  if (!ValidAttractor(ActAttraktor) || wWin >= kMaxViews) return;
+  if (!ValidAttractorIndex(ActAttraktor) || wWin >= kMaxViews) return;
   attraktor& a = Attractor[ActAttraktor];
   a.hWindowHandle[wWin] = hwnd;
   representation& r = a.repr[wWin];
@@ -95,7 +93,7 @@ void InitViewState(ViewState& v, uint16_t wType, uint16_t wWin, HWND hwnd, uint1
 }
 
 bool StartRun(ViewState& v, DC& dc) {
-  if (!ValidAttractor(v.wAttr)) return false;
+  if (!ValidAttractorIndex(v.wAttr)) return false;
   attraktor& a = Attractor[v.wAttr];
   if (a.bStatus != kIdle) return false;
   LockAttractor(v.wAttr);
@@ -112,7 +110,7 @@ bool StartRun(ViewState& v, DC& dc) {
 void StopRun(ViewState& v) {
   // Only the view that draws can stop: an idle view must not unlock the list that
   // another view of its attractor is computing with.
-  if (v.wRun == uint16_t(kIdle) || !ValidAttractor(v.wAttr)) return;
+  if (v.wRun == uint16_t(kIdle) || !ValidAttractorIndex(v.wAttr)) return;
   attraktor& a = Attractor[v.wAttr];
   if (a.bStatus == int16_t(v.hwnd)) {
     UnlockAttractor(v.wAttr);
@@ -123,7 +121,7 @@ void StopRun(ViewState& v) {
 }
 
 void Close_Window(uint16_t wAttr, uint16_t wWin) {
-  if (!ValidAttractor(wAttr) || wWin >= kMaxViews) return;
+  if (!ValidAttractorIndex(wAttr) || wWin >= kMaxViews) return;
   attraktor& a = Attractor[wAttr];
   if (ViewState* v = SlotView(wAttr, wWin); v && v->wRun != uint16_t(kIdle)) StopRun(*v);
   // Only 3D views hold a context; a slot of another view has none to release.

@@ -23,7 +23,7 @@ class AttractorDialogTest : public DialogTest {
     EXPECT_EQ(NewAttractor(1), 1);
     return uint16_t(ActAttraktor);
   }
-  uint16_t Make(std::initializer_list<const char*> formulas) { return MakeAttractor(formulas); }
+  uint16_t Make(const std::vector<const char*>& formulas) { return MakeAttractor(formulas); }
   // The dialog for the active attractor, owned by the frame.
   const std::function<int()> open = [this] { return AttractorDialog(owner()); };
 

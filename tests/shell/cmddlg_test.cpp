@@ -874,17 +874,24 @@ TEST_F(CmdDlgTest, BifurcationFitSweepsTheVerticalRange) {
 
 namespace {
 
+// Runs a picture generator into a temporary file of this name; what it drew.
+void Generate(const char* program, const char* name, QImage& drawn) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString out = dir.filePath(name);
+  QProcess make;
+  make.start(program, {out});
+  ASSERT_TRUE(make.waitForFinished(30000));
+  ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+  drawn = QImage(out);
+}
+
 // The sphere behind the 3D rotation buttons: the committed picture is the one its
 // generator draws, and the program's resources hold it as the picture control finds it.
 TEST(SphereBitmap, IsWhatItsGeneratorDrawsAndTheProgramHasIt) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString out = dir.filePath("1101.png");
-  QProcess make;
-  make.start(TARVOL_MAKESPHERE, {out});
-  ASSERT_TRUE(make.waitForFinished(30000));
-  ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
-  const QImage drawn(out), committed(TARVOL_SPHERE);
+  QImage drawn;
+  ASSERT_NO_FATAL_FAILURE(Generate(TARVOL_MAKESPHERE, "1101.png", drawn));
+  const QImage committed(TARVOL_SPHERE);
   EXPECT_EQ(drawn, committed);
   EXPECT_EQ(committed.size(), QSize(115, 136));
   EXPECT_LE(committed.colorCount(), 16);
@@ -894,14 +901,9 @@ TEST(SphereBitmap, IsWhatItsGeneratorDrawsAndTheProgramHasIt) {
 }
 
 TEST(FitBitmap, IsWhatItsGeneratorDraws) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString out = dir.filePath("fit.png");
-  QProcess make;
-  make.start(TARVOL_MAKEFIT, {out});
-  ASSERT_TRUE(make.waitForFinished(30000));
-  ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
-  const QImage drawn(out), committed(TARVOL_FIT);
+  QImage drawn;
+  ASSERT_NO_FATAL_FAILURE(Generate(TARVOL_MAKEFIT, "fit.png", drawn));
+  const QImage committed(TARVOL_FIT);
   EXPECT_EQ(drawn, committed);
   EXPECT_EQ(committed.size(), QSize(12, 12));
 }

@@ -1,7 +1,6 @@
 // Views on a scaled screen count device pixels. ctest runs these again with
 // QT_SCALE_FACTOR 1.25, 1.5 and 2 (tests/CMakeLists.txt); at scale 1 they hold
 // as well.
-#include <QMouseEvent>
 #include <cmath>
 
 #include "view/mapping.h"
@@ -16,12 +15,6 @@ double ScaleAsked() {
 
 QSize DeviceSize(const QWidget* w, double s) {
   return QSize(int(std::ceil(w->width() * s - 1e-9)), int(std::ceil(w->height() * s - 1e-9)));
-}
-
-void Mouse(QWidget* w, QEvent::Type type, QPointF p, Qt::MouseButton button,
-           Qt::MouseButtons held) {
-  QMouseEvent e(type, p, w->mapToGlobal(p), button, held, Qt::NoModifier);
-  QApplication::sendEvent(w, &e);
 }
 
 }  // namespace

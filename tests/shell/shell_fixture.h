@@ -8,11 +8,11 @@
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
 #include <deque>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -75,8 +75,8 @@ class ShellTest : public ::testing::Test {
 
   // An attractor of these formulas (in this order) and constant values, parsed and
   // in service, as the attractor dialog's OK leaves it. Returns its index.
-  uint16_t MakeAttractor(std::initializer_list<const char*> formulas,
-                         std::initializer_list<std::pair<char, double>> constants = {}) {
+  uint16_t MakeAttractor(const std::vector<const char*>& formulas,
+                         const std::vector<std::pair<char, double>>& constants = {}) {
     const int w = BuildAttractor(formulas, constants);
     EXPECT_GE(w, 0);
     return uint16_t(w);
@@ -117,3 +117,10 @@ class ShellTest : public ::testing::Test {
     return t;
   }
 };
+
+// A mouse event of this type at p (widget coordinates), sent to w at once.
+inline void Mouse(QWidget* w, QEvent::Type type, QPointF p, Qt::MouseButton button,
+                  Qt::MouseButtons held) {
+  QMouseEvent e(type, p, w->mapToGlobal(p), button, held, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}

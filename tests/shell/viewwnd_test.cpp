@@ -1,5 +1,4 @@
 #include <QMenu>
-#include <QMouseEvent>
 #include <cstring>
 
 #include "platform/dialog.h"
@@ -23,12 +22,6 @@ std::vector<std::string> Popup(ViewWindow* view, int group = 0) {
       items.push_back(std::to_string(a->data().toInt()) + " " + a->text().toStdString() +
                     (a->isEnabled() ? "" : " (grayed)"));
   return items;
-}
-
-void Mouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button,
-           Qt::MouseButtons held) {
-  QMouseEvent e(type, QPointF(p), QPointF(w->mapToGlobal(p)), button, held, Qt::NoModifier);
-  QApplication::sendEvent(w, &e);
 }
 
 // A drag with the left button from a to b, in a few moves.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "model/extern.h"
 #include "model/lifecycle.h"
@@ -16,8 +17,8 @@ inline constexpr std::initializer_list<std::pair<char, double>> kHenonConstants 
                                                                                  {'b', 0.3}};
 
 // Returns the new attractor's index, or -1 when no slot was free.
-inline int BuildAttractor(std::initializer_list<const char*> formulas,
-                          std::initializer_list<std::pair<char, double>> constants = {}) {
+inline int BuildAttractor(const std::vector<const char*>& formulas,
+                          const std::vector<std::pair<char, double>>& constants = {}) {
   if (NewAttractor(1) != 1) return -1;
   const uint16_t w = uint16_t(ActAttraktor);
   attraktor& a = Attractor[w];

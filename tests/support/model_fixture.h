@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <initializer_list>
+#include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "model/extern.h"
 #include "model/lifecycle.h"
+#include "model/viewrecord.h"
+#include "model/viewslot.h"
 #include "support/attractor_builder.h"
 #include "support/recording_frontend.h"
 
@@ -28,14 +31,25 @@ class ModelTest : public ::testing::Test {
   }
   // A new attractor of these formulas (in this order) and constant values, parsed
   // and in service, as the attractor dialog's OK leaves it. Returns its index.
-  uint16_t MakeAttractor(std::initializer_list<const char*> formulas,
-                         std::initializer_list<std::pair<char, double>> constants = {}) {
+  uint16_t MakeAttractor(const std::vector<const char*>& formulas,
+                         const std::vector<std::pair<char, double>>& constants = {}) {
     const int w = BuildAttractor(formulas, constants);
     EXPECT_GE(w, 0);
     return uint16_t(w);
   }
 
   uint16_t MakeHenon() { return MakeAttractor(kHenon, kHenonConstants); }
+
+  // A new view of this type on the active attractor, its client area width x
+  // height pixels. A view refused fails the test.
+  ViewState& OpenView(uint16_t type, uint16_t width, uint16_t height) {
+    ui.viewWidth = width;
+    ui.viewHeight = height;
+    const HWND h = NewView(type);
+    ViewState* v = h ? ui.viewState(h) : nullptr;
+    if (!v) throw std::runtime_error("NewView opened no view");
+    return *v;
+  }
 
   void TearDown() override {
     ResetModel();

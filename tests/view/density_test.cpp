@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,23 +23,24 @@ class DensityTest : public ModelTest {
     const uint16_t w = MakeAttractor(formulas, {{'a', 0.0}});
     Attractor[w].dStart[0] = x0;
     Attractor[w].dStart[1] = y0;
-    ui.viewWidth = 40;
-    ui.viewHeight = 40;
-    const HWND h = NewView(kView2D);
-    EXPECT_NE(h, 0);
-    ViewState& v = *ui.viewState(h);
+    ViewState& v = OpenView(kView2D, 40, 40);
     representation& r = Attractor[w].repr[v.wWin];
     r.dConMin = r.dVarMin = lo;
     r.dConMax = r.dVarMax = hi;
     return v;
   }
-  std::vector<uint64_t> Run(const ViewState& v, const DensitySettings& s, uint64_t foldAt = 0) {
+  // The job of v, its attractor locked for the copy; a job refused fails the test.
+  static DensityJob Job(const ViewState& v, const DensitySettings& s) {
     DensityJob job;
     std::string why;
     LockAttractor(v.wAttr);
     const bool made = MakeDensityJob(v, s, job, why);
     UnlockAttractor(v.wAttr);
-    EXPECT_TRUE(made) << why;
+    if (!made) throw std::runtime_error("no density job: " + why);
+    return job;
+  }
+  std::vector<uint64_t> Run(const ViewState& v, const DensitySettings& s, uint64_t foldAt = 0) {
+    DensityJob job = Job(v, s);
     if (foldAt) job.foldAt = foldAt;
     DensityEngine engine;
     engine.Start(job);
@@ -80,11 +82,7 @@ TEST_F(DensityTest, ThreeDViewCountsItsProjection) {
   const uint16_t w = MakeAttractor({"x=y", "y=-x-y", "z=z"});
   Attractor[w].dStart[0] = 1;
   Attractor[w].dStart[2] = 0.5;
-  ui.viewWidth = 80;
-  ui.viewHeight = 60;
-  const HWND h = NewView(kView3D);
-  ASSERT_NE(h, 0);
-  ViewState& v = *ui.viewState(h);
+  ViewState& v = OpenView(kView3D, 80, 60);
   LPTHREE t = Attractor[w].repr[v.wWin].lpThree;
   ROTATION(t, 'x', 0.3);
   DensitySettings s;
@@ -134,11 +132,7 @@ TEST_F(DensityTest, SupersampledCountsSumToThePixelsOfTheGrid) {
 // logistic map at a = 3.2 (period 2) fills two rows per column with equal counts.
 TEST_F(DensityTest, BifurcationColumnsCountTheirRows) {
   MakeAttractor({"x=a*x*(1-x)"}, {{'a', 0.0}});
-  ui.viewWidth = 32;
-  ui.viewHeight = 50;
-  const HWND h = NewView(kViewBifurcation);
-  ASSERT_NE(h, 0);
-  ViewState& v = *ui.viewState(h);
+  ViewState& v = OpenView(kViewBifurcation, 32, 50);
   v.dwUF = 2000;
   representation& r = Attractor[v.wAttr].repr[v.wWin];
   r.dConMin = r.dConMax = 3.2;
@@ -196,11 +190,7 @@ TEST_F(DensityTest, PartsSumToTheWholeRun) {
       for (uint32_t i = 0; i < parts; ++i) {
         s.part = i;
         s.parts = parts;
-        DensityJob job;
-        std::string why;
-        LockAttractor(c.v->wAttr);
-        ASSERT_TRUE(MakeDensityJob(*c.v, s, job, why)) << why;
-        UnlockAttractor(c.v->wAttr);
+        const DensityJob job = Job(*c.v, s);
         if (job.endTask == job.firstTask) continue;  // nothing to count
         DensityEngine engine;
         engine.Start(job);
@@ -213,12 +203,7 @@ TEST_F(DensityTest, PartsSumToTheWholeRun) {
       EXPECT_EQ(sum, whole) << c.v->wType << " in " << parts << " parts";
       s.part = 0;
       s.parts = 1;
-      DensityJob all;
-      std::string why;
-      LockAttractor(c.v->wAttr);
-      ASSERT_TRUE(MakeDensityJob(*c.v, s, all, why));
-      UnlockAttractor(c.v->wAttr);
-      EXPECT_EQ(steps, all.TotalSteps()) << c.v->wType << " in " << parts << " parts";
+      EXPECT_EQ(steps, Job(*c.v, s).TotalSteps()) << c.v->wType << " in " << parts << " parts";
     }
 }
 
@@ -229,11 +214,7 @@ TEST_F(DensityTest, EndlessRunStopsAndRestarts) {
   s.width = s.height = 40;
   s.steps = 0;
   s.threads = 2;
-  DensityJob job;
-  std::string why;
-  LockAttractor(v.wAttr);
-  ASSERT_TRUE(MakeDensityJob(v, s, job, why)) << why;
-  UnlockAttractor(v.wAttr);
+  const DensityJob job = Job(v, s);
   EXPECT_EQ(job.TotalSteps(), 0u);
   DensityEngine engine;
   for (int round = 0; round < 2; ++round) {

@@ -42,16 +42,14 @@ class DrawingTest : public ModelTest {
                 std::initializer_list<std::pair<char, double>> constants = {}) {
     return MakeAttractor(formulas, constants);
   }
+  using ModelTest::OpenView;
   // A view whose world square 0..128 covers its 128 x 128 pixels one to one.
   ViewState& OpenView(uint16_t type) {
-    ui.viewWidth = ui.viewHeight = 128;
-    const HWND h = NewView(type);
-    EXPECT_NE(h, 0);
-    ViewState* v = ui.viewState(h);
-    representation& r = Attractor[v->wAttr].repr[v->wWin];
+    ViewState& v = OpenView(type, 128, 128);
+    representation& r = Attractor[v.wAttr].repr[v.wWin];
     r.dConMin = r.dVarMin = 0;
     r.dConMax = r.dVarMax = 128;
-    return *v;
+    return v;
   }
   void SetStart(uint16_t w, int s, std::initializer_list<double> p) {
     int i = 0;
@@ -155,11 +153,7 @@ TEST_F(DrawingTest, PolygonOfOneStartPointIsASinglePoint) {
 
 TEST_F(DrawingTest, BifurcationSweepDrawsEveryValueInPureRed) {
   const uint16_t w = Make({"x=a*x*(1-x)"}, {{'a', 0}});
-  ui.viewWidth = 8;
-  ui.viewHeight = 64;
-  const HWND h = NewView(kViewBifurcation);
-  ASSERT_NE(h, 0);
-  ViewState& v = *ui.viewState(h);
+  ViewState& v = OpenView(kViewBifurcation, 8, 64);
   v.dwNumPoints = 4;
   v.dwUF = 10;
   const representation& r = Attractor[w].repr[0];
@@ -186,11 +180,7 @@ TEST_F(DrawingTest, BifurcationSweepDrawsEveryValueInPureRed) {
 // draws what the whole column draws; a resize meanwhile starts the sweep afresh.
 TEST_F(DrawingTest, LongBifurcationColumnsGoOnOverSeveralTicks) {
   const uint16_t w = Make({"x=x+1+0*a"}, {{'a', 0}});
-  ui.viewWidth = 2;
-  ui.viewHeight = 64;
-  const HWND h = NewView(kViewBifurcation);
-  ASSERT_NE(h, 0);
-  ViewState& v = *ui.viewState(h);
+  ViewState& v = OpenView(kViewBifurcation, 2, 64);
   v.dwUF = uint32_t(kBifuStepsPerTick) - 4;  // four recorded values fit in the first tick
   v.dwNumPoints = 10;
   representation& r = Attractor[w].repr[0];
@@ -500,11 +490,7 @@ class ZoomTest : public DrawingTest, public ::testing::WithParamInterface<ZoomCa
 TEST_P(ZoomTest, DragRules) {
   const ZoomCase& c = GetParam();
   const uint16_t w = Make({"x=x+a", "y=y+2"}, {{'a', 1}});
-  ui.viewWidth = 256;
-  ui.viewHeight = 128;
-  const HWND h = NewView(c.type);
-  ASSERT_NE(h, 0);
-  ViewState& v = *ui.viewState(h);
+  ViewState& v = OpenView(c.type, 256, 128);
   hCentralDlg = kCmdDlg;
   ui.dialogCalls.clear();
   representation& r = Attractor[w].repr[0];

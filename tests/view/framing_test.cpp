@@ -33,17 +33,10 @@ class FramingTest : public ModelTest, public ::testing::WithParamInterface<FitCa
 // start-up.
 TEST_P(FramingTest, WholeRunFitFramesEveryDrawnPoint) {
   const FitCase& c = GetParam();
-  const uint16_t w = c.formulas.size() == 2
-                         ? MakeAttractor({c.formulas[0], c.formulas[1]})
-                         : MakeAttractor({c.formulas[0], c.formulas[1], c.formulas[2]});
-  for (auto [letter, value] : c.constants) SETVALUE(Attractor[w].hVarConstList, letter, value);
+  const uint16_t w = MakeAttractor(c.formulas, c.constants);
   for (size_t i = 0; i < c.start.size(); ++i) Attractor[w].dStart[i] = c.start[i];
   dIteration = c.dt;
-  ui.viewWidth = 400;
-  ui.viewHeight = 300;
-  const HWND h = NewView(c.type);
-  ASSERT_NE(h, 0);
-  ViewState& v = *ui.viewState(h);
+  ViewState& v = OpenView(c.type, 400, 300);
   v.dwNumPoints = c.points;
   ASSERT_TRUE(FitWholeRun(w, v.wWin));
 
@@ -97,11 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Nothing to frame: an orbit that stays on one point changes nothing.
 TEST_F(FramingTest, FixedPointChangesNothing) {
   const uint16_t w = MakeAttractor({"x=0.5*x", "y=0.5*y"});
-  ui.viewWidth = 400;
-  ui.viewHeight = 300;
-  const HWND h = NewView(kView2D);
-  ASSERT_NE(h, 0);
-  ViewState& v = *ui.viewState(h);
+  ViewState& v = OpenView(kView2D, 400, 300);
   const representation before = Attractor[w].repr[v.wWin];
   EXPECT_FALSE(FitWholeRun(w, v.wWin));
   const representation& after = Attractor[w].repr[v.wWin];

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -26,14 +25,9 @@ struct Case {
 class LyapunovTest : public ModelTest {
  protected:
   LyapunovResult Spectrum(const Case& c) {
-    const int w = BuildAttractor({}, {});
+    const int w = BuildAttractor(c.formulas, c.constants);
     EXPECT_GE(w, 0);
     attraktor& a = Attractor[w];
-    for (size_t i = 0; i < c.formulas.size(); ++i)
-      std::snprintf(a.formel[i], kFormulaField, "%s", c.formulas[i]);
-    a.wDimension = uint16_t(c.formulas.size());
-    ReparseFormulas(uint16_t(w));
-    for (auto [letter, v] : c.constants) SETVALUE(a.hVarConstList, letter, v);
     LockAttractor(uint16_t(w));
     LyapunovSettings s;
     s.steps = c.steps;

@@ -44,11 +44,7 @@ class OrbitsTest : public ModelTest, public ::testing::WithParamInterface<OrbitC
     a.wNumStart = uint16_t(c.starts - 1);
     for (int s = 0; s < c.starts; ++s)
       for (int i = 0; i < 3; ++i) a.dStart[s * kCoords + i] = 0.1 + 0.01 * s + 0.001 * i;
-    ui.viewWidth = 120;
-    ui.viewHeight = 90;
-    const HWND h = NewView(c.type);
-    EXPECT_NE(h, 0);
-    ViewState& v = *ui.viewState(h);
+    ViewState& v = OpenView(c.type, 120, 90);
     v.wMode = c.mode;
     v.dwNumPoints = c.points;
     if (c.type == kView2D) {

@@ -91,7 +91,7 @@ TEST_F(LyapunovMapTest, BandsAndThreadsMakeTheSameMap) {
   const int w = BuildAttractor({"x=r*x*(c-x)"}, {{'r', 3.5}, {'c', 1}});
   attraktor& a = Attractor[w];
   LockAttractor(uint16_t(w));
-  LyapunovMapSpec m;
+  LyapunovMapJob m;
   m.source = AttractorSource(a);
   m.start[0] = 0.3;
   m.cell1 = 'r' - 'a';
@@ -136,7 +136,7 @@ TEST_F(LyapunovMapTest, BandsAndThreadsMakeTheSameMap) {
 TEST_F(LyapunovMapTest, WithoutThreadsTheCallerMakesIt) {
   const int w = BuildAttractor({"x=r*x*(1-x)"}, {{'r', 3.5}});
   LockAttractor(uint16_t(w));
-  LyapunovMapSpec m;
+  LyapunovMapJob m;
   m.source = AttractorSource(Attractor[w]);
   m.start[0] = 0.3;
   m.cell1 = 'r' - 'a';

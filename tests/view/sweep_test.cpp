@@ -64,16 +64,8 @@ struct End {
 class SweepTest : public ModelTest, public ::testing::WithParamInterface<SweepCase> {
  protected:
   ViewState& Open(const SweepCase& c) {
-    if (c.formulas.size() == 1) {
-      MakeAttractor({c.formulas[0]}, {{'a', 0.0}});
-    } else {
-      MakeAttractor({c.formulas[0], c.formulas[1]}, {{'a', 0.0}});
-    }
-    ui.viewWidth = c.width;
-    ui.viewHeight = c.height;
-    const HWND h = NewView(kViewBifurcation);
-    EXPECT_NE(h, 0);
-    ViewState& v = *ui.viewState(h);
+    MakeAttractor(c.formulas, {{'a', 0.0}});
+    ViewState& v = OpenView(kViewBifurcation, c.width, c.height);
     v.wCoor1 = c.coor;
     v.dwUF = c.uf;
     v.dwNumPoints = c.points;
@@ -89,6 +81,15 @@ class SweepTest : public ModelTest, public ::testing::WithParamInterface<SweepCa
     return End{GETVALUE(a.hVarConstList, 'a'), a.dPoint[0], GETVALUE(a.hVarConstList, 'x'),
                v.wProgress};
   }
+  // The reference: the whole run one column per tick on dc; what it leaves behind.
+  End TickRun(ViewState& v, DC& dc) {
+    EXPECT_TRUE(StartRun(v, dc));
+    for (int n = 0; !DrawTick(v, dc) && n < 10000; ++n) {
+    }
+    const End end = Finish(v);
+    StopRun(v);
+    return end;
+  }
 };
 
 TEST_P(SweepTest, WholeSweepOnThreadsDrawsTheTickByTickPicture) {
@@ -97,12 +98,7 @@ TEST_P(SweepTest, WholeSweepOnThreadsDrawsTheTickByTickPicture) {
   const int surfaceH = c.height + 40;
   // One column per tick, every value set pixel by pixel.
   GridDC ticks(c.width, surfaceH, false);
-  ASSERT_TRUE(StartRun(v, ticks));
-  int n = 0;
-  while (!DrawTick(v, ticks) && n++ < 10000) {
-  }
-  const End tickEnd = Finish(v);
-  StopRun(v);
+  const End tickEnd = TickRun(v, ticks);
   // The whole sweep at once, with column writes, on the vector code of every
   // instruction set the processor has (lanes and mapping).
   std::vector<jit::LaneIsa> isas = {jit::LaneIsa::kNone};
@@ -135,11 +131,7 @@ TEST_F(SweepTest, StoppedSweepLeavesAPrefixTheTicksFinish) {
   const SweepCase c{"logistic", {"x=a*x*(1-x)"}, 0, 200, 60, 0, 1, 30, 20000, 4};
   ViewState& v = Open(c);
   GridDC ticks(c.width, c.height, false);
-  ASSERT_TRUE(StartRun(v, ticks));
-  while (!DrawTick(v, ticks)) {
-  }
-  const End tickEnd = Finish(v);
-  StopRun(v);
+  const End tickEnd = TickRun(v, ticks);
   GridDC whole(c.width, c.height, true);
   ASSERT_TRUE(StartRun(v, whole));
   unsigned polls = 0;
@@ -170,11 +162,7 @@ TEST_F(SweepTest, ThreadsTheSystemRefusesAreDoneWithout) {
   const SweepCase c{"logistic", {"x=a*x*(1-x)"}, 0, 120, 60, 0, 1, 30, 2000, 64};
   ViewState& v = Open(c);
   GridDC ticks(c.width, c.height, false);
-  ASSERT_TRUE(StartRun(v, ticks));
-  while (!DrawTick(v, ticks)) {
-  }
-  const End tickEnd = Finish(v);
-  StopRun(v);
+  const End tickEnd = TickRun(v, ticks);
   for (unsigned allowed : {0u, 2u}) {
     unsigned refusals = 0;
     SetSweepThreadStartHook([&](unsigned index) {

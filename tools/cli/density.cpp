@@ -2,13 +2,13 @@
 
 #include <QColor>
 #include <QImage>
-#include <cstdlib>
 #include <string>
 
 #include "model/lifecycle.h"
 #include "tools/cli/options.h"
 #include "tools/cli/progress.h"
 #include "tools/cli/session.h"
+#include "tools/cli/threads.h"
 #include "view/colormap.h"
 
 namespace {
@@ -107,9 +107,7 @@ int ReadDensityOptions(const CommandLine& line, DensityOptions& out) {
     out.tone.hasBackground = true;
     out.tone.background = uint32_t(c.rgb()) & 0xffffffu;
   }
-  // TARVOL_THREADS=N: on N threads, as for the bifurcation sweep.
-  if (const char* threads = std::getenv("TARVOL_THREADS"))
-    s.threads = unsigned(std::strtoul(threads, nullptr, 10));
+  s.threads = CliThreads();
   return kExitOk;
 }
 

@@ -117,11 +117,11 @@ bool AddDensityCounts(const PartFile& p, const DensityLayout& l, std::vector<uin
 
 }  // namespace
 
-bool ComputeDensityShare(ViewState& v, const PartSpec& spec, const DensityOptions& d,
+bool ComputeDensityShare(ViewState& v, const PartSpec& split, const DensityOptions& d,
                          Progress& progress, PartFile& out) {
   DensitySettings s = d.settings;
-  s.part = spec.part;
-  s.parts = spec.parts;
+  s.part = split.part;
+  s.parts = split.parts;
   DensityJob job;
   if (!MakeViewDensityJob(v, s, job)) return false;
   DensityLayout layout;
@@ -131,8 +131,8 @@ bool ComputeDensityShare(ViewState& v, const PartSpec& spec, const DensityOption
   out.kind = PartKind::kDensity;
   out.width = v.widthpix;
   out.height = v.heightpix;
-  out.part = spec.part;
-  out.parts = spec.parts;
+  out.part = split.part;
+  out.parts = split.parts;
   out.settings = DensitySettingsBytes(layout);
   // The run as the whole job resolves it: every part must agree on these.
   std::vector<uint8_t> options = out.settings;

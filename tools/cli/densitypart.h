@@ -14,10 +14,10 @@ struct DensityOptions;
 struct PartSpec;
 struct ViewState;
 
-// Counts part spec of the density run d of view v (its attractor idle) into out:
+// Counts the part named by split of the density run d of view v (its attractor idle) into out:
 // kind, size, part, settings, job hash and counts. False after the message, or
 // when Ctrl+C stopped it (progress.interrupted()).
-bool ComputeDensityShare(ViewState& v, const PartSpec& spec, const DensityOptions& d,
+bool ComputeDensityShare(ViewState& v, const PartSpec& split, const DensityOptions& d,
                          Progress& progress, PartFile& out);
 
 // The picture of a complete, ordered set of density parts (their headers), their

@@ -131,6 +131,8 @@ int RunLyapunovMap(const std::vector<std::string>& args) {
   if (!line.isSet("out") && path == "-")
     return line.usage("--out is needed when the file comes from standard input");
   const std::string out = line.isSet("out") ? line.value("out") : DefaultOut(path);
+  if (!part.given)
+    if (int e = RefuseUnknownPictureFormat(line, out)) return e;
 
   Input in;
   if (!ReadInput(path, in)) return kExitBadInput;
@@ -171,7 +173,7 @@ int RunLyapunovMap(const std::vector<std::string>& args) {
   LockAttractor(a);
   const OwnedStep step(AttractorSource(at));
   UnlockAttractor(a);
-  LyapunovMapSpec m;
+  LyapunovMapJob m;
   m.source = step.Source();
   for (int i = 0; i < CoordCount(at); ++i) m.start[i] = at.dStart[i];
   m.cell1 = v.wCon >= 'a' && v.wCon <= 'z' ? v.wCon - 'a' : -1;

@@ -73,9 +73,8 @@ int RunMerge(const std::vector<std::string>& args) {
       return kExitBadInput;
     }
     // The first part tells whether --out is a picture (or a search's folder).
-    if (i == 0 && parts[0].kind != PartKind::kSearch && ImageFormatFor(out).isEmpty())
-      return line.usage("unknown picture format of '%s' (the formats are %s)", out.c_str(),
-                        kImageFormats);
+    if (i == 0 && parts[0].kind != PartKind::kSearch)
+      if (int e = RefuseUnknownPictureFormat(line, out)) return e;
   }
   const std::string refusal = CheckPartsBelongTogether(parts, names);
   if (!refusal.empty()) {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "model/atomicfile.h"
+#include "tools/cli/options.h"
 #include "tools/cli/png.h"
 
 namespace {
@@ -62,6 +63,12 @@ bool IsInputFile(const Input& in, const std::string& path) {
   if (!in.known || path == "-") return false;
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && st.st_dev == in.device && st.st_ino == in.inode;
+}
+
+int RefuseUnknownPictureFormat(const CommandLine& line, const std::string& out) {
+  if (!ImageFormatFor(out).isEmpty()) return 0;
+  return line.usage("unknown picture format of '%s' (the formats are %s)", out.c_str(),
+                    kImageFormats);
 }
 
 QByteArray ImageFormatFor(const std::string& path) {

@@ -25,6 +25,11 @@ QByteArray ImageFormatFor(const std::string& path);
 // What the refusal of such a name lists.
 inline constexpr char kImageFormats[] = "png, jpg (jpeg), bmp, ppm";
 
+class CommandLine;
+// 0 when out names a format ImageFormatFor knows, else the usage error's status
+// after saying which formats there are.
+int RefuseUnknownPictureFormat(const CommandLine& line, const std::string& out);
+
 // Writes the picture as 8-bit RGB in the format of its name: to stdout for "-";
 // to a device or FIFO (also through a link) directly; to any other file through a
 // temporary file beside it that replaces the file only when complete. False with

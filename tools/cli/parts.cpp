@@ -197,9 +197,9 @@ JobHash HashJob(PartKind kind, const std::vector<uint8_t>& bytes) {
   return out;
 }
 
-bool ComputeBifurcationBand(ViewState& v, const PartSpec& spec, Progress& progress,
+bool ComputeBifurcationBand(ViewState& v, const PartSpec& split, Progress& progress,
                             PartFile& out) {
-  const Share band = ShareOf(v.widthpix, spec.part, spec.parts);
+  const Share band = ShareOf(v.widthpix, split.part, split.parts);
   BandMaskDC dc(int(band.begin), int(band.size()), v.heightpix);
   if (!StartRun(v, dc)) return false;
   v.wProgress = uint16_t(band.begin);
@@ -218,14 +218,14 @@ bool ComputeBifurcationBand(ViewState& v, const PartSpec& spec, Progress& progre
   out.kind = PartKind::kBifurcation;
   out.width = v.widthpix;
   out.height = v.heightpix;
-  out.part = spec.part;
-  out.parts = spec.parts;
+  out.part = split.part;
+  out.parts = split.parts;
   out.settings.clear();
   out.payload = std::move(dc.mask());
   return true;
 }
 
-int RenderPart(ViewState& v, const PartSpec& spec, const DensityOptions& density,
+int RenderPart(ViewState& v, const PartSpec& split, const DensityOptions& density,
                const std::string& out, size_t k) {
   if (!density.on && v.wType != kViewBifurcation) {
     Error("view %zu is a %s view; --part splits bifurcation views (bands of columns) and "
@@ -235,17 +235,17 @@ int RenderPart(ViewState& v, const PartSpec& spec, const DensityOptions& density
   PartFile part;
   bool done;
   {
-    Progress progress("view " + std::to_string(k) + " part " + std::to_string(spec.part) + "/" +
-                      std::to_string(spec.parts));
+    Progress progress("view " + std::to_string(k) + " part " + std::to_string(split.part) + "/" +
+                      std::to_string(split.parts));
     if (density.on) {
-      done = ComputeDensityShare(v, spec, density, progress, part);
+      done = ComputeDensityShare(v, split, density, progress, part);
     } else {
       // Hashed before the run: a run moves the swept constant and the point.
       part.job = ViewJobHash(PartKind::kBifurcation, v, {});
-      done = ComputeBifurcationBand(v, spec, progress, part);
+      done = ComputeBifurcationBand(v, split, progress, part);
     }
     if (!done && progress.interrupted()) {
-      Error("interrupted; nothing written for part %u of view %zu", spec.part, k);
+      Error("interrupted; nothing written for part %u of view %zu", split.part, k);
       return kExitInterrupted;
     }
   }

@@ -47,13 +47,13 @@ JobHash HashJob(PartKind kind, const std::vector<uint8_t>& bytes);
 // The bifurcation view v's band of columns for part I of N, its pixel masks into
 // out (kind, size, part and payload; the job hash is the caller's). v must be
 // running (StartRun) and at column 0. False when Ctrl+C stopped it.
-bool ComputeBifurcationBand(ViewState& v, const PartSpec& spec, Progress& progress,
+bool ComputeBifurcationBand(ViewState& v, const PartSpec& split, Progress& progress,
                             PartFile& out);
 
 // render --part I/N of view k (v, loaded and fitted): computes the part (a
 // bifurcation band, or with --density a share of the orbits or cell columns) and
 // writes it to out. The exit status, after any message.
-int RenderPart(ViewState& v, const PartSpec& spec, const DensityOptions& density,
+int RenderPart(ViewState& v, const PartSpec& split, const DensityOptions& density,
                const std::string& out, size_t k);
 
 // Why the parts do not make one picture (empty when they do): every part of one

@@ -237,9 +237,8 @@ int RunRender(const std::vector<std::string>& args) {
       }
     }
   // A part's file is no picture (CheckPartOut has seen to its name).
-  if (!partial && ImageFormatFor(out).isEmpty())
-    return line.usage("unknown picture format of '%s' (the formats are %s)", out.c_str(),
-                      kImageFormats);
+  if (!partial)
+    if (int e = RefuseUnknownPictureFormat(line, out)) return e;
 
   for (size_t k = first; k <= last; ++k)
   for (uint64_t f = frames.begin; f < frames.end; ++f) {
