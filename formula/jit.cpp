@@ -266,41 +266,11 @@ class StepEmitter {
 
   // d := a * a where compiled::detail::SquareIsSafe holds, else SquareSlow(a).
   void EmitSquare(const x86::Xmm& d, const x86::Xmm& a) {
-    // Code that leaves for a slow square jumps straight out: no branch is taken
-    // on the way through.
-    Label slow = leave_ ? leaveLabel_ : cc_.newLabel(), ok = cc_.newLabel();
+    Label slow = cc_.newLabel(), ok = cc_.newLabel();
     Copy(d, a);
     cc_.mulsd(d, a);
-    x86::Gp bits = cc_.newUInt64(), e = cc_.newUInt64();
+    x86::Gp bits = cc_.newUInt64(), e = cc_.newUInt64(), t = cc_.newUInt64();
     cc_.movq(bits, d);
-    if (fma_) {
-      // The exponent in range: 123 <= e < 2023 as one unsigned comparison.
-      cc_.mov(e, bits);
-      cc_.shr(e, 52);
-      cc_.and_(e, 0x7FF);
-      cc_.sub(e, 1023 - 900);
-      cc_.cmp(e, 1900);
-      cc_.jae(slow);
-      cc_.shl(bits, 12);  // no fraction: a power of two
-      cc_.jz(slow);
-      // One FMA gives lo = a*a - d exactly (no underflow in the range above),
-      // the value of Dekker's product below; the limit from d's exponent bits.
-      x86::Xmm lo = cc_.newXmmSd(), limit = cc_.newXmmSd();
-      cc_.vmovapd(lo, d);
-      cc_.vfmsub231sd(lo, a, a);
-      cc_.vandpd(lo, lo, Const2(0x7FFFFFFFFFFFFFFFull));
-      cc_.vandpd(limit, d, Const2(0x7FF0000000000000ull));
-      cc_.vmulsd(limit, limit, Const(0x3C9FF00000000000ull));  // 0x1.ff8p-54
-      cc_.vucomisd(limit, lo);
-      if (leave_) {
-        cc_.jbe(slow);  // also unordered
-        return;
-      }
-      cc_.ja(ok);
-      EmitSlowSquare(slow, ok, d, a);
-      return;
-    }
-    x86::Gp t = cc_.newUInt64();
     cc_.mov(e, 0x7FF0000000000000ull);
     cc_.and_(e, bits);
     cc_.mov(t, uint64_t(1023 - 900) << 52);
@@ -312,6 +282,20 @@ class StepEmitter {
     cc_.mov(t, 0x000FFFFFFFFFFFFFull);
     cc_.test(bits, t);
     cc_.jz(slow);
+    if (fma_) {
+      // One FMA gives lo = a*a - d exactly (no underflow in the range above),
+      // the value of Dekker's product below.
+      x86::Xmm lo = cc_.newXmmSd(), limit = cc_.newXmmSd();
+      cc_.vmovapd(lo, d);
+      cc_.vfmsub231sd(lo, a, a);
+      cc_.vandpd(lo, lo, Const2(0x7FFFFFFFFFFFFFFFull));
+      cc_.vmovq(limit, e);
+      cc_.vmulsd(limit, limit, Const(0x3C9FF00000000000ull));  // 0x1.ff8p-54
+      cc_.vucomisd(limit, lo);
+      cc_.ja(ok);
+      EmitSlowSquare(slow, ok, d, a);
+      return;
+    }
     // Dekker's product: lo = a*a - d exactly.
     x86::Xmm c = cc_.newXmmSd(), xh = cc_.newXmmSd(), xl = cc_.newXmmSd(), u = cc_.newXmmSd();
     cc_.movsd(c, Const(0x41A0000002000000ull));  // 2^27 + 1
@@ -339,16 +323,17 @@ class StepEmitter {
     cc_.movq(limit, e);
     cc_.mulsd(limit, Const(0x3C9FF00000000000ull));  // 0x1.ff8p-54
     cc_.ucomisd(limit, w);
-    if (leave_) {
-      cc_.jbe(slow);
-      return;
-    }
     cc_.ja(ok);
     EmitSlowSquare(slow, ok, d, a);
   }
 
   void EmitSlowSquare(const Label& slow, const Label& ok, const x86::Xmm& d, const x86::Xmm& a) {
     cc_.bind(slow);
+    if (leave_) {
+      cc_.jmp(leaveLabel_);
+      cc_.bind(ok);
+      return;
+    }
     InvokeNode* call;
     cc_.invoke(&call, imm((void*)&compiled::detail::SquareSlow), FuncSignatureT<double, double>());
     call->setArg(0, a);
