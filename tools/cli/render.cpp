@@ -4,7 +4,6 @@
 #include <QImage>
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 #include "model/extern.h"
 #include "platform/imagedc.h"
