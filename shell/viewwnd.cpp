@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "model/extern.h"
@@ -392,18 +393,25 @@ void ViewWindow::startLyapunov() {
   std::vector<double> start(a.dStart + orbit * kCoords, a.dStart + orbit * kCoords + kCoords);
   LyapunovSettings settings;
   settings.dt = dIteration;
+  const auto report = [this](const LyapunovResult& r) {
+    lyapunovRunning_ = false;
+    MessageBox(this, LyapunovText(r).c_str(), "Information", MB_OK | MB_ICONINFORMATION);
+  };
   lyapunovRunning_ = true;
   lyapunovStop_ = false;
-  lyapunov_ = std::thread([this, step, start, settings] {
-    const LyapunovResult r =
-        LyapunovSpectrum(step->Source(), start.data(), settings, &lyapunovStop_);
-    if (r.stopped) return;
-    // Back on the GUI thread; dropped with the window if it closes first.
-    QMetaObject::invokeMethod(this, [this, r] {
-      lyapunovRunning_ = false;
-      MessageBox(this, LyapunovText(r).c_str(), "Information", MB_OK | MB_ICONINFORMATION);
-    }, Qt::QueuedConnection);
-  });
+  try {
+    lyapunov_ = std::thread([this, step, start, settings, report] {
+      const LyapunovResult r =
+          LyapunovSpectrum(step->Source(), start.data(), settings, &lyapunovStop_);
+      if (r.stopped) return;
+      // Back on the GUI thread; dropped with the window if it closes first.
+      QMetaObject::invokeMethod(this, [r, report] { report(r); }, Qt::QueuedConnection);
+    });
+  } catch (const std::system_error&) {
+    // The system gives no thread: the default run is a few milliseconds, so it
+    // runs here rather than not at all.
+    report(LyapunovSpectrum(step->Source(), start.data(), settings));
+  }
 }
 
 void ViewWindow::stopLyapunov() {

@@ -77,13 +77,6 @@ CommandSyntax Syntax() {
   return s;
 }
 
-std::string DefaultOut(const std::string& path) {
-  const size_t n = path.size();
-  const bool spz =
-      n >= 4 && (path.compare(n - 4, 4, ".spz") == 0 || path.compare(n - 4, 4, ".SPZ") == 0);
-  return (spz ? path.substr(0, n - 4) : path) + "-lyapunov.png";
-}
-
 }  // namespace
 
 bool LyapunovMapImage(const std::vector<double>& values, uint16_t width, uint16_t height,
@@ -130,7 +123,7 @@ int RunLyapunovMap(const std::vector<std::string>& args) {
   if (line.isSet("out") && line.value("out").empty()) return line.usage("empty --out");
   if (!line.isSet("out") && path == "-")
     return line.usage("--out is needed when the file comes from standard input");
-  const std::string out = line.isSet("out") ? line.value("out") : DefaultOut(path);
+  const std::string out = line.isSet("out") ? line.value("out") : DefaultPictureName(path, "-lyapunov");
   if (!part.given)
     if (int e = RefuseUnknownPictureFormat(line, out)) return e;
 

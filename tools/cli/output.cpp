@@ -65,6 +65,13 @@ bool IsInputFile(const Input& in, const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && st.st_dev == in.device && st.st_ino == in.inode;
 }
 
+std::string DefaultPictureName(const std::string& path, const std::string& suffix) {
+  const size_t n = path.size();
+  const bool spz =
+      n >= 4 && (path.compare(n - 4, 4, ".spz") == 0 || path.compare(n - 4, 4, ".SPZ") == 0);
+  return (spz ? path.substr(0, n - 4) : path) + suffix + ".png";
+}
+
 int RefuseUnknownPictureFormat(const CommandLine& line, const std::string& out) {
   if (!ImageFormatFor(out).isEmpty()) return 0;
   return line.usage("unknown picture format of '%s' (the formats are %s)", out.c_str(),

@@ -15,6 +15,10 @@ std::string NumberedTarget(const std::string& out, size_t index, bool numbered);
 // suffix before the extension of the file name ("pic.png", "-7" -> "pic-7.png").
 std::string SuffixedTarget(const std::string& out, const std::string& suffix);
 
+// The picture named after a .spz when no --out is given: "henon.spz", "-lyapunov"
+// -> "henon-lyapunov.png" (any other name keeps its extension: "x.dat.png").
+std::string DefaultPictureName(const std::string& path, const std::string& suffix = "");
+
 // Whether a write to path would land on the input file (links followed).
 bool IsInputFile(const Input& in, const std::string& path);
 

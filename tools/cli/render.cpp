@@ -4,7 +4,6 @@
 #include <QImage>
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 #include "model/extern.h"
 #include "platform/imagedc.h"
@@ -18,6 +17,7 @@
 #include "tools/cli/parts.h"
 #include "tools/cli/progress.h"
 #include "tools/cli/session.h"
+#include "tools/cli/threads.h"
 #include "view/drawing.h"
 #include "view/iterate.h"
 #include "view/orbits.h"
@@ -98,13 +98,6 @@ CommandSyntax Syntax() {
   return s;
 }
 
-std::string DefaultOut(const std::string& path) {
-  const size_t n = path.size();
-  const bool spz = n >= 4 && path[n - 4] == '.' && (path.compare(n - 3, 3, "spz") == 0 ||
-                                                    path.compare(n - 3, 3, "SPZ") == 0);
-  return (spz ? path.substr(0, n - 4) : path) + ".png";
-}
-
 }  // namespace
 
 RunEnd DrawRun(ViewState& v, QImage& image, bool axis, Progress& progress) {
@@ -121,8 +114,7 @@ RunEnd DrawRun(ViewState& v, QImage& image, bool axis, Progress& progress) {
   // The columns of a sweep, or the orbits of a 2D or 3D run, on every core
   // (TARVOL_THREADS=N: on N threads), the picture as the ticks would draw it;
   // the tick loop below then ends the run (and draws what is left to ticks).
-  const char* threadsSet = std::getenv("TARVOL_THREADS");
-  const unsigned threads = threadsSet ? unsigned(std::strtoul(threadsSet, nullptr, 10)) : 0;
+  const unsigned threads = CliThreads();
   if (started && v.wType == kViewBifurcation) {
     ImageDC dc(image);
     DrawWholeSweep(v, dc, threads, [&](unsigned done) {
@@ -190,7 +182,7 @@ int RunRender(const std::vector<std::string>& args) {
   if (line.isSet("out") && line.value("out").empty()) return line.usage("empty --out");
   if (!line.isSet("out") && path == "-")
     return line.usage("--out is needed when the file comes from standard input");
-  const std::string out = line.isSet("out") ? line.value("out") : DefaultOut(path);
+  const std::string out = line.isSet("out") ? line.value("out") : DefaultPictureName(path);
 
   Input in;
   if (!ReadInput(path, in)) return kExitBadInput;
