@@ -10,8 +10,8 @@
 #include "view/colormap.h"
 #include "view/iterate.h"
 #include "view/mapping.h"
+#include "view/pool.h"
 #include "view/share.h"
-#include "view/sweep.h"
 
 namespace {
 
@@ -134,7 +134,7 @@ bool MakeDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
   job.height = s.height;
   job.cellsWide = s.width * s.supersample;
   job.cellsHigh = s.height * s.supersample;
-  const unsigned threads = SweepThreads(s.threads);
+  const unsigned threads = PoolThreads(s.threads);
   uint64_t tasks;
   if (v.wType == kViewBifurcation) {
     job.transient = v.dwUF;

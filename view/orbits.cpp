@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -11,7 +12,7 @@
 #include "view/drawing.h"
 #include "view/iterate.h"
 #include "view/mapping.h"
-#include "view/sweep.h"
+#include "view/pool.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ bool DrawWholeOrbits(ViewState& v, DC& dc, unsigned threads, const std::function
 
   const int orbits = OrbitCount(a);
   const int n = CoordCount(a);
-  const unsigned workers = std::min(SweepThreads(threads), unsigned(orbits));
+  const unsigned workers = std::min(PoolThreads(threads), unsigned(orbits));
   const StepSource source = AttractorSource(a);
   const double dt = dIteration;
   std::vector<Stepper> steppers(workers);
@@ -98,10 +99,13 @@ bool DrawWholeOrbits(ViewState& v, DC& dc, unsigned threads, const std::function
   std::atomic<uint32_t> drawn{0};
   std::vector<std::atomic<uint32_t>> done(workers);
   std::atomic<bool> quit{false};
+  std::atomic<bool> go{false};  // every worker started: the orbits are dealt out
 
   // Worker t steps orbits t, t + workers, ...: each a whole piece in one call
   // recording its points, then maps them.
   auto work = [&](unsigned t) {
+    go.wait(false);
+    if (quit.load()) return;
     std::vector<double> own(workersMap ? size_t(kOrbitPiece) * size_t(n) : 0);
     Stepper& st = steppers[t];
     for (uint32_t piece = 0; piece < pieces; ++piece) {
@@ -127,7 +131,21 @@ bool DrawWholeOrbits(ViewState& v, DC& dc, unsigned threads, const std::function
   };
   std::vector<std::thread> pool;
   pool.reserve(workers);
-  for (unsigned t = 0; t < workers; ++t) pool.emplace_back(work, t);
+  bool refused = false;
+  for (unsigned t = 0; t < workers && !refused; ++t) try {
+      pool.push_back(StartWorkerThread(t, [&work, t] { work(t); }));
+    } catch (const std::system_error&) {
+      refused = true;
+    }
+  quit.store(refused);
+  go.store(true);
+  go.notify_all();
+  if (refused) {
+    // Fewer threads than the orbits were dealt to, and nothing stepped yet:
+    // the ticks draw the run instead.
+    for (std::thread& t : pool) t.join();
+    return false;
+  }
 
   // Piece by piece in the ticks' order: step by step, orbit by orbit.
   auto draw = [&](Slot& slot, uint32_t m) {

@@ -35,8 +35,7 @@ class Pool {
     while (threads_.size() < n && !refused_) {
       const unsigned index = unsigned(threads_.size());
       try {
-        if (ThreadStartHook()) ThreadStartHook()(index);
-        threads_.emplace_back([this, index] { Work(index); });
+        threads_.push_back(StartWorkerThread(index, [this, index] { Work(index); }));
       } catch (const std::system_error&) {
         refused_ = true;  // asked again on the next run
       }
@@ -102,6 +101,11 @@ class Pool {
 };
 
 }  // namespace
+
+std::thread StartWorkerThread(unsigned index, std::function<void()> body) {
+  if (ThreadStartHook()) ThreadStartHook()(index);
+  return std::thread(std::move(body));
+}
 
 void SetPoolThreadStartHook(std::function<void(unsigned)> hook) {
   ThreadStartHook() = std::move(hook);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <thread>
 
 // Runs job(worker) for worker 0..workers-1 at once and returns when all have
 // returned, calling poll (if any) on the calling thread at once and about every
@@ -22,3 +23,8 @@ unsigned PoolThreads(unsigned threads);
 // For tests: called before the pool starts its thread number `index`; a
 // std::system_error it throws stands for the system refusing that thread.
 void SetPoolThreadStartHook(std::function<void(unsigned index)> hook);
+
+// Starts worker thread number `index` of a job that keeps threads of its own,
+// through the same hook. Throws std::system_error when the system (or the hook)
+// refuses it.
+std::thread StartWorkerThread(unsigned index, std::function<void()> body);

@@ -131,12 +131,6 @@ __attribute__((noinline)) void MapLanes(ColumnPixels* pixels, int m, const doubl
 
 }  // namespace
 
-void SetSweepThreadStartHook(std::function<void(unsigned)> hook) {
-  SetPoolThreadStartHook(std::move(hook));
-}
-
-unsigned SweepThreads(unsigned threads) { return PoolThreads(threads); }
-
 namespace {
 
 bool Sweepable(const ViewState& v) {
@@ -167,7 +161,7 @@ bool SweepOnPool(ViewState& v, DC& dc, int end, unsigned threads,
     std::atomic<int> next{0}, done{0}, unfinished{columns};
     std::atomic<bool> stop{false};
     const unsigned blocks = unsigned((columns + kLanes - 1) / kLanes);
-    const unsigned workers = std::min(SweepThreads(threads), blocks);
+    const unsigned workers = std::min(PoolThreads(threads), blocks);
     const uint32_t uf = v.dwUF, recorded = v.dwNumPoints;
     const uint16_t width = v.widthpix;
     RunOnPool(workers, [&](unsigned) {

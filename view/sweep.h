@@ -33,10 +33,3 @@ bool DrawWholeSweep(ViewState& v, DC& dc, unsigned threads = 0,
 bool DrawSweepBand(ViewState& v, DC& dc, uint16_t end, unsigned threads = 0,
                    const std::function<bool(unsigned done)>& poll = {});
 
-// The threads a pool of `threads` (0: one per core) would use. A sweep makes do
-// with the threads the system lets it start, down to the calling one alone.
-unsigned SweepThreads(unsigned threads);
-
-// For tests: called before the pool starts its thread number `index`; a
-// std::system_error it throws stands for the system refusing that thread.
-void SetSweepThreadStartHook(std::function<void(unsigned index)> hook);

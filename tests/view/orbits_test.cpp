@@ -5,12 +5,14 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "support/model_fixture.h"
 #include "support/recording_dc.h"
 #include "view/drawing.h"
 #include "view/iterate.h"
+#include "view/pool.h"
 
 namespace {
 
@@ -77,14 +79,25 @@ TEST_P(OrbitsTest, WholeRunOnThreadsIsTheTickByTickRun) {
   const End tickEnd = Finish(v);
   StopRun(v);
 
-  for (bool stopped : {false, true}) {
-    SCOPED_TRACE(stopped ? "stopped, then ticks" : "whole");
+  // Refused: the system gives only the first thread, so (with more than one
+  // worker) nothing runs on threads and the ticks draw it all.
+  enum Way { kWhole, kStopped, kRefused };
+  for (Way way : {kWhole, kStopped, kRefused}) {
+    const bool stopped = way == kStopped;
+    SCOPED_TRACE(way == kWhole ? "whole" : stopped ? "stopped, then ticks" : "threads refused");
+    if (way == kRefused)
+      SetPoolThreadStartHook([](unsigned index) {
+        if (index > 0)
+          throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      });
     RecordingDC whole;
     ASSERT_TRUE(StartRun(v, whole));
     int polls = 0;
     const bool ended = DrawWholeOrbits(v, whole, c.threads, [&] { return stopped && ++polls == 1; });
-    EXPECT_EQ(ended, !stopped);
-    if (stopped) {
+    SetPoolThreadStartHook({});
+    const bool oneWorker = c.starts == 1 || c.threads == 1;
+    EXPECT_EQ(ended, way == kWhole || (way == kRefused && oneWorker));
+    if (!ended) {
       EXPECT_LT(v.dwActPoint, v.dwNumPoints);
     }
     while (!DrawTick(v, whole)) {

@@ -15,6 +15,7 @@
 #include "support/model_fixture.h"
 #include "view/drawing.h"
 #include "view/iterate.h"
+#include "view/pool.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ TEST_F(SweepTest, ThreadsTheSystemRefusesAreDoneWithout) {
   const End tickEnd = TickRun(v, ticks);
   for (unsigned allowed : {0u, 2u}) {
     unsigned refusals = 0;
-    SetSweepThreadStartHook([&](unsigned index) {
+    SetPoolThreadStartHook([&](unsigned index) {
       if (index >= allowed) {
         ++refusals;
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
@@ -182,7 +183,7 @@ TEST_F(SweepTest, ThreadsTheSystemRefusesAreDoneWithout) {
     EXPECT_TRUE(ticks.pixels() == whole.pixels()) << allowed;
     EXPECT_GE(refusals, 1u);
   }
-  SetSweepThreadStartHook({});
+  SetPoolThreadStartHook({});
 }
 
 INSTANTIATE_TEST_SUITE_P(
