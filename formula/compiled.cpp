@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "formula/mathfn.h"
+#include "formula/samebits.h"
 
 namespace compiled {
 namespace {
@@ -14,8 +15,6 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Deeper than any tree MAKETREE builds (at most 127 nodes): only a cycle gets here.
 constexpr int kMaxDepth = kNodeCells;
-
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace
 

@@ -2,12 +2,9 @@
 
 #include <cstring>
 
-namespace {
+#include "formula/samebits.h"
 
-template <class T>
-bool SameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
+namespace {
 
 bool SameList(const value (&a)[kListCells], const value (&b)[kListCells]) {
   for (int c = 0; c < kListCells; ++c) {

@@ -1,18 +1,12 @@
 #include "view/regionhistory.h"
 
-#include <cstring>
-
+#include "formula/samebits.h"
 #include "model/extern.h"
 
 namespace {
 
 representation* Slot(uint16_t wAttr, uint16_t wWin) {
   return wAttr < kMaxAttractors && wWin < kMaxViews ? &Attractor[wAttr].repr[wWin] : nullptr;
-}
-
-template <class T>
-bool SameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 }  // namespace

@@ -1,0 +1,12 @@
+// Equality of values byte for byte: a NaN equals the same NaN, -0.0 differs from
+// 0.0, so a value that "did not change" really is the one kept.
+#pragma once
+
+#include <cstring>
+#include <type_traits>
+
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  static_assert(std::is_trivially_copyable_v<T>, "compares the object's bytes");
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
