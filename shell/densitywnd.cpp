@@ -17,7 +17,6 @@
 #include <thread>
 
 #include "model/extern.h"
-#include "model/lifecycle.h"
 #include "shell/picturefile.h"
 #include "shell/viewwnd.h"
 #include "view/colormap.h"
@@ -265,11 +264,7 @@ bool DensityWindow::makeJob(const ViewWindow& view, DensityJob& job) {
   s.supersample = supersample_;
   s.steps = 0;  // until the window closes
   s.threads = Workers(uint64_t(s.width) * s.height * uint64_t(s.supersample * s.supersample));
-  // A view that draws holds its attractor locked; otherwise it is locked for the copy.
-  const bool lock = Attractor[v.wAttr].bStatus == kIdle;
-  if (lock) LockAttractor(v.wAttr);
   const bool made = MakeDensityJob(v, s, job, problem_);
-  if (lock) UnlockAttractor(v.wAttr);
   if (made) problem_.clear();
   return made;
 }

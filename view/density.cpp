@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 
+#include "model/lifecycle.h"
 #include "view/3d.h"
 #include "view/colormap.h"
 #include "view/iterate.h"
@@ -60,12 +61,11 @@ uint64_t DensityJob::TotalSteps() const {
   return stepsPerTask * tasks + extra;
 }
 
-bool MakeDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& job,
+namespace {
+
+// MakeDensityJob with the view's attractor locked.
+bool CopyDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& job,
                     std::string& why) {
-  if (v.wAttr >= kMaxAttractors || v.wWin >= kMaxViews) {
-    why = "no such view";
-    return false;
-  }
   const attraktor& a = Attractor[v.wAttr];
   if (!a.lpVarConstList || CoordCount(a) < 1) {
     why = "the attractor has no formulas to run";
@@ -162,6 +162,22 @@ bool MakeDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
   const uint64_t byBudget = std::max<uint64_t>(1, kCellBudgetBytes / (cells * sizeof(uint32_t)));
   job.threads = unsigned(std::max<uint64_t>(1, std::min<uint64_t>({threads, tasks, byBudget})));
   return true;
+}
+
+}  // namespace
+
+bool MakeDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& job,
+                    std::string& why) {
+  if (v.wAttr >= kMaxAttractors || v.wWin >= kMaxViews) {
+    why = "no such view";
+    return false;
+  }
+  // A view that draws holds its attractor locked; an idle one is locked for the copy.
+  const bool lock = Attractor[v.wAttr].bStatus == kIdle;
+  if (lock) LockAttractor(v.wAttr);
+  const bool made = CopyDensityJob(v, s, job, why);
+  if (lock) UnlockAttractor(v.wAttr);
+  return made;
 }
 
 // One unit of work that a worker takes from the queue, runs a chunk of, and

@@ -108,8 +108,9 @@ struct DensityJob {
   uint64_t TotalSteps() const;  // counted steps of the run (its share); 0: no end
 };
 
-// Copies view v of its attractor (locked, LockAttractor) and the settings into
-// job. False, with a reason, when the view cannot be drawn this way (no formulas,
+// Copies view v of its attractor and the settings into job; an idle attractor
+// is locked for the copy (LockAttractor) and unlocked after, one a drawing view
+// holds locked stays so. False, with a reason, when the view cannot be drawn this way (no formulas,
 // a 3D view without its context, a size of 0, supersampling outside 1..4, more
 // than kMaxDensityOrbits orbits).
 bool MakeDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& job,

@@ -29,13 +29,11 @@ class DensityTest : public ModelTest {
     r.dConMax = r.dVarMax = hi;
     return v;
   }
-  // The job of v, its attractor locked for the copy; a job refused fails the test.
+  // The job of v; a job refused fails the test.
   static DensityJob Job(const ViewState& v, const DensitySettings& s) {
     DensityJob job;
     std::string why;
-    LockAttractor(v.wAttr);
     const bool made = MakeDensityJob(v, s, job, why);
-    UnlockAttractor(v.wAttr);
     if (!made) throw std::runtime_error("no density job: " + why);
     return job;
   }
@@ -73,6 +71,29 @@ TEST_F(DensityTest, PeriodThreeCycleFillsThreeCellsEqually) {
     EXPECT_EQ(hit, (std::vector<size_t>{10 * 40 + 20, 20 * 40 + 30, 30 * 40 + 10}));
     for (size_t i : hit) EXPECT_EQ(counts[i], 3000u);
   }
+}
+
+// An idle attractor is locked for the copy only; one that a drawing view holds
+// locked stays locked, so that view draws on.
+TEST_F(DensityTest, JobLocksOnlyAnIdleAttractor) {
+  ViewState& v = Open2D({"x=y", "y=-x-y"}, -2.05, 1.95, 1, 0);
+  attraktor& a = Attractor[v.wAttr];
+  DensitySettings s;
+  s.width = s.height = 40;
+  s.steps = 3000;
+  DensityJob job;
+  std::string why;
+  ASSERT_EQ(a.bStatus, kIdle);
+  ASSERT_EQ(a.lpVarConstList, nullptr);
+  EXPECT_TRUE(MakeDensityJob(v, s, job, why)) << why;
+  EXPECT_EQ(a.lpVarConstList, nullptr);
+
+  a.bStatus = 1;  // a view draws
+  LockAttractor(v.wAttr);
+  EXPECT_TRUE(MakeDensityJob(v, s, job, why)) << why;
+  EXPECT_NE(a.lpVarConstList, nullptr);
+  UnlockAttractor(v.wAttr);
+  a.bStatus = kIdle;
 }
 
 // A 3D view counts where its projection puts the points: the period-3 cycle

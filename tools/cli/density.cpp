@@ -4,7 +4,6 @@
 #include <QImage>
 #include <string>
 
-#include "model/lifecycle.h"
 #include "tools/cli/options.h"
 #include "tools/cli/progress.h"
 #include "tools/cli/session.h"
@@ -124,9 +123,7 @@ bool MakeViewDensityJob(const ViewState& v, DensitySettings s, DensityJob& job) 
   s.width = v.widthpix;
   s.height = v.heightpix;
   std::string why;
-  LockAttractor(v.wAttr);
   const bool made = MakeDensityJob(v, s, job, why);
-  UnlockAttractor(v.wAttr);
   if (!made) Error("cannot count this view: %s", why.c_str());
   return made;
 }
