@@ -17,9 +17,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1556,6 +1558,45 @@ TEST_F(CliTest, SearchFindsTheSameCodesOnAnyNumberOfThreads) {
   EXPECT_NE(few.err.find("in 3 candidates"), std::string::npos) << few.err;
   EXPECT_EQ(Run({"search", "--kind", "quartic2d", "--out", "x"}).code, 2);
   EXPECT_EQ(Run({"search", "--kind", "cubic2d"}).code, 2);
+}
+
+// A hit that cannot be saved says why, for its picture and its .spz alike: a
+// folder the user may not write, and a folder in the way of the hit's .spz.
+TEST_F(CliTest, FailedHitSavesSayWhy) {
+  const std::vector<std::string> search = {"search", "--kind", "quadratic2d", "--count", "1",
+                                           "--seed", "7", "--size", "64x48", "--out"};
+  auto into = [&](const std::string& folder) {
+    std::vector<std::string> args = search;
+    args.push_back(folder);
+    return args;
+  };
+  const Result first = Run(into("first"));
+  ASSERT_EQ(first.code, 0) << first.err;
+  const std::string code = ParseObject(first.out)["code"].toString().toStdString();
+  ASSERT_FALSE(code.empty()) << first.out;
+
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);  // an unprivileged run reaches its folder
+  const bool root = ::geteuid() == 0;
+  if (root && std::system("command -v setpriv >/dev/null") != 0)
+    GTEST_SKIP() << "setpriv is missing: the read-only folder case is not run";
+  ASSERT_EQ(::mkdir(Path("locked").c_str(), root ? 0755 : 0555), 0);
+  // Root writes anywhere: the tool runs as nobody, as a user would.
+  const Result locked = RunShell(root ? "setpriv --reuid=nobody --regid=nogroup --clear-groups "
+                                      : "",
+                                 into("locked"), "");
+  ::chmod(Path("locked").c_str(), 0755);
+  EXPECT_EQ(locked.code, 1) << locked.err;
+  EXPECT_NE(locked.err.find("locked/" + code + ".png: cannot write: " + std::strerror(EACCES)),
+            std::string::npos)
+      << locked.err;
+
+  ASSERT_EQ(::mkdir(Path("blocked").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(Path("blocked/" + code + ".spz").c_str(), 0755), 0);
+  const Result blocked = Run(into("blocked"));
+  EXPECT_EQ(blocked.code, 1) << blocked.err;
+  EXPECT_NE(blocked.err.find("blocked/" + code + ".spz: cannot write: " + std::strerror(EISDIR)),
+            std::string::npos)
+      << blocked.err;
 }
 
 TEST_F(CliTest, SearchKeepsTheHitsWrittenWhenInterrupted) {

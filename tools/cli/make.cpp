@@ -15,6 +15,7 @@
 #include "model/files.h"
 #include "model/formulasort.h"
 #include "model/lifecycle.h"
+#include "tools/cli/attractorfile.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/diagnose.h"
 #include "tools/cli/options.h"
@@ -361,31 +362,18 @@ int RunMake(const std::vector<std::string>& args) {
     if (int e = ReadView(line, grouped[k], dim, views[k])) return e;
 
   // The attractor dialog's OK.
-  CloseAll();
-  if (NewAttractor(1) == 0) return kExitBadInput;
-  const uint16_t attr = uint16_t(ActAttraktor);
-  attraktor& a = Attractor[attr];
-  for (size_t i = 0; i < dim; ++i)
-    std::snprintf(a.formel[i], kFormulaField, "%s", formulas[i].c_str());
-  a.wDimension = uint16_t(dim);
-  ReparseFormulas(attr);
-
-  const LPVARCONSTLIST cells = VarConstCells(a.hVarConstList);
-  for (const auto& [letter, value] : constants) {
-    if (cells[letter - 'a'].bExist != kCellConstant) {
-      Error("%c is not a constant of the formulas", letter);
-      return kExitBadInput;
-    }
-    SETVALUE(a.hVarConstList, letter, value);
-  }
+  AttractorParts parts;
+  parts.formulas = formulas;
+  parts.constants = constants;
+  parts.starts = starts;
+  if (named) parts.name = name;
+  const int made = BuildAttractor(parts);
+  if (made < 0) return kExitBadInput;
+  const uint16_t attr = uint16_t(made);
+  const LPVARCONSTLIST cells = VarConstCells(Attractor[attr].hVarConstList);
   for (const ViewOptions& v : views)
     if (v.con && cells[*v.con - 'a'].bExist != kCellConstant)
       return line.usage("--con %c: not a constant of the formulas", *v.con);
-  for (size_t p = 0; p < starts.size(); ++p)
-    for (size_t i = 0; i < dim; ++i) a.dStart[p * kCoords + i] = starts[p][i];
-  if (!starts.empty()) a.wNumStart = uint16_t(starts.size() - 1);
-  a.wActStart = 0;
-  if (named) std::snprintf(a.name, sizeof a.name, "%s", name.c_str());
 
   // The Visualize menu, once per view, then its command dialog.
   Cli().viewWidth = width;
@@ -404,19 +392,7 @@ int RunMake(const std::vector<std::string>& args) {
   for (uint16_t slot : fitted) FitWholeRun(attr, slot);
 
   // Save: the path is given, so the saver asks for no name.
-  const std::string target = out == "-" ? "/dev/stdout" : out;
-  std::vector<char> file(target.begin(), target.end());
-  file.push_back('\0');
-  CliFrontend& ui = Cli();
-  ui.file = out == "-" ? "standard output" : out;
-  const int before = ui.reports;
-  const uint16_t saved = SAVEFILE(hwndMDIClient, kFileSpecification, attr, file.data(), 0);
-  if (saved != 1) {
-    if (ui.reports == before)
-      FileError(ui.file, "cannot write");
-    else if (ui.lastErrno != 0)
-      FileError(ui.file, "cannot write: %s", std::strerror(ui.lastErrno));
+  if (!SaveSpz(attr, out == "-" ? "/dev/stdout" : out, out == "-" ? "standard output" : out))
     return kExitBadInput;
-  }
   return kExitOk;
 }

@@ -14,6 +14,7 @@
 #include "model/extern.h"
 #include "model/files.h"
 #include "model/lifecycle.h"
+#include "tools/cli/attractorfile.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/density.h"
 #include "tools/cli/json.h"
@@ -105,18 +106,13 @@ struct Found {
 // False after the message.
 bool WriteHit(const SearchKindInfo& kind, const Found& f, const std::string& dir,
               const SearchSettings& settings, Progress& progress, std::string& spz) {
-  CloseAll();
-  if (NewAttractor(1) == 0) return false;
-  const uint16_t attr = uint16_t(ActAttraktor);
-  attraktor& a = Attractor[attr];
-  for (size_t i = 0; i < f.formulas.size(); ++i)
-    std::snprintf(a.formel[i], kFormulaField, "%s", f.formulas[i].c_str());
-  a.wDimension = uint16_t(f.formulas.size());
-  ReparseFormulas(attr);
-  for (int i = 0; i < kind.dimension; ++i) a.dStart[i] = f.outcome.start[i];
-  a.wNumStart = 0;
-  a.wActStart = 0;
-  std::snprintf(a.name, sizeof a.name, "%s", f.code.c_str());  // as much as fits
+  AttractorParts parts;
+  parts.formulas = f.formulas;
+  parts.starts = {std::vector<double>(f.outcome.start, f.outcome.start + kind.dimension)};
+  parts.name = f.code;
+  const int made = BuildAttractor(parts);
+  if (made < 0) return false;
+  const uint16_t attr = uint16_t(made);
   const HWND h = NewView(kind.dimension == 2 ? kView2D : kView3D, false);
   ViewState* v = h ? Cli().viewState(h) : nullptr;
   if (v == nullptr) return false;
@@ -145,16 +141,7 @@ bool WriteHit(const SearchKindInfo& kind, const Found& f, const std::string& dir
     return false;
   }
   spz = base + ".spz";
-  std::vector<char> file(spz.begin(), spz.end());
-  file.push_back('\0');
-  CliFrontend& ui = Cli();
-  ui.file = spz;
-  const int before = ui.reports;
-  if (SAVEFILE(hwndMDIClient, kFileSpecification, attr, file.data(), 0) != 1) {
-    if (ui.reports == before) FileError(spz, "cannot write");
-    return false;
-  }
-  return true;
+  return SaveSpz(attr, spz, spz);
 }
 
 void PrintHit(const Found& f, const std::string& spz) {
