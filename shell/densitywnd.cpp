@@ -45,6 +45,24 @@ int MapIndex(const char* name) {
   return 0;
 }
 
+// The steps count: right-aligned, and cut short with "..." where the row is too
+// narrow for it, so that it never pushes a control out of sight.
+class ElidingLabel : public QLabel {
+ public:
+  explicit ElidingLabel(QWidget* parent) : QLabel(parent) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  }
+  QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QRect room = contentsRect();
+    painter.drawText(room, Qt::AlignRight | Qt::AlignVCenter,
+                     fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
+  }
+};
+
 }  // namespace
 
 // The counting area: the picture at its top left, the map's background beyond it
@@ -90,7 +108,8 @@ DensityWindow* DensityWindow::Open(ViewWindow* view) {
   sub->setAttribute(Qt::WA_DeleteOnClose);
   sub->setWindowIcon(viewSub->windowIcon());
   window->followTitle(*view);
-  sub->resize(viewSub->size());
+  // The picture as big as the view's: the window is higher by the tool bar.
+  sub->resize(viewSub->size() + QSize(0, window->bars_->sizeHint().height()));
   const QSize room = area->viewport()->size() - sub->size();
   sub->move(std::clamp(viewSub->x() + kOffset, 0, std::max(0, room.width())),
             std::clamp(viewSub->y() + kOffset, 0, std::max(0, room.height())));
@@ -114,7 +133,8 @@ DensityWindow::DensityWindow(ViewWindow* view)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(buildToolBar());
+  bars_ = buildToolBar();
+  layout->addWidget(bars_);
   canvas_ = new Canvas(*this);
   layout->addWidget(canvas_, 1);
   connect(&making_, &QFutureWatcher<Frame>::finished, this, &DensityWindow::pictureReady);
@@ -127,8 +147,15 @@ DensityWindow::DensityWindow(ViewWindow* view)
 DensityWindow::~DensityWindow() { stop(); }
 
 QWidget* DensityWindow::buildToolBar() {
-  auto* bar = new QToolBar(this);
+  // Two rows, so that all fits a view of 640 pixels: how the counts are shown,
+  // then the run's controls and its steps.
+  auto* bars = new QWidget(this);
+  auto* rows = new QVBoxLayout(bars);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+  auto* bar = new QToolBar(bars);
   bar->setIconSize(QSize(16, 16));
+  rows->addWidget(bar);
   auto label = [&](const char* text) {
     auto* l = new QLabel(QString::fromLatin1(text), bar);
     l->setContentsMargins(6, 0, 3, 0);
@@ -166,7 +193,9 @@ QWidget* DensityWindow::buildToolBar() {
   connect(supersampleBox_, &QComboBox::currentIndexChanged, this,
           [this](int i) { setSupersample(i + 1); });
 
-  bar->addSeparator();
+  bar = new QToolBar(bars);
+  bar->setIconSize(QSize(16, 16));
+  rows->addWidget(bar);
   pause_ = bar->addAction("Pause");
   pause_->setCheckable(true);
   pause_->setToolTip("Pause or resume the counting");
@@ -174,12 +203,11 @@ QWidget* DensityWindow::buildToolBar() {
   QAction* save = bar->addAction("Save PNG...");
   save->setToolTip("Save the picture as a PNG file");
   connect(save, &QAction::triggered, this, &DensityWindow::savePicture);
-  bar->addSeparator();
-  steps_ = new QLabel(bar);
+  steps_ = new ElidingLabel(bar);
   steps_->setContentsMargins(6, 0, 6, 0);
   bar->addWidget(steps_);
   showSteps();
-  return bar;
+  return bars;
 }
 
 QMdiSubWindow* DensityWindow::subWindow() const {

@@ -102,6 +102,7 @@ class DensityWindow : public QWidget, public ProgressSource {
   QDoubleSpinBox* exposure_ = nullptr;
   QComboBox* supersampleBox_ = nullptr;
   QAction* pause_ = nullptr;
+  QWidget* bars_ = nullptr;  // the tool bar's rows
   QLabel* steps_ = nullptr;
 
   std::shared_ptr<DensityEngine> engine_;  // shared with a picture in the making

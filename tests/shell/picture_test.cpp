@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QToolBar>
 
 #include "shell/cmddlg.h"
 #include "shell/densitywnd.h"
@@ -111,6 +113,37 @@ class DensityTest : public PictureTest {
     while (d->starting()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   }
 };
+
+// The picture is as big as its view's, and the tool bar shows every control and
+// the whole steps count down to 640 pixels wide: nothing behind its "»".
+TEST_F(DensityTest, ToolBarFits640PixelsAndThePictureIsTheViews) {
+  MakeHenon();
+  ViewWindow* view = OpenView(kView2D);
+  view->command(IDM_DENSITY);
+  ASSERT_EQ(Densities().size(), 1u);
+  DensityWindow* d = Densities()[0];
+  const QSize viewPicture(view->state().widthpix, view->state().heightpix);
+  while (d->pictureSize() != viewPicture) QCoreApplication::processEvents();
+
+  d->subWindow()->resize(640, d->subWindow()->height());
+  while (d->subWindow()->width() != 640 || d->width() >= 640) QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  const QList<QToolBar*> bars = d->findChildren<QToolBar*>();
+  ASSERT_FALSE(bars.isEmpty());
+  for (QToolBar* bar : bars)
+    for (QAction* a : bar->actions()) {
+      if (a->isSeparator()) continue;
+      QWidget* w = bar->widgetForAction(a);
+      ASSERT_NE(w, nullptr) << a->text().toStdString();
+      EXPECT_TRUE(w->isVisible()) << a->text().toStdString();
+      EXPECT_LE(w->mapTo(d, QPoint(w->width(), 0)).x(), d->width()) << a->text().toStdString();
+    }
+  for (QLabel* l : d->findChildren<QLabel*>()) {
+    if (!l->text().endsWith(QLatin1String(" steps"))) continue;
+    EXPECT_GE(l->contentsRect().width(), l->fontMetrics().horizontalAdvance(l->text()))
+        << l->text().toStdString();
+  }
+}
 
 TEST_F(DensityTest, OpensBesideItsViewTakesNoSlotAndClosesWithItsAttractor) {
   MakeHenon();
