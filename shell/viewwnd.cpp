@@ -27,6 +27,7 @@
 #include "view/drawing.h"
 #include "view/iterate.h"
 #include "view/lyapunov.h"
+#include "view/pool.h"
 
 namespace {
 
@@ -400,7 +401,7 @@ void ViewWindow::startLyapunov() {
   lyapunovRunning_ = true;
   lyapunovStop_ = false;
   try {
-    lyapunov_ = std::thread([this, step, start, settings, report] {
+    lyapunov_ = StartWorkerThread(0, [this, step, start, settings, report] {
       const LyapunovResult r =
           LyapunovSpectrum(step->Source(), start.data(), settings, &lyapunovStop_);
       if (r.stopped) return;

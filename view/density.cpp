@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <system_error>
 
 #include "model/lifecycle.h"
 #include "view/3d.h"
@@ -264,7 +265,17 @@ void DensityEngine::Start(const DensityJob& job) {
     workers_.back()->cells.assign(cells, 0);
   }
   running_ = unsigned(workers_.size());
-  for (auto& w : workers_) threads_.emplace_back([this, wp = w.get()] { Work(*wp); });
+  for (size_t i = 0; i < workers_.size(); ++i) try {
+      Worker* wp = workers_[i].get();
+      threads_.push_back(StartWorkerThread(unsigned(i), [this, wp] { Work(*wp); }));
+    } catch (const std::system_error&) {
+      // The system gives fewer threads (a process or container limit): the queue
+      // is shared, so those it gave count the whole run; with none, Wait counts
+      // on the calling thread as worker 0.
+      countHere_ = i == 0;
+      running_.fetch_sub(unsigned(workers_.size() - i) - (countHere_ ? 1 : 0));
+      break;
+    }
 }
 
 void DensityEngine::Pause() {
@@ -288,11 +299,24 @@ void DensityEngine::Stop() {
   queueWake_.notify_all();
   for (std::thread& t : threads_) t.join();
   threads_.clear();
+  if (countHere_) {  // the calling thread's share never started
+    countHere_ = false;
+    running_ = 0;
+  }
 }
 
 bool DensityEngine::Finished() const { return running_.load() == 0; }
 
 bool DensityEngine::Wait(const std::function<bool()>& poll) {
+  if (countHere_) {
+    // Polled only before it starts, as the pool's calling thread is.
+    if (poll && poll()) {
+      Stop();
+      return false;
+    }
+    countHere_ = false;
+    Work(*workers_[0]);
+  }
   for (bool first = true;; first = false) {
     if (!first) {
       std::unique_lock<std::mutex> lock(endMutex_);

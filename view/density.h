@@ -139,7 +139,8 @@ class DensityEngine {
   // Whether every worker is done: the budget spent, or stopped.
   bool Finished() const;
   // Waits for the end, calling poll (if any) at once and about every 50 ms; when
-  // poll returns true the run is stopped. Returns whether the run spent its whole
+  // poll returns true the run is stopped. When the system gave no worker thread
+  // at all, the calling thread counts the run here, polled only at its start. Returns whether the run spent its whole
   // budget. A run without a budget, or a paused one, ends only through poll.
   bool Wait(const std::function<bool()>& poll = {});
 
@@ -166,6 +167,7 @@ class DensityEngine {
   std::vector<std::unique_ptr<Task>> tasks_;
   std::vector<std::unique_ptr<Worker>> workers_;
   std::vector<std::thread> threads_;
+  bool countHere_ = false;  // no thread could start: Wait counts the run itself
   // The tasks waiting for a worker, in turn.
   std::mutex queueMutex_;
   std::condition_variable queueWake_;

@@ -1,11 +1,13 @@
 #include <QMenu>
 #include <cstring>
+#include <system_error>
 
 #include "platform/dialog.h"
 #include "platform/handles.h"
 #include "platform/imagedc.h"
 #include "shell/dialogs.h"
 #include "view/drawing.h"
+#include "view/pool.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -133,6 +135,23 @@ TEST_F(ViewTest, LyapunovExponentsOfTheActiveStartPointOnAWorker) {
       << text;
   EXPECT_NE(text.find("\n-1.62"), std::string::npos) << text;
   EXPECT_NE(text.find("Kaplan-Yorke dimension: 1.25"), std::string::npos) << text;
+  EXPECT_EQ(Popup(view, 1).back(), "66 Lyapunov exponents...");
+}
+
+// With no thread to be had, the exponents are computed on the frame's thread.
+TEST_F(ViewTest, LyapunovExponentsWithoutAWorkerThread) {
+  MakeHenon();
+  ViewWindow* view = OpenView(kView2D);
+  ASSERT_NE(view, nullptr);
+  SetPoolThreadStartHook([](unsigned) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  });
+  view->command(IDM_LYAPUNOV);
+  SetPoolThreadStartHook({});
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].caption, "Information");
+  EXPECT_NE(messages[0].text.find("Kaplan-Yorke dimension: 1.2"), std::string::npos)
+      << messages[0].text;
   EXPECT_EQ(Popup(view, 1).back(), "66 Lyapunov exponents...");
 }
 

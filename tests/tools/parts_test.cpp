@@ -230,7 +230,7 @@ TEST_F(PartsTest, PartFileIsLaidOutAsDocumented) {
   EXPECT_EQ(Le(b, 16, 4), 2u) << "part";
   EXPECT_EQ(Le(b, 20, 4), 7u) << "parts";
   EXPECT_EQ(Le(b, 56, 4), 0u) << "settings length";
-  // Part 2 of 7 of 100 columns: columns 28 to 41, 7 bytes of 50 rows each.
+  // The band of index 2 of 7 over 100 columns: columns 28 to 41, 7 bytes of 50 rows each.
   const size_t payload = 14 * 7;
   EXPECT_EQ(Le(b, 60, 8), payload);
   ASSERT_EQ(b.size(), 68 + payload + 4);

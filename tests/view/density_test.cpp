@@ -6,12 +6,14 @@
 #include <numeric>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "support/model_fixture.h"
 #include "view/3d.h"
 #include "view/mapping.h"
 #include "view/colormap.h"
+#include "view/pool.h"
 
 namespace {
 
@@ -94,6 +96,27 @@ TEST_F(DensityTest, JobLocksOnlyAnIdleAttractor) {
   EXPECT_NE(a.lpVarConstList, nullptr);
   UnlockAttractor(v.wAttr);
   a.bStatus = kIdle;
+}
+
+// When the system gives fewer threads than asked, those it gave count the same
+// run; with none at all, Wait counts it on the calling thread.
+TEST_F(DensityTest, RefusedThreadsCountTheSameRun) {
+  ViewState& v = Open2D({"x=y", "y=-x-y"}, -2.05, 1.95, 1, 0);
+  DensitySettings s;
+  s.width = s.height = 40;
+  s.orbits = 5;
+  s.threads = 3;
+  s.steps = 5 * 3001;
+  const std::vector<uint64_t> whole = Run(v, s);
+  for (unsigned given : {1u, 0u}) {
+    SetPoolThreadStartHook([given](unsigned index) {
+      if (index >= given)
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    });
+    const std::vector<uint64_t> counts = Run(v, s);
+    SetPoolThreadStartHook({});
+    EXPECT_EQ(counts, whole) << given << " threads given";
+  }
 }
 
 // A 3D view counts where its projection puts the points: the period-3 cycle
