@@ -22,6 +22,9 @@ class ByteWriter {
   void u32(uint32_t v) {
     for (int i = 0; i < 4; ++i) out_.push_back(uint8_t(v >> (8 * i)));
   }
+  void u64(uint64_t v) {
+    for (int i = 0; i < 8; ++i) out_.push_back(uint8_t(v >> (8 * i)));
+  }
   void f64(double d) {
     const uint64_t v = std::bit_cast<uint64_t>(d);
     for (int i = 0; i < 8; ++i) out_.push_back(uint8_t(v >> (8 * i)));

@@ -18,6 +18,10 @@ using H3DCONTEXT = three*;  // owning handle; 0 = none
 
 inline constexpr int kThreeBytes = 312;
 
+class ByteWriter;
+// The context's fields in the order a .spz stores them (kThreeBytes in all).
+void WriteThree(ByteWriter& w, const three& t);
+
 inline H3DCONTEXT CREATE3DCONTEXT() { return new three{}; }  // all 312 bytes zero
 inline void DELETE3DCONTEXT(H3DCONTEXT h) { delete h; }       // accepts 0
 inline LPTHREE ThreeCells(H3DCONTEXT h) { return h; }         // direct address of the record

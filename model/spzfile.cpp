@@ -60,17 +60,6 @@ void ReadThree(ByteReader& r, three& t) {
   t.z = r.f64();
 }
 
-void WriteThree(ByteWriter& w, const three& t) {
-  for (double d : t.Matrix) w.f64(d);
-  for (double d : t.PMatrix) w.f64(d);
-  w.f64(t.transx);
-  w.f64(t.transy);
-  w.f64(t.transz);
-  w.f64(t.zoom);
-  w.f64(t.x);
-  w.f64(t.y);
-  w.f64(t.z);
-}
 
 // A text field: the text up to its terminator, zero-filled to the field's size.
 void WriteText(ByteWriter& w, const char* text, size_t field) {
@@ -240,6 +229,18 @@ std::vector<uint8_t> Encode(const attraktor& a) {
 }
 
 }  // namespace
+
+void WriteThree(ByteWriter& w, const three& t) {
+  for (double d : t.Matrix) w.f64(d);
+  for (double d : t.PMatrix) w.f64(d);
+  w.f64(t.transx);
+  w.f64(t.transy);
+  w.f64(t.transz);
+  w.f64(t.zoom);
+  w.f64(t.x);
+  w.f64(t.y);
+  w.f64(t.z);
+}
 
 uint16_t SaveSpecificationFile(HWND hDlg, uint16_t wAttr, const char* lpFile, int16_t bSaveAs) {
   Frontend& ui = UI();

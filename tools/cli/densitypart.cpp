@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "model/bytes.h"
 #include "tools/cli/density.h"
 #include "tools/cli/parts.h"
 #include "tools/cli/progress.h"
@@ -24,7 +25,7 @@ struct DensityLayout {
 
 std::vector<uint8_t> DensitySettingsBytes(const DensityLayout& l) {
   std::vector<uint8_t> out;
-  FieldWriter w(out);
+  ByteWriter w(out);
   w.u8(uint8_t(l.supersample));
   w.u8(l.banded ? 1 : 0);
   w.f64(l.tone.gamma);
@@ -34,7 +35,7 @@ std::vector<uint8_t> DensitySettingsBytes(const DensityLayout& l) {
   const char* name = (l.tone.map ? *l.tone.map : kColorMaps[1]).name;
   const size_t n = std::strlen(name);
   w.u8(uint8_t(n));
-  w.bytes(reinterpret_cast<const uint8_t*>(name), n);
+  w.raw(reinterpret_cast<const uint8_t*>(name), n);
   return out;
 }
 
@@ -136,7 +137,7 @@ bool ComputeDensityShare(ViewState& v, const PartSpec& split, const DensityOptio
   out.settings = DensitySettingsBytes(layout);
   // The run as the whole job resolves it: every part must agree on these.
   std::vector<uint8_t> options = out.settings;
-  FieldWriter w(options);
+  ByteWriter w(options);
   w.u64(s.steps);
   w.u32(job.orbits);
   w.u32(job.transient);

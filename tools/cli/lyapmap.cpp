@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "model/bytes.h"
 #include "model/extern.h"
 #include "model/lifecycle.h"
 #include "tools/cli/commands.h"
@@ -206,13 +207,13 @@ int RunLyapunovMap(const std::vector<std::string>& args) {
     p.part = part.part;
     p.parts = part.parts;
     std::vector<uint8_t> options;
-    FieldWriter w(options);
+    ByteWriter w(options);
     w.u8(uint8_t(con2[0]));
     w.f64(m.min2);
     w.f64(m.max2);
     w.u64(m.steps);
     p.job = ViewJobHash(PartKind::kLyapunovMap, v, options);
-    FieldWriter payload(p.payload);
+    ByteWriter payload(p.payload);
     for (double d : values) payload.f64(d);
     if (!WritePartFile(out, p, reason)) {
       FileError(out, "cannot write: %s", reason.c_str());

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "formula/formel.h"
+#include "model/bytes.h"
 #include "model/extern.h"
 #include "platform/imagedc.h"
 #include "tools/cli/density.h"
@@ -137,7 +138,7 @@ int CheckPartOut(const CommandLine& line) {
 
 JobHash ViewJobHash(PartKind kind, const ViewState& v, const std::vector<uint8_t>& options) {
   std::vector<uint8_t> bytes;
-  FieldWriter w(bytes);
+  ByteWriter w(bytes);
   w.u16(uint16_t(kind));
   w.u16(v.widthpix);
   w.u16(v.heightpix);
@@ -147,7 +148,7 @@ JobHash ViewJobHash(PartKind kind, const ViewState& v, const std::vector<uint8_t
   for (int i = 0; i < a.wDimension && i < kMaxFormulas; ++i) {
     const size_t n = strnlen(a.formel[i], kFormulaField);
     w.u16(uint16_t(n));
-    w.bytes(reinterpret_cast<const uint8_t*>(a.formel[i]), n);
+    w.raw(reinterpret_cast<const uint8_t*>(a.formel[i]), n);
   }
   if (a.hVarConstList) {
     const LPVARCONSTLIST cells = VarConstCells(a.hVarConstList);
@@ -171,18 +172,9 @@ JobHash ViewJobHash(PartKind kind, const ViewState& v, const std::vector<uint8_t
   w.f64(r.dConMax);
   w.f64(r.dVarMin);
   w.f64(r.dVarMax);
-  if (r.lpThree) {
-    // The context is 39 doubles; each in its file order, as the .spz stores it.
-    static_assert(sizeof(three) == 39 * sizeof(double));
-    const auto* t = reinterpret_cast<const uint8_t*>(r.lpThree);
-    for (size_t i = 0; i < 39; ++i) {
-      double d;
-      std::memcpy(&d, t + i * sizeof d, sizeof d);
-      w.f64(d);
-    }
-  }
+  if (r.lpThree) WriteThree(w, *r.lpThree);
   w.u32(uint32_t(options.size()));
-  w.bytes(options.data(), options.size());
+  w.raw(options.data(), options.size());
   return HashJob(kind, bytes);
 }
 

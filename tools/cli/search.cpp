@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "model/bytes.h"
 #include "model/extern.h"
 #include "model/files.h"
 #include "model/lifecycle.h"
@@ -163,7 +164,7 @@ struct SearchJob {
 
 std::vector<uint8_t> SearchJobBytes(const SearchJob& j) {
   std::vector<uint8_t> out;
-  FieldWriter w(out);
+  ByteWriter w(out);
   w.u8(uint8_t(j.kind->kind));
   w.u64(j.seed);
   w.u64(j.count);
@@ -400,7 +401,7 @@ int RunSearch(const std::vector<std::string>& args) {
     job.settings = settings;
     p.settings = SearchJobBytes(job);
     p.job = HashJob(PartKind::kSearch, p.settings);
-    FieldWriter w(p.payload);
+    ByteWriter w(p.payload);
     for (uint64_t k : partHits) w.u64(k);
     std::string reason;
     if (!WritePartFile(dir, p, reason)) {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "model/atomicfile.h"
+#include "model/bytes.h"
 
 namespace {
 
@@ -42,12 +43,6 @@ const char* PartKindName(PartKind kind) {
   return "unknown";
 }
 
-void FieldWriter::f64(double v) {
-  uint64_t bits;
-  std::memcpy(&bits, &v, 8);
-  u64(bits);
-}
-
 double FieldReader::f64() {
   const uint64_t bits = u64();
   double v;
@@ -79,19 +74,19 @@ const uint8_t* FieldReader::bytes(size_t n) {
 std::vector<uint8_t> EncodePart(const PartFile& part) {
   std::vector<uint8_t> out;
   out.reserve(kTvpFixedBytes + part.settings.size() + part.payload.size());
-  FieldWriter w(out);
-  w.bytes(kMagic, sizeof kMagic);
+  ByteWriter w(out);
+  w.raw(kMagic, sizeof kMagic);
   w.u16(kTvpVersion);
   w.u16(uint16_t(part.kind));
   w.u16(part.width);
   w.u16(part.height);
   w.u32(part.part);
   w.u32(part.parts);
-  w.bytes(part.job.data(), part.job.size());
+  w.raw(part.job.data(), part.job.size());
   w.u32(uint32_t(part.settings.size()));
-  w.bytes(part.settings.data(), part.settings.size());
+  w.raw(part.settings.data(), part.settings.size());
   w.u64(uint64_t(part.payload.size()));
-  w.bytes(part.payload.data(), part.payload.size());
+  w.raw(part.payload.data(), part.payload.size());
   w.u32(Crc32(out.data(), out.size()));
   return out;
 }

@@ -56,26 +56,10 @@ bool WritePartFile(const std::string& path, const PartFile& part, std::string& r
 bool ReadPartFile(const std::string& path, PartFile& out, std::string& reason,
                   bool withPayload = true);
 
-// Little-endian fields, for the kinds' settings and payloads.
-class FieldWriter {
- public:
-  explicit FieldWriter(std::vector<uint8_t>& out) : out_(out) {}
-  void u8(uint8_t v) { out_.push_back(v); }
-  void u16(uint16_t v) { put(v, 2); }
-  void u32(uint32_t v) { put(v, 4); }
-  void u64(uint64_t v) { put(v, 8); }
-  void f64(double v);
-  void bytes(const uint8_t* p, size_t n) { out_.insert(out_.end(), p, p + n); }
-
- private:
-  void put(uint64_t v, int n) {
-    for (int i = 0; i < n; ++i) out_.push_back(uint8_t(v >> (8 * i)));
-  }
-  std::vector<uint8_t>& out_;
-};
-
-// Reads fields in order; a read past the end fails and sticks (ok() false), so
-// that a caller checks once at the end.
+// The kinds' settings and payloads are written with ByteWriter (model/bytes.h).
+// They are read with FieldReader: fields in order, and a read past the end fails
+// and sticks (ok() false, nothing left), so that a caller checks once at the end
+// and a loop over what is left ends.
 class FieldReader {
  public:
   FieldReader(const uint8_t* p, size_t n) : p_(p), n_(n) {}
