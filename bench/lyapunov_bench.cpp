@@ -21,9 +21,9 @@
 #include "model/lifecycle.h"
 #include "support/attractor_builder.h"
 #include "view/iterate.h"
-#include "view/lyapunov.h"
-#include "view/pool.h"
-#include "view/search.h"
+#include "engine/lyapunov.h"
+#include "engine/pool.h"
+#include "engine/search.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "model/extern.h"
-#include "tools/cli/headless.h"
+#include "view/headless.h"
 #include "model/lifecycle.h"
 
 namespace fuzzfiles {

@@ -19,8 +19,8 @@
 #include "model/extern.h"
 #include "shell/picturefile.h"
 #include "shell/viewwnd.h"
-#include "view/colormap.h"
-#include "view/densitychange.h"
+#include "engine/colormap.h"
+#include "engine/densitychange.h"
 
 namespace {
 

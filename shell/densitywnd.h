@@ -24,7 +24,7 @@
 
 #include "model/wglobal.h"
 #include "shell/statusbar.h"
-#include "view/density.h"
+#include "engine/density.h"
 
 class QAction;
 class QComboBox;

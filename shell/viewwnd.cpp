@@ -26,8 +26,8 @@
 #include "shell/resources.h"
 #include "view/drawing.h"
 #include "view/iterate.h"
-#include "view/lyapunov.h"
-#include "view/pool.h"
+#include "engine/lyapunov.h"
+#include "engine/pool.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "platform/imagedc.h"
 #include "shell/dialogs.h"
 #include "view/drawing.h"
-#include "view/pool.h"
+#include "engine/pool.h"
 #include "shell_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "tools/cli/headless.h"
+#include "view/headless.h"
 
 struct RecordedMessage {
   std::string text, caption;

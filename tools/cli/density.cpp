@@ -8,7 +8,7 @@
 #include "tools/cli/progress.h"
 #include "tools/cli/session.h"
 #include "tools/cli/threads.h"
-#include "view/colormap.h"
+#include "engine/colormap.h"
 
 namespace {
 

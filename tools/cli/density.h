@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tools/cli/render.h"
-#include "view/density.h"
+#include "engine/density.h"
 
 class CommandLine;
 

@@ -9,9 +9,9 @@
 #include "tools/cli/parts.h"
 #include "tools/cli/progress.h"
 #include "tools/cli/session.h"
-#include "view/colormap.h"
-#include "view/density.h"
-#include "view/share.h"
+#include "engine/colormap.h"
+#include "engine/density.h"
+#include "engine/share.h"
 #include "view/viewstate.h"
 
 namespace {

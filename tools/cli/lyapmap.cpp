@@ -1,6 +1,6 @@
 // tarvol-cli render --lyapunov-map: the largest Lyapunov exponent over a
 // bifurcation view's constant range and a second constant's, as a picture.
-#include "view/lyapmap.h"
+#include "engine/lyapmap.h"
 
 #include <QImage>
 #include <algorithm>
@@ -19,7 +19,7 @@
 #include "tools/cli/session.h"
 #include "tools/cli/threads.h"
 #include "view/iterate.h"
-#include "view/lyapunov.h"
+#include "engine/lyapunov.h"
 #include "view/viewstate.h"
 
 namespace {

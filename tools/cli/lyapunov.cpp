@@ -1,5 +1,5 @@
 // tarvol-cli lyapunov: the Lyapunov spectrum of one orbit of an attractor.
-#include "view/lyapunov.h"
+#include "engine/lyapunov.h"
 
 #include <atomic>
 #include <cstdio>
@@ -14,7 +14,7 @@
 #include "tools/cli/progress.h"
 #include "tools/cli/session.h"
 #include "view/iterate.h"
-#include "view/pool.h"
+#include "engine/pool.h"
 
 namespace {
 

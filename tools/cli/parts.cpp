@@ -21,7 +21,7 @@
 #include "tools/cli/threads.h"
 #include "view/3d.h"
 #include "view/columnpixels.h"
-#include "view/sweep.h"
+#include "engine/sweep.h"
 #include "view/viewstate.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tools/cli/tvp.h"
-#include "view/share.h"
+#include "engine/share.h"
 
 class CommandLine;
 struct DensityOptions;

@@ -20,8 +20,8 @@
 #include "tools/cli/threads.h"
 #include "view/drawing.h"
 #include "view/iterate.h"
-#include "view/orbits.h"
-#include "view/sweep.h"
+#include "engine/orbits.h"
+#include "engine/sweep.h"
 #include "view/viewstate.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // tarvol-cli search: strange attractors among random polynomial maps and flows.
-#include "view/search.h"
+#include "engine/search.h"
 
 #include <QDir>
 #include <QImage>
@@ -27,7 +27,7 @@
 #include "tools/cli/session.h"
 #include "tools/cli/threads.h"
 #include "view/framing.h"
-#include "view/pool.h"
+#include "engine/pool.h"
 #include "view/viewstate.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <string>
 
-#include "tools/cli/headless.h"
+#include "view/headless.h"
 
 enum Exit : int {
   kExitOk = 0,

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "view/lyapunov.h"
+#include "engine/lyapunov.h"
 
 enum class SearchKind : uint8_t { kQuadratic2D, kCubic2D, kQuadratic3D, kFlow3D };
 

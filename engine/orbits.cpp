@@ -1,4 +1,4 @@
-#include "view/orbits.h"
+#include "engine/orbits.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,7 +12,7 @@
 #include "view/drawing.h"
 #include "view/iterate.h"
 #include "view/mapping.h"
-#include "view/pool.h"
+#include "engine/pool.h"
 
 namespace {
 

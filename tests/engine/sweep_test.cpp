@@ -1,4 +1,4 @@
-#include "view/sweep.h"
+#include "engine/sweep.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "support/model_fixture.h"
 #include "view/drawing.h"
 #include "view/iterate.h"
-#include "view/pool.h"
+#include "engine/pool.h"
 
 namespace {
 

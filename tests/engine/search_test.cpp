@@ -1,4 +1,4 @@
-#include "view/search.h"
+#include "engine/search.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 #include "support/model_fixture.h"
 #include "view/iterate.h"
-#include "view/lyapmap.h"
-#include "view/pool.h"
+#include "engine/lyapmap.h"
+#include "engine/pool.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "view/pool.h"
+#include "engine/pool.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "view/lyapunov.h"
+#include "engine/lyapunov.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "view/sweep.h"
+#include "engine/sweep.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -17,7 +17,7 @@
 #include "view/drawing.h"
 #include "view/iterate.h"
 #include "view/mapping.h"
-#include "view/pool.h"
+#include "engine/pool.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "view/densitychange.h"
+#include "engine/densitychange.h"
 
 #include <cstring>
 

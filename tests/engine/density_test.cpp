@@ -1,4 +1,4 @@
-#include "view/density.h"
+#include "engine/density.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include "support/model_fixture.h"
 #include "view/3d.h"
 #include "view/mapping.h"
-#include "view/colormap.h"
-#include "view/pool.h"
+#include "engine/colormap.h"
+#include "engine/pool.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "view/lyapmap.h"
+#include "engine/lyapmap.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "view/iterate.h"
-#include "view/lyapunov.h"
-#include "view/pool.h"
+#include "engine/lyapunov.h"
+#include "engine/pool.h"
 
 double MapColumnValue(const LyapunovMapJob& m, int column) {
   representation r{};

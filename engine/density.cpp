@@ -1,4 +1,4 @@
-#include "view/density.h"
+#include "engine/density.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,11 +9,11 @@
 
 #include "model/lifecycle.h"
 #include "view/3d.h"
-#include "view/colormap.h"
+#include "engine/colormap.h"
 #include "view/iterate.h"
 #include "view/mapping.h"
-#include "view/pool.h"
-#include "view/share.h"
+#include "engine/pool.h"
+#include "engine/share.h"
 
 namespace {
 

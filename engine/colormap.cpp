@@ -1,4 +1,4 @@
-#include "view/colormap.h"
+#include "engine/colormap.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // Written by scripts/colormaps from matplotlib 3.6.3's tables; do not edit.
-#include "view/colormap.h"
+#include "engine/colormap.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "view/orbits.h"
+#include "engine/orbits.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "support/recording_dc.h"
 #include "view/drawing.h"
 #include "view/iterate.h"
-#include "view/pool.h"
+#include "engine/pool.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // makes a job of its view now and then and starts again when it differs.
 #pragma once
 
-#include "view/density.h"
+#include "engine/density.h"
 
 // True when the two jobs count the same cells with the same steps: formulas,
 // constants and numbers (not the variables' passing values), start points, step,

@@ -14,7 +14,7 @@
 //                  stopped (a live window).
 //   ToneMap        counts to 32-bit pixels: a box filter over the supersampled
 //                  cells, a log scale, exposure and gamma, a colour map
-//                  (view/colormap.h), and the background where nothing landed.
+//                  (engine/colormap.h), and the background where nothing landed.
 //
 // The command line runs a whole job and waits (Wait with a poll for progress and
 // Ctrl+C); a window starts a job, asks for a Snapshot about ten times a second
@@ -58,7 +58,7 @@ struct DensitySettings {
   uint32_t transient = 1000;           // uncounted steps of each orbit first
   double jitter = 1e-9;                // of the orbits beyond one per start point
   // Part `part` of `parts` of the run (tarvol-cli render --part): only its share
-  // (view/share.h) of the orbits (2D, 3D) or of the cell columns (bifurcation),
+  // (engine/share.h) of the orbits (2D, 3D) or of the cell columns (bifurcation),
   // each counted exactly as in the whole run, so that the parts' counts sum to
   // the whole run's. The orbits should then be given: one per worker differs
   // from machine to machine.

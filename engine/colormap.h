@@ -1,5 +1,5 @@
 // Colour maps for density pictures: grey, inferno, magma, viridis and twilight,
-// 256 entries each, from their published tables (view/colormaps.cpp, written by
+// 256 entries each, from their published tables (engine/colormaps.cpp, written by
 // scripts/colormaps). Entry 0 is the colour of the fewest hits, 255 of the most.
 #pragma once
 

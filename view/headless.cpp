@@ -1,4 +1,4 @@
-#include "tools/cli/headless.h"
+#include "view/headless.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "view/search.h"
+#include "engine/search.h"
 
 #include <algorithm>
 #include <cmath>
