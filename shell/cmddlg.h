@@ -183,8 +183,6 @@ class RegionJustifyDialog : public JustifyDialog {
   void step(int id) override;
   void redraw(int id) override;
   bool axisAtStart() const override;
-  // The centre button: fits the region to the attractor.
-  virtual void fit() = 0;
   // The letters of the horizontal and the vertical axis.
   virtual void scaleLetters(const attraktor& a, const ViewState& v, char& x, char& y) const = 0;
 };
@@ -222,8 +220,3 @@ extern const DialogTemplate kRotateTemplate;    // "DLG_ROTATE"
 // the doubles' resolution, zoom-out their range) changes nothing and returns false.
 void Translate(uint16_t wAttr, uint16_t wWin, int direction);
 bool Zoom2D(uint16_t wAttr, uint16_t wWin, int typ, double dFact);
-// The bifurcation justify's fit (bifudlg.cpp): the vertical range becomes the
-// smallest and largest finite value of a quick sweep of 100 columns over the
-// horizontal range; nothing changes when the sweep gives no finite value or only
-// one. The attractor's points and constants are as they were afterwards.
-void FitBifurcation(uint16_t wAttr, uint16_t wWin);

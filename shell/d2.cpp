@@ -7,6 +7,7 @@
 #include "shell/cmddlg.h"
 #include "shell/resources.h"
 #include "view/drawing.h"
+#include "view/framing.h"
 #include "view/mapping.h"
 #include "view/viewstate.h"
 
@@ -122,7 +123,6 @@ class D2JustifyDialog : public RegionJustifyDialog {
   explicit D2JustifyDialog(QWidget* owner) : RegionJustifyDialog(kView2D, owner) {}
 
  protected:
-  void fit() override { FirstThousand(wAttr_, wWin_); }
   void scaleLetters(const attraktor& a, const ViewState& v, char& x, char& y) const override {
     x = AxisLetter(a, v.wCoor1);
     y = AxisLetter(a, v.wCoor2);
@@ -164,7 +164,7 @@ void RegionJustifyDialog::step(int id) {
       UpdateXDlg(wAttr_, wWin_);
       break;
     case 24:
-      fit();
+      JustifyFit(wAttr_, wWin_);
       UpdateXDlg(wAttr_, wWin_);
       break;
     case 25:
