@@ -9,6 +9,7 @@
 #include "shell/cmddlg.h"
 #include "shell/resources.h"
 #include "view/iterate.h"
+#include "view/mapping.h"
 #include "view/viewstate.h"
 
 namespace {
@@ -191,6 +192,9 @@ void FitBifurcation(uint16_t wAttr, uint16_t wWin) {
   if (!locked) UnlockAttractor(wAttr);
 
   if (!(lo < hi)) return;
-  a.repr[wWin].dVarMin = lo;
-  a.repr[wWin].dVarMax = hi;
+  // The view keeps its way up.
+  representation& r = a.repr[wWin];
+  const bool up = YUp(r);
+  r.dVarMin = up ? hi : lo;
+  r.dVarMax = up ? lo : hi;
 }

@@ -14,9 +14,10 @@ uint64_t FitTransient(uint64_t n);
 
 // Fits view slot wWin of attractor wAttr (idle or locked) to the first `steps`
 // steps of its orbits (0: its number of points), the transient left out: a 2D
-// view's region so that the points span the window less the margins (an axis on
-// which they do not spread keeps its span, centred on them; a mirrored axis stays
-// mirrored); a 3D view's zoom, and its translation across the screen, so that
+// view's region so that the points span the window less the margins, the right
+// way up (larger y higher, whichever way the region stood; a mirrored horizontal
+// axis stays mirrored; an axis on which they do not spread keeps its span,
+// centred on them); a 3D view's zoom, and its translation across the screen, so that
 // the projected points are centred and fill it as far as the margins let them.
 // Then refreshes the command dialog. Returns false, changing nothing, when there
 // is nothing to fit: no finite point, a single one, or a view of another type.

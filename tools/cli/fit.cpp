@@ -14,7 +14,8 @@ namespace {
 constexpr uint16_t kSweepColumns = 64;
 constexpr uint32_t kSweepPoints = 1000;
 
-void FitBifurcation(uint16_t wAttr, ViewState& v, double margin) {
+void FitBifurcation(uint16_t wAttr, ViewState& v, bool whole) {
+  const double margin = whole ? kFitMargin : 0;
   attraktor& a = Attractor[wAttr];
   if (v.wWin >= kMaxViews || v.widthpix == 0 || a.hVarConstList == nullptr) return;
   ViewState quick = v;
@@ -40,8 +41,14 @@ void FitBifurcation(uint16_t wAttr, ViewState& v, double margin) {
   if (!(hi > lo)) return;
   representation& r = a.repr[v.wWin];
   const double pad = (hi - lo) * margin / (1 - 2 * margin);
-  r.dVarMin = lo - pad;
-  r.dVarMax = hi + pad;
+  // The justify fit keeps the view's way up; the whole-run fit frames it y up.
+  if (whole || YUp(r)) {
+    r.dVarMin = hi + pad;
+    r.dVarMax = lo - pad;
+  } else {
+    r.dVarMin = lo - pad;
+    r.dVarMax = hi + pad;
+  }
 }
 
 }  // namespace
@@ -50,7 +57,7 @@ void FitView(uint16_t wAttr, uint16_t wWin, FitMode mode, uint64_t steps) {
   ViewState* v = SlotView(wAttr, wWin);
   if (v == nullptr || mode == FitMode::kNone) return;
   if (v->wType == kViewBifurcation)
-    FitBifurcation(wAttr, *v, mode == FitMode::kWhole ? kFitMargin : 0);
+    FitBifurcation(wAttr, *v, mode == FitMode::kWhole);
   else if (mode == FitMode::kWhole)
     FitWholeRun(wAttr, wWin, steps);
   else

@@ -231,10 +231,11 @@ std::vector<QCommandLineOption> RunOptionList() {
       {QStringLiteral("fit"),
        QStringLiteral("Fits the view first to every point it will draw, past the first 1% "
                       "(at least 100 steps), with 4% of the window free on each side: the "
-                      "region of a 2D view, the zoom and centre of a 3D view. "
+                      "region of a 2D view, framed y up, the zoom and centre of a 3D view. "
                       "--fit=justify fits as the view's justify dialog's fit button does, to "
-                      "the first 1000 steps. A bifurcation view gets the vertical range of a "
-                      "quick sweep (with the margin unless justify)."),
+                      "the first 1000 steps, keeping the view's way up. A bifurcation view "
+                      "gets the vertical range of a quick sweep (with the margin and y up "
+                      "unless justify)."),
        QStringLiteral("[MODE]")},
       {QStringLiteral("step"),
        QStringLiteral("The integration step of a flow (the settings' Iteration, default "
@@ -283,7 +284,8 @@ const char kFormulaHelp[] =
     "  of render and points).\n"
     "New views: 1000 points, mode points.\n"
     "  bifurcation: sweeps the first constant from 1.9 to 3.0 across the window,\n"
-    "    plots formula 0 from 0.15 to 1.35, UF 100 (steps not drawn per column);\n"
+    "    plots formula 0 from 0.15 (bottom) to 1.35 (top), UF 100 (steps not drawn\n"
+    "    per column);\n"
     "    it sets start value 0.1 when no --start is given.\n"
-    "  2d: formulas 0 and 1, region -0.4 to 1.3 by -0.5 to 1.2.\n"
+    "  2d: formulas 0 and 1, region -0.4 to 1.3 by -0.5 to 1.2, y up.\n"
     "  3d: formulas 0, 1 and 2 in the standard view (11 pixels a unit, y up).\n";
