@@ -496,6 +496,11 @@ int OpenJustifyDlg(uint16_t wAttr, uint16_t wWin, HWND hParent) {
   return 1;
 }
 
+void RefreshCommandValues(uint16_t wAttr) {
+  auto* d = qobject_cast<CommandDialog*>(OpenDialog(hCentralDlg));
+  if (d && d->attractorIndex() == wAttr) d->update();
+}
+
 void RefreshDrawButtons() {
   if (auto* c = qobject_cast<CommandDialog*>(OpenDialog(hCentralDlg)))
     c->enableItem(kCmdDrawButton, c->drawEnabled());

@@ -183,8 +183,6 @@ class RegionJustifyDialog : public JustifyDialog {
   void step(int id) override;
   void redraw(int id) override;
   bool axisAtStart() const override;
-  // The centre button: fits the region to the attractor.
-  virtual void fit() = 0;
   // The letters of the horizontal and the vertical axis.
   virtual void scaleLetters(const attraktor& a, const ViewState& v, char& x, char& y) const = 0;
 };
@@ -213,17 +211,3 @@ extern const DialogTemplate kD3CmdTemplate;     // "D3_CMD"
 extern const DialogTemplate kJustifyTemplate;   // "JUSTIFY", bifurcation and 2D
 extern const DialogTemplate kRotateTemplate;    // "DLG_ROTATE"
 
-// The region steps of the 2D and bifurcation justify dialogs (d2.cpp), on
-// Attractor[wAttr].repr[wWin]. Translate shifts a range by dTransFactor: direction
-// 20 the horizontal one down, 22 up; 21 the vertical one down, 23 up; other values
-// do nothing.
-// Zoom2D scales both extents about the centre by dFact when typ is 1. A step that
-// would leave an extent without two distinct finite edges (held zoom-in reaching
-// the doubles' resolution, zoom-out their range) changes nothing and returns false.
-void Translate(uint16_t wAttr, uint16_t wWin, int direction);
-bool Zoom2D(uint16_t wAttr, uint16_t wWin, int typ, double dFact);
-// The bifurcation justify's fit (bifudlg.cpp): the vertical range becomes the
-// smallest and largest finite value of a quick sweep of 100 columns over the
-// horizontal range; nothing changes when the sweep gives no finite value or only
-// one. The attractor's points and constants are as they were afterwards.
-void FitBifurcation(uint16_t wAttr, uint16_t wWin);

@@ -12,6 +12,7 @@
 #include "shell/resources.h"
 #include "view/3d.h"
 #include "view/dc.h"
+#include "view/framing.h"
 #include "view/mapping.h"
 #include "view/viewstate.h"
 
@@ -168,7 +169,7 @@ class RotateJustifyDialog : public JustifyDialog {
       case 21: TRANSLATION(t, 0, kShift, 0); break;
       case 22: TRANSLATION(t, -kShift, 0, 0); break;
       case 23: TRANSLATION(t, 0, -kShift, 0); break;
-      case kFit: FirstThousand(wAttr_, wWin_); break;
+      case kFit: JustifyFit(wAttr_, wWin_); break;
       case 25: ZOOM(t, dZooming3D); break;
       case 26: ZOOM(t, 1 / dZooming3D); break;
       case kCmdAxisBox:

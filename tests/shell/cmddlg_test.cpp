@@ -14,12 +14,15 @@
 #include <set>
 #include <utility>
 
+#include "formula/samebits.h"
 #include "model/fieldnumber.h"
 #include "platform/dialog.h"
 #include "platform/help.h"
 #include "shell/cmddlg.h"
 #include "shell/dialogs.h"
 #include "shell_fixture.h"
+#include "tools/cli/fit.h"
+#include "view/framing.h"
 #include "view/3d.h"
 
 namespace {
@@ -838,13 +841,63 @@ TEST_F(CmdDlgTest, AxisBoxesCopyEachOther) {
   EXPECT_FALSE(j->isChecked(kCmdAxisBox));
 }
 
+// tarvol-cli's --fit=justify is the fit button of the view's justify dialog: the
+// same framing from the same view, for every view type.
+TEST_F(CmdDlgTest, TheToolsJustifyFitIsTheFitButton) {
+  REQUIRE_BUTTONS();
+  const struct {
+    uint16_t type;
+    bool logistic;
+  } cases[] = {{kViewBifurcation, true}, {kView2D, false}, {kView3D, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    const uint16_t w = c.logistic ? MakeLogistic()
+                                  : MakeAttractor({"x=y+1-a*x^2", "y=x*b", "z=x*y"},
+                                                  {{'a', 1.4}, {'b', 0.3}});
+    ViewWindow* view = OpenView(c.type);
+    ASSERT_NE(view, nullptr);
+    const uint16_t win = view->state().wWin;
+    representation& r = Attractor[w].repr[win];
+    const representation before = r;
+    const three context = r.lpThree ? *r.lpThree : three{};
+
+    JustifyDialog* j = OpenJustify(w);
+    ASSERT_NE(j, nullptr);
+    j->command(24, 'Z');
+    const representation button = r;
+    const three buttonContext = r.lpThree ? *r.lpThree : three{};
+    EXPECT_FALSE(SameBits(button.dVarMin, before.dVarMin) &&
+                 SameBits(button.dVarMax, before.dVarMax) &&
+                 SameBits(buttonContext.zoom, context.zoom))
+        << "the button changes the framing";
+
+    r.dConMin = before.dConMin, r.dConMax = before.dConMax;
+    r.dVarMin = before.dVarMin, r.dVarMax = before.dVarMax;
+    if (r.lpThree) *r.lpThree = context;
+    FitView(w, win, FitMode::kJustify);
+    EXPECT_TRUE(SameBits(r.dConMin, button.dConMin));
+    EXPECT_TRUE(SameBits(r.dConMax, button.dConMax));
+    EXPECT_TRUE(SameBits(r.dVarMin, button.dVarMin));
+    EXPECT_TRUE(SameBits(r.dVarMax, button.dVarMax));
+    if (r.lpThree) {
+      // PMatrix is left out: the dialog's redraw derives it from Matrix again.
+      const three& t = *r.lpThree;
+      EXPECT_EQ(std::memcmp(t.Matrix, buttonContext.Matrix, sizeof t.Matrix), 0);
+      EXPECT_TRUE(SameBits(t.zoom, buttonContext.zoom));
+      EXPECT_TRUE(SameBits(t.transx, buttonContext.transx));
+      EXPECT_TRUE(SameBits(t.transy, buttonContext.transy));
+      EXPECT_TRUE(SameBits(t.transz, buttonContext.transz));
+    }
+  }
+}
+
 TEST_F(CmdDlgTest, BifurcationFitSweepsTheVerticalRange) {
   const uint16_t w = MakeLogistic();
   ViewWindow* view = OpenView(kViewBifurcation);
   ASSERT_NE(view, nullptr);
   representation& r = Attractor[w].repr[view->state().wWin];
   const double points[2] = {Attractor[w].dPoint[0], Attractor[w].dPoint[1]};
-  FitBifurcation(w, view->state().wWin);
+  JustifyFit(w, view->state().wWin);
 
   // The same sweep by hand: 100 columns, UF 100, then 100 recorded steps.
   double lo = INFINITY, hi = -INFINITY;
@@ -861,7 +914,7 @@ TEST_F(CmdDlgTest, BifurcationFitSweepsTheVerticalRange) {
   EXPECT_DOUBLE_EQ(r.dVarMax, lo);
   // A view the user turned y down stays so.
   std::swap(r.dVarMin, r.dVarMax);
-  FitBifurcation(w, view->state().wWin);
+  JustifyFit(w, view->state().wWin);
   EXPECT_DOUBLE_EQ(r.dVarMin, lo);
   EXPECT_DOUBLE_EQ(r.dVarMax, hi);
   EXPECT_EQ(r.dConMin, 1.9);
@@ -874,7 +927,7 @@ TEST_F(CmdDlgTest, BifurcationFitSweepsTheVerticalRange) {
   const uint16_t e = MakeAttractor({"x=k/0"}, {{'k', 2}});
   ViewWindow* other = OpenView(kViewBifurcation);
   ASSERT_NE(other, nullptr);
-  FitBifurcation(e, other->state().wWin);
+  JustifyFit(e, other->state().wWin);
   EXPECT_EQ(Attractor[e].repr[other->state().wWin].dVarMin, 1.35);
   EXPECT_EQ(Attractor[e].repr[other->state().wWin].dVarMax, 0.15);
 }

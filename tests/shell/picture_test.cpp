@@ -13,6 +13,7 @@
 #include "shell/statusbar.h"
 #include "shell_fixture.h"
 #include "support/spz_builder.h"
+#include "view/regionsteps.h"
 
 namespace {
 

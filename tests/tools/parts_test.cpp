@@ -28,9 +28,13 @@ class PartsTest : public cli::ToolTest {
 
   // The logistic map's bifurcation view; a vertical range narrower than the
   // orbits, so that some points fall outside the window.
-  void MakeLogistic(const std::string& name, const std::string& region = "1.9,3.0,0.3,1.2") {
-    MustRun({"make", "--formula", "x=x*(1+k*(1-x))", "--view", "bifurcation", "--points", "300",
-             "--uf", "50", "--region", region, "--out", name});
+  void MakeLogistic(const std::string& name, const std::string& region = "1.9,3.0,0.3,1.2",
+                    const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {"make", "--formula", "x=x*(1+k*(1-x))", "--view",
+                                     "bifurcation", "--points", "300", "--uf", "50",
+                                     "--region", region, "--out", name};
+    args.insert(args.end(), extra.begin(), extra.end());
+    MustRun(args);
   }
   // Renders spz in one process with options (and reference) into one.png, in n
   // parts with options, merges them (in reverse order: the order is no matter)
@@ -326,7 +330,9 @@ class MergeRefusals : public PartsTest, public ::testing::WithParamInterface<Ref
 TEST_P(MergeRefusals, NothingWritten) {
   MakeLogistic("l.spz");
   MakeLogistic("other.spz", "1.9,3.0,0.2,1.2");
+  MakeLogistic("start.spz", "1.9,3.0,0.3,1.2", {"--start", "0.25"});
   Parts("l.spz", "a", 3, {"--size", "60x40"});
+  Parts("start.spz", "s", 3, {"--size", "60x40"});
   Parts("l.spz", "four", 4, {"--size", "60x40"});
   Parts("l.spz", "big", 3, {"--size", "61x40"});
   Parts("other.spz", "b", 3, {"--size", "60x40"});
@@ -363,6 +369,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "part 1 of 3 is given twice: a-1.tvp and copy-1.tvp"},
         Refusal{"OtherView", {"a-0.tvp", "a-1.tvp", "b-2.tvp"},
                 "b-2.tvp is not of the job of a-0.tvp (another file, view or options)"},
+        Refusal{"OtherStart", {"a-0.tvp", "s-1.tvp", "a-2.tvp"},
+                "s-1.tvp is not of the job of a-0.tvp (another file, view or options)"},
         Refusal{"OtherSplit", {"a-0.tvp", "a-1.tvp", "a-2.tvp", "four-3.tvp"},
                 "four-3.tvp is not of the job of a-0.tvp (part of 4, not of 3)"},
         Refusal{"OtherSize", {"a-0.tvp", "big-1.tvp", "a-2.tvp"}, "(size 61x40, not 60x40)"},

@@ -231,11 +231,14 @@ std::vector<QCommandLineOption> RunOptionList() {
       {QStringLiteral("fit"),
        QStringLiteral("Fits the view first to every point it will draw, past the first 1% "
                       "(at least 100 steps), with 4% of the window free on each side: the "
-                      "region of a 2D view, framed y up, the zoom and centre of a 3D view. "
-                      "--fit=justify fits as the view's justify dialog's fit button does, to "
-                      "the first 1000 steps, keeping the view's way up. A bifurcation view "
-                      "gets the vertical range of a quick sweep (with the margin and y up "
-                      "unless justify)."),
+                      "region of a 2D view, the zoom and centre of a 3D view; of "
+                      "a bifurcation view the vertical range of a sweep of 64 columns with its "
+                      "UF and up to 1000 points, with the same margin; 2D and bifurcation "
+                      "views framed y up. --fit=justify does exactly what the view's justify "
+                      "dialog's fit button does: a 2D or 3D view framed on its first 1000 "
+                      "steps, a bifurcation view's vertical range from 100 columns of at most "
+                      "10000 transient and 100 recorded steps, without a margin, each keeping "
+                      "the view's way up."),
        QStringLiteral("[MODE]")},
       {QStringLiteral("step"),
        QStringLiteral("The integration step of a flow (the settings' Iteration, default "
@@ -284,8 +287,7 @@ const char kFormulaHelp[] =
     "  of render and points).\n"
     "New views: 1000 points, mode points.\n"
     "  bifurcation: sweeps the first constant from 1.9 to 3.0 across the window,\n"
-    "    plots formula 0 from 0.15 (bottom) to 1.35 (top), UF 100 (steps not drawn\n"
-    "    per column);\n"
+    "    plots formula 0 from 0.15 to 1.35, UF 100 (steps not drawn per column);\n"
     "    it sets start value 0.1 when no --start is given.\n"
-    "  2d: formulas 0 and 1, region -0.4 to 1.3 by -0.5 to 1.2, y up.\n"
+    "  2d: formulas 0 and 1, region -0.4 to 1.3 by -0.5 to 1.2.\n"
     "  3d: formulas 0, 1 and 2 in the standard view (11 pixels a unit, y up).\n";
