@@ -145,7 +145,7 @@ bool CopyDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
     tasks = (share.size() + kLanes - 1) / kLanes;
   } else {
     job.transient = s.transient;
-    job.orbits = s.orbits ? s.orbits : std::min(threads, kMaxDensityOrbits);
+    job.orbits = s.orbits ? s.orbits : kDefaultDensityOrbits;
     job.stepsPerTask = s.steps / job.orbits;
     job.extraSteps = s.steps % job.orbits;
     if (s.steps != 0 && job.stepsPerTask == 0) {

@@ -52,20 +52,23 @@ struct DensitySettings {
   uint16_t width = 640, height = 480;  // the picture, in pixels
   int supersample = 1;                 // cells per pixel along each axis, 1..4
   uint64_t steps = 100000000;          // counted steps in all; 0: until stopped
-  uint32_t orbits = 0;                 // 2D and 3D orbits; 0: one per worker
+  uint32_t orbits = 0;                 // 2D and 3D orbits; 0: kDefaultDensityOrbits
   unsigned threads = 0;                // workers; 0: one per core
   uint32_t transient = 1000;           // uncounted steps of each orbit first
   double jitter = 1e-9;                // of the orbits beyond one per start point
   // Part `part` of `parts` of the run (tarvol-cli render --part): only its share
   // (engine/share.h) of the orbits (2D, 3D) or of the cell columns (bifurcation),
   // each counted exactly as in the whole run, so that the parts' counts sum to
-  // the whole run's. The orbits should then be given: one per worker differs
-  // from machine to machine.
+  // the whole run's.
   uint32_t part = 0, parts = 1;
 };
 
 // Orbits of one run at most (each holds a point's state of about a kilobyte).
 inline constexpr uint32_t kMaxDensityOrbits = 4096;
+// Orbits of a run that names none: fixed, so that a picture is the same on every
+// machine, whatever its threads or the number of parts, and enough to keep the
+// cores of a large node busy.
+inline constexpr uint32_t kDefaultDensityOrbits = 64;
 
 // A private copy of everything a run reads.
 struct DensityJob {
