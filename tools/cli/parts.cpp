@@ -336,8 +336,8 @@ bool MergedPicture(const std::vector<PartFile>& parts, const std::vector<std::st
       for (size_t k = 0; k < parts.size(); ++k) {
         PartFile p;
         if (!ReloadPart(names[k], parts[k], p, reason)) return false;
-        FieldReader r(p.payload.data(), p.payload.size());
-        while (r.left() > 0) values.push_back(r.f64());
+        ByteReader r(p.payload.data(), p.payload.size());
+        while (r.remaining() > 0) values.push_back(r.f64());
       }
       return LyapunovMapImage(values, ref.width, ref.height, image, reason);
     }
