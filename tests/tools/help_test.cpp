@@ -17,7 +17,8 @@ TEST_F(CliTest, HelpOfEveryCommandListsTheLanguageAndTheLimits) {
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(r.out.rfind(std::string("Usage: tarvol-cli ") + command, 0), 0u) << r.out;
     for (const char* needle :
-         {"sin cos tan cot ln log exp", "pow(a,b)", "10 formulas", "127 characters",
+         {"sin cos tan cot exp log ln abs sqrt atan asin acos sinh cosh tanh floor sign",
+          "pow(a,b) min(a,b) max(a,b) mod(a,b) atan2(a,b)", "10 formulas", "127 characters",
           "8 start points", "5 views", "19 bytes", "constants and start values are 0",
           "1000 points", "UF 100", "-0.4 to 1.3 by -0.5 to 1.2"})
       EXPECT_NE(r.out.find(needle), std::string::npos) << command << ": " << needle;
