@@ -42,11 +42,6 @@ unsigned Workers(uint64_t cells) {
   return unsigned(std::min<uint64_t>(cores - 1, byMemory));
 }
 
-int MapIndex(const char* name) {
-  for (int i = 0; i < kColorMapCount; ++i)
-    if (std::strcmp(kColorMaps[i].name, name) == 0) return i;
-  return 0;
-}
 
 // The steps count: right-aligned, and cut short with "..." where the row is too
 // narrow for it, so that it never pushes a control out of sight.
@@ -140,7 +135,7 @@ DensityWindow* DensityWindow::Open(ViewWindow* view) {
 
 DensityWindow::DensityWindow(ViewWindow* view)
     : view_(view->handle()), counts_(std::make_shared<std::vector<uint64_t>>()) {
-  tone_.map = &kColorMaps[MapIndex("inferno")];
+  tone_.map = &DefaultColorMap();
   tone_.gamma = 1.5;
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -175,8 +170,8 @@ QWidget* DensityWindow::buildToolBar() {
   };
   label("Colours");
   colorMaps_ = new QComboBox(bar);
-  for (int i = 0; i < kColorMapCount; ++i) colorMaps_->addItem(QString::fromLatin1(kColorMaps[i].name));
-  colorMaps_->setCurrentIndex(int(tone_.map - kColorMaps));
+  for (const ColorMap& m : ColorMaps()) colorMaps_->addItem(QString::fromLatin1(m.name));
+  colorMaps_->setCurrentIndex(int(tone_.map - ColorMaps().data()));
   colorMaps_->setToolTip("The colour map from the fewest hits to the most");
   bar->addWidget(colorMaps_);
   connect(colorMaps_, &QComboBox::currentIndexChanged, this, &DensityWindow::setColorMap);
@@ -251,9 +246,9 @@ void DensityWindow::setPaused(bool paused) {
 }
 
 void DensityWindow::setColorMap(int index) {
-  if (index < 0 || index >= kColorMapCount) return;
+  if (index < 0 || size_t(index) >= ColorMaps().size()) return;
   if (colorMaps_->currentIndex() != index) return colorMaps_->setCurrentIndex(index);
-  tone_.map = &kColorMaps[index];
+  tone_.map = &ColorMaps()[size_t(index)];
   toneChanged_ = true;
 }
 

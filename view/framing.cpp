@@ -35,9 +35,8 @@ void RunPast(uint16_t wAttr, uint64_t steps, uint64_t transient, Add&& add) {
 }
 
 // One axis of a 2D region: [lo, hi] of the points spread over the window less
-// the margins, in the orientation of the region's [a, b].
-void FitAxis(double lo, double hi, double& a, double& b) {
-  const bool mirrored = a > b;
+// the margins, a > b when mirrored.
+void FitAxis(double lo, double hi, double& a, double& b, bool mirrored) {
   double span = (hi - lo) / (1 - 2 * kFitMargin);
   if (!(span > 0)) span = std::fabs(b - a);  // no spread: keep the span, centred
   const double mid = lo / 2 + hi / 2;
@@ -69,8 +68,9 @@ bool FitWholeRun(uint16_t wAttr, uint16_t wWin, uint64_t steps) {
       if (std::isfinite(p[x]) && std::isfinite(p[y])) box.Add(p[x], p[y]);
     });
     if (box.n > 0 && (box.xHi > box.xLo || box.yHi > box.yLo)) {
-      FitAxis(box.xLo, box.xHi, r.dConMin, r.dConMax);
-      FitAxis(box.yLo, box.yHi, r.dVarMin, r.dVarMax);
+      // Framed the right way up: the larger y at the top row (dVarMin).
+      FitAxis(box.xLo, box.xHi, r.dConMin, r.dConMax, r.dConMin > r.dConMax);
+      FitAxis(box.yLo, box.yHi, r.dVarMin, r.dVarMax, true);
       fitted = true;
     }
   } else if (v->wType == kView3D && r.lpThree && a.lpVarConstList) {
@@ -143,8 +143,10 @@ bool FitBifurcationRange(uint16_t wAttr, uint16_t wWin, const BifurcationSweepFi
 
   if (!(lo < hi)) return false;
   const double pad = (hi - lo) * how.margin / (1 - 2 * how.margin);
-  a.repr[wWin].dVarMin = lo - pad;
-  a.repr[wWin].dVarMax = hi + pad;
+  representation& r = a.repr[wWin];
+  const bool up = how.yUp || YUp(r);  // the top row (dVarMin) holds the larger value
+  r.dVarMin = up ? hi + pad : lo - pad;
+  r.dVarMax = up ? lo - pad : hi + pad;
   return true;
 }
 

@@ -14,9 +14,10 @@ uint64_t FitTransient(uint64_t n);
 
 // Fits view slot wWin of attractor wAttr (idle or locked) to the first `steps`
 // steps of its orbits (0: its number of points), the transient left out: a 2D
-// view's region so that the points span the window less the margins (an axis on
-// which they do not spread keeps its span, centred on them; a mirrored axis stays
-// mirrored); a 3D view's zoom, and its translation across the screen, so that
+// view's region so that the points span the window less the margins, the right
+// way up (larger y higher, whichever way the region stood; a mirrored horizontal
+// axis stays mirrored; an axis on which they do not spread keeps its span,
+// centred on them); a 3D view's zoom, and its translation across the screen, so that
 // the projected points are centred and fill it as far as the margins let them.
 // Then refreshes the command dialog. Returns false, changing nothing, when there
 // is nothing to fit: no finite point, a single one, or a view of another type.
@@ -25,17 +26,19 @@ bool FitWholeRun(uint16_t wAttr, uint16_t wWin, uint64_t steps = 0);
 // How a bifurcation view's vertical range is fitted: a sweep of `columns` columns
 // spread evenly over its constant range, each with the view's UF (at most
 // `transient`) and then at most `points` recorded steps; the range is what they
-// reach, with `margin` of the window free above and below.
+// reach, with `margin` of the window free above and below, framed y up or the
+// view's way up kept.
 struct BifurcationSweepFit {
   uint16_t columns;
   uint32_t points;
   uint32_t transient;
   double margin;
+  bool yUp;
 };
-// The justify dialog's fit button: quick whatever UF is.
-inline constexpr BifurcationSweepFit kFitButtonSweep{100, 100, 10000, 0};
-// tarvol-cli's whole-run fit (--fit) of a bifurcation view: the run's own UF.
-inline constexpr BifurcationSweepFit kWholeRunSweep{64, 1000, UINT32_MAX, kFitMargin};
+// The justify dialog's fit button: quick whatever UF is, the view's way kept.
+inline constexpr BifurcationSweepFit kFitButtonSweep{100, 100, 10000, 0, false};
+// tarvol-cli's whole-run fit (--fit) of a bifurcation view: the run's own UF, y up.
+inline constexpr BifurcationSweepFit kWholeRunSweep{64, 1000, UINT32_MAX, kFitMargin, true};
 
 // Fits the vertical range of bifurcation view slot wWin of attractor wAttr (idle,
 // or locked by a run, whose orbits and constant it keeps). Its constant range stays.

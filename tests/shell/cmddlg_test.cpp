@@ -11,13 +11,15 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <set>
+#include <utility>
 
 #include "formula/samebits.h"
 #include "model/fieldnumber.h"
 #include "platform/dialog.h"
 #include "platform/help.h"
-#include "shell/cmddlg.h"
+#include "shell/viewdialogs.h"
 #include "shell/dialogs.h"
 #include "shell_fixture.h"
 #include "tools/cli/fit.h"
@@ -134,8 +136,9 @@ TEST_F(CmdDlgTest, The2DAndBifurcationDialogsShowTheirRegions) {
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->itemText(602), "-0.400000");
   EXPECT_EQ(d->itemText(603), "1.300000");
-  EXPECT_EQ(d->itemText(605), "-0.500000");
-  EXPECT_EQ(d->itemText(606), "1.200000");
+  // Top and Bottom: a new view draws y up.
+  EXPECT_EQ(d->itemText(605), "1.200000");
+  EXPECT_EQ(d->itemText(606), "-0.500000");
   EXPECT_EQ(d->itemText(615), "Start #0");
   EXPECT_EQ(d->itemText(614), "Start #0");
   EXPECT_EQ(d->itemText(600), "x=y+1-a*x^2");
@@ -151,8 +154,8 @@ TEST_F(CmdDlgTest, The2DAndBifurcationDialogsShowTheirRegions) {
   EXPECT_EQ(d->itemText(614), "x:");
   EXPECT_EQ(d->itemText(602), "1.900000");
   EXPECT_EQ(d->itemText(603), "3.000000");
-  EXPECT_EQ(d->itemText(604), "0.150000");
-  EXPECT_EQ(d->itemText(605), "1.350000");
+  EXPECT_EQ(d->itemText(604), "1.350000");
+  EXPECT_EQ(d->itemText(605), "0.150000");
   EXPECT_EQ(d->itemText(608), "100");
   EXPECT_EQ(d->itemText(609), "1000");
   EXPECT_EQ(d->itemText(607), "0.100000");
@@ -187,6 +190,33 @@ TEST_F(CmdDlgTest, TemplatesAreFoundByTheTableNames) {
   EXPECT_EQ(FindDialogTemplate("d3_cmd"), &kD3CmdTemplate);
   EXPECT_EQ(FindDialogTemplate("Justify"), &kJustifyTemplate);
   EXPECT_EQ(FindDialogTemplate("DLG_ROTATE"), &kRotateTemplate);
+}
+
+// Each view type's row makes that type's dialogs: the command dialog of the row's
+// layout (a layout of its own type), and a justify dialog on the type's template.
+TEST_F(CmdDlgTest, EachViewTypeHasItsOwnDialogs) {
+  const struct {
+    uint16_t type;
+    const DialogTemplate* command;
+    const DialogTemplate* justify;
+  } cases[] = {{kViewBifurcation, &kBifuCmdTemplate, &kJustifyTemplate},
+               {kView2D, &kD2CmdTemplate, &kJustifyTemplate},
+               {kView3D, &kD3CmdTemplate, &kRotateTemplate}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    const ViewDialogKind* kind = DialogsOf(c.type);
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(kind->wType, c.type);
+    EXPECT_EQ(kind->layout->wType, c.type);
+    EXPECT_EQ(kind->layout->dialog, c.command);
+    std::unique_ptr<CommandDialog> d(kind->command(nullptr));
+    EXPECT_EQ(&d->layout(), kind->layout);
+    EXPECT_EQ(FindDialogTemplate(DlgName[c.type]), c.command);
+    std::unique_ptr<JustifyDialog> j(kind->justify(nullptr));
+    EXPECT_TRUE(j->ok());
+    EXPECT_EQ(FindDialogTemplate(DlgJustifyName[c.type]), c.justify);
+  }
+  EXPECT_EQ(DialogsOf(3), nullptr);
 }
 
 // --- Transfer --------------------------------------------------------------------------
@@ -276,7 +306,7 @@ TEST_F(CmdDlgTest, BifurcationTransferKeepsCountsThatWouldFreezeAColumn) {
   EXPECT_EQ(view->state().dwUF, 100u);
   EXPECT_EQ(view->state().dwNumPoints, 1000u);
   EXPECT_EQ(Attractor[w].repr[0].dConMin, 2.5);
-  EXPECT_EQ(Attractor[w].repr[0].dVarMax, 1.35);
+  EXPECT_EQ(Attractor[w].repr[0].dVarMax, 0.15);
   EXPECT_EQ(view->state().wCon, 'k');
 }
 
@@ -689,10 +719,11 @@ TEST_F(CmdDlgTest, JustifyStepsMoveThe2DRegionBySettings) {
     int id;
     Region after;
   } steps[] = {
-      {20, {-0.65, 1.05, -0.5, 1.2}},  {22, {-0.4, 1.3, -0.5, 1.2}},
-      {21, {-0.4, 1.3, -0.75, 0.95}},  {23, {-0.4, 1.3, -0.5, 1.2}},
-      {25, {0.45 - 0.68, 0.45 + 0.68, 0.35 - 0.68, 0.35 + 0.68}},
-      {26, {-0.4, 1.3, -0.5, 1.2}},
+      // The region of a new view, y up: Top 1.2, Bottom -0.5.
+      {20, {-0.65, 1.05, 1.2, -0.5}},  {22, {-0.4, 1.3, 1.2, -0.5}},
+      {21, {-0.4, 1.3, 0.95, -0.75}},  {23, {-0.4, 1.3, 1.2, -0.5}},
+      {25, {0.45 - 0.68, 0.45 + 0.68, 0.35 + 0.68, 0.35 - 0.68}},
+      {26, {-0.4, 1.3, 1.2, -0.5}},
   };
   for (const auto& s : steps) {
     j->command(s.id, 'Z');
@@ -736,7 +767,7 @@ TEST_F(CmdDlgTest, ZoomStopsWhereTheRegionWouldCollapse) {
       j->command(id, 'Z');
       ++steps;
       ASSERT_LT(r.dConMin, r.dConMax) << steps;
-      ASSERT_LT(r.dVarMin, r.dVarMax) << steps;
+      ASSERT_GT(r.dVarMin, r.dVarMax) << steps;  // y up, as new views draw
       ASSERT_TRUE(std::isfinite(r.dConMin) && std::isfinite(r.dConMax)) << steps;
     }
     EXPECT_EQ(beeps, 1) << "the end is reached and said";
@@ -746,7 +777,7 @@ TEST_F(CmdDlgTest, ZoomStopsWhereTheRegionWouldCollapse) {
     EXPECT_EQ(std::memcmp(&before, &r, sizeof r), 0) << "a refused step changes nothing";
     if (id == 25) {
       EXPECT_LT(r.dConMax - r.dConMin, 1e-12);
-      EXPECT_LT(r.dVarMax - r.dVarMin, 1e-12);
+      EXPECT_LT(r.dVarMin - r.dVarMax, 1e-12);
     }
   }
   SetBeepHook({});
@@ -906,6 +937,12 @@ TEST_F(CmdDlgTest, BifurcationFitSweepsTheVerticalRange) {
       if (s >= 100) lo = std::min(lo, x), hi = std::max(hi, x);
     }
   }
+  // The view keeps its way up: the larger value on the top row.
+  EXPECT_DOUBLE_EQ(r.dVarMin, hi);
+  EXPECT_DOUBLE_EQ(r.dVarMax, lo);
+  // A view the user turned y down stays so.
+  std::swap(r.dVarMin, r.dVarMax);
+  JustifyFit(w, view->state().wWin);
   EXPECT_DOUBLE_EQ(r.dVarMin, lo);
   EXPECT_DOUBLE_EQ(r.dVarMax, hi);
   EXPECT_EQ(r.dConMin, 1.9);
@@ -919,8 +956,8 @@ TEST_F(CmdDlgTest, BifurcationFitSweepsTheVerticalRange) {
   ViewWindow* other = OpenView(kViewBifurcation);
   ASSERT_NE(other, nullptr);
   JustifyFit(e, other->state().wWin);
-  EXPECT_EQ(Attractor[e].repr[other->state().wWin].dVarMin, 0.15);
-  EXPECT_EQ(Attractor[e].repr[other->state().wWin].dVarMax, 1.35);
+  EXPECT_EQ(Attractor[e].repr[other->state().wWin].dVarMin, 1.35);
+  EXPECT_EQ(Attractor[e].repr[other->state().wWin].dVarMax, 0.15);
 }
 
 }  // namespace
@@ -949,7 +986,7 @@ TEST(SphereBitmap, IsWhatItsGeneratorDrawsAndTheProgramHasIt) {
   EXPECT_EQ(committed.size(), QSize(115, 136));
   EXPECT_LE(committed.colorCount(), 16);
 
-  delete NewD3JustifyDialog(nullptr);  // puts the program's pictures in place
+  delete DialogsOf(kView3D)->justify(nullptr);  // puts the program's pictures in place
   EXPECT_EQ(QImage(":/bitmaps/1101.png"), committed);
 }
 

@@ -32,7 +32,7 @@ std::vector<uint8_t> DensitySettingsBytes(const DensityLayout& l) {
   w.f64(l.tone.exposure);
   w.u8(l.tone.hasBackground ? 1 : 0);
   w.u32(l.tone.background);
-  const char* name = (l.tone.map ? *l.tone.map : kColorMaps[1]).name;
+  const char* name = (l.tone.map ? *l.tone.map : DefaultColorMap()).name;
   const size_t n = std::strlen(name);
   w.u8(uint8_t(n));
   w.raw(reinterpret_cast<const uint8_t*>(name), n);

@@ -13,7 +13,7 @@ enum class FitMode : uint8_t {
 // Fits a loaded view before its run; the attractor must be idle.
 // kWhole: a 2D or 3D view to the first `steps` steps of its run (0: its number of
 // points) past the transient, with a margin (FitWholeRun); a bifurcation view's
-// vertical range by the sweep kWholeRunSweep, with the same margin.
+// vertical range by the sweep kWholeRunSweep, with the same margin; both y up.
 // kJustify: exactly what the fit button of the view's justify dialog does
 // (JustifyFit): FirstThousand for a 2D or 3D view, the vertical range of the quick
 // sweep kFitButtonSweep for a bifurcation view.
