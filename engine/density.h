@@ -68,6 +68,9 @@ struct DensitySettings {
 inline constexpr int kMaxSupersample = 4;
 // Orbits of one run at most (each holds a point's state of about a kilobyte).
 inline constexpr uint32_t kMaxDensityOrbits = 4096;
+// The most cells a run counts (width * S x height * S): a worker's 32-bit cells
+// stay within 1 GiB.
+inline constexpr uint64_t kMaxDensityCells = uint64_t(1) << 28;
 
 // A private copy of everything a run reads.
 struct DensityJob {
