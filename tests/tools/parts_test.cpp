@@ -138,9 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--size", "90x60", "--orbits", "7", "--steps", "200003", "--colormap",
                      "viridis", "--gamma", "2.5", "--background", "#102030"},
                     {}, 7},
-        // Without --orbits N parts count N orbits, part I orbit I.
-        DensityCase{"OneOrbitPerPart", "h.spz", {"--size", "90x60", "--steps", "100000"},
-                    {"--orbits", "3"}, 3},
+        // Without --orbits the parts share the one-process run's default orbits.
+        DensityCase{"DefaultOrbits", "h.spz", {"--size", "90x60", "--steps", "100000"}, {}, 3},
         DensityCase{"MorePartsThanOrbits", "h.spz",
                     {"--size", "50x40", "--orbits", "2", "--steps", "30000"}, {}, 7},
         DensityCase{"SevenParts3D", "lorenz.spz",
@@ -148,6 +147,26 @@ INSTANTIATE_TEST_SUITE_P(
         DensityCase{"SevenBandsSupersampled", "l.spz",
                     {"--size", "70x50", "--steps", "700000", "--supersample", "2"}, {}, 7}),
     [](const ::testing::TestParamInfo<DensityCase>& info) { return std::string(info.param.name); });
+
+// Without --orbits a density picture is the same on 1 or 3 threads and in one
+// process or merged from 3 parts.
+TEST_F(PartsTest, DefaultDensityIsTheSameOnAnyThreadsAndParts) {
+  MustRun({"make", "--formula", "x=y+1-a*x^2", "--formula", "y=x*b", "--const", "a=1.4", "--const",
+           "b=0.3", "--view", "2d", "--region", "-1.5,1.5,-0.5,0.5", "--out", "h.spz"});
+  const std::vector<std::string> density = {"--density", "--size", "80x60", "--steps", "200000"};
+  for (const char* threads : {"1", "3"}) {
+    std::vector<std::string> args = {"render", "h.spz", "--out", std::string("t") + threads + ".png"};
+    args.insert(args.end(), density.begin(), density.end());
+    const cli::Result r = RunShell(std::string("TARVOL_THREADS=") + threads + " ", args, "");
+    ASSERT_EQ(r.code, 0) << r.err;
+  }
+  EXPECT_EQ(Bytes("t1.png"), Bytes("t3.png"));
+  std::vector<std::string> merge = {"merge"};
+  for (const std::string& part : Parts("h.spz", "d", 3, density)) merge.push_back(part);
+  merge.insert(merge.end(), {"--out", "merged.png"});
+  MustRun(merge);
+  EXPECT_EQ(Bytes("merged.png"), Bytes("t1.png"));
+}
 
 // The Lyapunov map: part I its band of columns, the merge colours the whole map
 // against the scale of all its values, as the one-process map does.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/density.h"
+#include "engine/tonemap.h"
 #include "engine/share.h"
 #include "tools/cli/tvp.h"
 

@@ -6,6 +6,7 @@
 
 #include "engine/lyapmap.h"
 #include "engine/share.h"
+#include "model/bytes.h"
 #include "model/colour.h"
 #include "view/columnpixels.h"
 #include "tools/cli/densitycounts.h"
@@ -78,7 +79,7 @@ class LyapunovMapMerge final : public PartMerge {
         why = "damaged part file: values cut short";
         return false;
       }
-      FieldReader r(column.data(), column.size());
+      ByteReader r(column.data(), column.size());
       for (size_t y = 0; y < height_; ++y) values_[size_t(c) * height_ + y] = r.f64();
     }
     return true;

@@ -23,7 +23,7 @@ class SearchMerge final : public PartMerge {
         why = "damaged part file: hits cut short";
         return false;
       }
-      FieldReader r(b, 8);
+      ByteReader r(b, 8);
       const uint64_t k = r.u64();
       if (k % p.parts != p.part || k >= job_.tries || (n > 0 && k <= last) || n >= job_.count) {
         why = "damaged part file: a hit outside its stream";
@@ -64,7 +64,7 @@ std::vector<uint8_t> SearchJobBytes(const SearchJob& j) {
 }
 
 bool ReadSearchJob(const std::vector<uint8_t>& bytes, SearchJob& j) {
-  FieldReader r(bytes.data(), bytes.size());
+  ByteReader r(bytes.data(), bytes.size());
   const uint8_t kind = r.u8();
   j.seed = r.u64();
   j.count = r.u64();
@@ -74,7 +74,7 @@ bool ReadSearchJob(const std::vector<uint8_t>& bytes, SearchJob& j) {
   j.kind = nullptr;
   for (const SearchKindInfo& k : SearchKinds())
     if (uint8_t(k.kind) == kind) j.kind = &k;
-  return r.ok() && r.left() == 0 && j.kind && j.count >= 1 && j.tries >= 1 &&
+  return !r.cutShort() && r.remaining() == 0 && j.kind && j.count >= 1 && j.tries >= 1 &&
          std::isfinite(j.settings.dt) && std::isfinite(j.settings.minLyapunov);
 }
 

@@ -47,34 +47,6 @@ const char* PartKindName(PartKind kind) {
   return "unknown";
 }
 
-double FieldReader::f64() {
-  const uint64_t bits = u64();
-  double v;
-  std::memcpy(&v, &bits, 8);
-  return v;
-}
-
-uint64_t FieldReader::get(int n) {
-  if (!ok_ || n_ - at_ < size_t(n)) {
-    ok_ = false;
-    return 0;
-  }
-  uint64_t v = 0;
-  for (int i = 0; i < n; ++i) v |= uint64_t(p_[at_ + size_t(i)]) << (8 * i);
-  at_ += size_t(n);
-  return v;
-}
-
-const uint8_t* FieldReader::bytes(size_t n) {
-  if (!ok_ || n_ - at_ < n) {
-    ok_ = false;
-    return nullptr;
-  }
-  const uint8_t* p = p_ + at_;
-  at_ += n;
-  return p;
-}
-
 std::vector<uint8_t> EncodePart(const PartFile& part) {
   std::vector<uint8_t> out;
   out.reserve(kTvpFixedBytes + part.settings.size() + part.payload.size());
@@ -188,7 +160,7 @@ bool PartStream::open(PartFile& out, std::string& reason) {
     return refuse(reason, "not a Tarvol part file (.tvp)", false);
   if (size_ < kTvpFixedBytes) return refuse(reason, "damaged part file: truncated header", false);
   if (!pull(head + 8, sizeof head - 8)) return refuse(reason, "", false);
-  FieldReader r(head + 8, sizeof head - 8);
+  ByteReader r(head + 8, sizeof head - 8);
   const uint16_t version = r.u16();
   if (version != kTvpVersion)
     return refuse(reason,
@@ -214,7 +186,7 @@ bool PartStream::open(PartFile& out, std::string& reason) {
   out.settings.resize(settings);
   uint8_t length[8];
   if (!pull(out.settings.data(), settings) || !pull(length, 8)) return refuse(reason, "", false);
-  FieldReader lr(length, 8);
+  ByteReader lr(length, 8);
   const uint64_t payload = lr.u64();
   if (payload != size_ - kTvpFixedBytes - settings)
     return refuse(reason, "damaged part file: payload length does not match the file's", true);
@@ -256,7 +228,7 @@ bool PartStream::finish(std::string& reason) {
     reason = sourceReason();
     return false;
   }
-  FieldReader r(sum, 4);
+  ByteReader r(sum, 4);
   if (r.u32() != uint32_t(crc_)) {
     reason = "damaged part file: checksum mismatch (truncated or changed)";
     return false;
