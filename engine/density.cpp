@@ -50,6 +50,8 @@ StepSource DensityJob::Source() const {
   }
   s.flow = flow;
   s.list = list;
+  s.integrator = integrator;
+  s.tolerance = tolerance;
   return s;
 }
 
@@ -104,6 +106,8 @@ bool CopyDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
   job.count = src.count;
   job.flow = src.flow;
   job.dt = dIteration;
+  job.integrator = src.integrator;
+  job.tolerance = src.tolerance;
   for (int i = 0; i < src.count; ++i) {
     job.letters[i] = src.letters[i];
     if (src.trees[i]) {

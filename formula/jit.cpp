@@ -47,8 +47,10 @@ void* MapCode(CodeHolder& code, size_t& size) {
 // values from the register file in memory.
 class StepEmitter {
  public:
-  StepEmitter(x86::Compiler& cc, const compiled::Program& p, const int* bind, bool flow, bool fma)
-      : cc_(cc), p_(p), flow_(flow), fma_(fma), n_(p.Count()) {
+  StepEmitter(x86::Compiler& cc, const compiled::Program& p, const int* bind, Scheme scheme,
+              bool fma)
+      : cc_(cc), p_(p), flow_(scheme == Scheme::kEuler), rk4_(scheme == Scheme::kRk4), fma_(fma),
+        n_(p.Count()) {
     for (int i = 0; i < n_; ++i) bind_[i] = bind[i];
   }
 
@@ -87,25 +89,57 @@ class StepEmitter {
       leave_ = leave_ && (in.op == Op::kAdd || in.op == Op::kSub || in.op == Op::kMul ||
                           in.op == Op::kDiv || in.op == Op::kNeg || in.op == Op::kSquare);
     leaveLabel_ = cc_.newLabel();
+    x86::Xmm half, sixth;
+    if (rk4_) {
+      half = cc_.newXmmSd();
+      sixth = cc_.newXmmSd();
+      Copy(half, dt);
+      cc_.mulsd(half, Const(0x3FE0000000000000ull));  // dt * 0.5
+      Copy(sixth, dt);
+      cc_.divsd(sixth, Const(0x4018000000000000ull));  // dt / 6
+    }
     cc_.test(steps, steps);
     cc_.jz(done);
     cc_.bind(loop);
-    point_ = pt;
-    values_.assign(size_t(p_.Registers()), x86::Xmm());
-    have_.assign(size_t(p_.Registers()), 0);
-    for (const Instr& in : p_.Code()) EmitInstr(in);
     // All new coordinates first: a result may be another coordinate's old value.
     x86::Xmm next[compiled::kMaxFormulas];
-    for (int i = 0; i < n_; ++i) {
-      next[i] = cc_.newXmmSd();
-      const uint16_t r = p_.Result(i);
-      if (flow_) {
-        Load(next[i], r);
-        cc_.mulsd(next[i], dt);  // dt * value: the same product, operands commute exactly
-        cc_.addsd(next[i], pt[i]);
-      } else {
-        Load(next[i], r);
+    if (rk4_) {
+      // integrate::Rk4Step, operation by operation (products and sums commute exactly).
+      x86::Xmm k1[compiled::kMaxFormulas], k2[compiled::kMaxFormulas],
+          k3[compiled::kMaxFormulas], k4[compiled::kMaxFormulas], t[compiled::kMaxFormulas];
+      auto stage = [&](const x86::Xmm* in, const x86::Xmm& factor, const x86::Xmm* k) {
+        for (int i = 0; i < n_; ++i) {
+          t[i] = cc_.newXmmSd();
+          Copy(t[i], k[i]);
+          cc_.mulsd(t[i], factor);
+          cc_.addsd(t[i], in[i]);
+        }
+      };
+      Evaluate(pt, k1);
+      stage(pt, half, k1);
+      Evaluate(t, k2);
+      stage(pt, half, k2);
+      Evaluate(t, k3);
+      stage(pt, dt, k3);
+      Evaluate(t, k4);
+      for (int i = 0; i < n_; ++i) {
+        x86::Xmm s = cc_.newXmmSd();
+        Copy(s, k2[i]);
+        cc_.addsd(s, k3[i]);
+        cc_.addsd(s, s);
+        cc_.addsd(s, k1[i]);
+        cc_.addsd(s, k4[i]);
+        cc_.mulsd(s, sixth);
+        cc_.addsd(s, pt[i]);
+        next[i] = s;
       }
+    } else {
+      Evaluate(pt, next);
+      if (flow_)
+        for (int i = 0; i < n_; ++i) {
+          cc_.mulsd(next[i], dt);  // dt * value: the same product, operands commute exactly
+          cc_.addsd(next[i], pt[i]);
+        }
     }
     for (int i = 0; i < n_; ++i) {
       if (bind_[i] >= 0 && binder_[bind_[i]] == i) Copy(bound[i], pt[i]);
@@ -153,6 +187,18 @@ class StepEmitter {
 
  private:
   bool IsTemp(uint16_t r) const { return have_[r] != 0; }
+
+  // out[i] := the value of formula i with the bound cells reading in[].
+  void Evaluate(const x86::Xmm* in, x86::Xmm* out) {
+    point_ = in;
+    values_.assign(size_t(p_.Registers()), x86::Xmm());
+    have_.assign(size_t(p_.Registers()), 0);
+    for (const Instr& instr : p_.Code()) EmitInstr(instr);
+    for (int i = 0; i < n_; ++i) {
+      out[i] = cc_.newXmmSd();
+      Load(out[i], p_.Result(i));
+    }
+  }
 
   // dst := register r of the program.
   void Load(const x86::Xmm& dst, uint16_t r) { Copy(dst, Src(r)); }
@@ -343,7 +389,8 @@ class StepEmitter {
 
   x86::Compiler& cc_;
   const compiled::Program& p_;
-  bool flow_;
+  bool flow_;  // Euler
+  bool rk4_;
   bool fma_;  // x^2's exactness test by one FMA
   int n_;
   bool leave_ = false;  // a slow square leaves the code (no call in it)
@@ -740,6 +787,13 @@ void LimitLaneIsa(LaneIsa isa) { gLaneLimit.store(isa); }
 
 std::unique_ptr<StepCode> StepCode::Generate(const compiled::Program& program, const int* bind,
                                              bool flow, int lanes) {
+  const Scheme scheme = flow ? Scheme::kEuler : Scheme::kMap;
+  return Generate(program, bind, scheme, scheme, lanes);
+}
+
+std::unique_ptr<StepCode> StepCode::Generate(const compiled::Program& program, const int* bind,
+                                             Scheme scalar, Scheme laneScheme, int lanes) {
+  const bool flow = laneScheme == Scheme::kEuler;
   CodeHolder code;
   if (code.init(Environment::host())) return nullptr;
   x86::Compiler cc(&code);
@@ -747,7 +801,8 @@ std::unique_ptr<StepCode> StepCode::Generate(const compiled::Program& program, c
                          ? LaneIsaHere()
                          : LaneIsa::kNone;
   // The FMA comes with the AVX2 lane code (and its cap).
-  const Label step = StepEmitter(cc, program, bind, flow, LaneIsaHere() >= LaneIsa::kAvx2).Emit();
+  const Label step =
+      StepEmitter(cc, program, bind, scalar, LaneIsaHere() >= LaneIsa::kAvx2).Emit();
   Label laneEntry;
   if (isa != LaneIsa::kNone) laneEntry = LaneEmitter(cc, program, bind, flow, isa).Emit();
   if (cc.finalize()) return nullptr;
@@ -776,6 +831,10 @@ bool Built() { return false; }
 LaneIsa LaneIsaHere() { return LaneIsa::kNone; }
 void LimitLaneIsa(LaneIsa) {}
 std::unique_ptr<StepCode> StepCode::Generate(const compiled::Program&, const int*, bool, int) {
+  return nullptr;
+}
+std::unique_ptr<StepCode> StepCode::Generate(const compiled::Program&, const int*, Scheme, Scheme,
+                                             int) {
   return nullptr;
 }
 StepCode::~StepCode() = default;

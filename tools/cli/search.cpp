@@ -32,10 +32,12 @@
 
 namespace {
 
-const CommandSyntax kSyntax = {
+const CommandSyntax kSyntax = [] {
+  CommandSyntax s = {
     "search",
     "--kind quadratic2d|cubic2d|quadratic3d|flow3d [--count N] [--seed S]\n"
-    "                       [--min-lyapunov L] [--tries N] [--step H] [--size WxH] --out DIR",
+    "                       [--min-lyapunov L] [--tries N] [--step H] [--integrator NAME]\n"
+    "                       [--tolerance TOL] [--size WxH] --out DIR",
     "Tries polynomial maps (or flows) with random coefficients and keeps the\n"
     "chaotic ones: an orbit from (0.05, 0.05[, 0.05]) that stays bounded, whose\n"
     "largest Lyapunov exponent is at least L, and that fills enough of its box.\n"
@@ -92,7 +94,10 @@ const CommandSyntax kSyntax = {
     0,
     QString(),
     QString(),
-};
+  };
+  for (const QCommandLineOption& o : IntegratorOptionList()) s.options.push_back(o);
+  return s;
+}();
 
 // Counted steps of a hit's density picture.
 constexpr uint64_t kPictureSteps = 4000000;
@@ -171,6 +176,11 @@ std::vector<uint8_t> SearchJobBytes(const SearchJob& j) {
   w.u64(j.tries);
   w.f64(j.settings.minLyapunov);
   w.f64(j.settings.dt);
+  if (j.settings.integrator != Integrator::kEuler) {
+    // Euler's jobs keep the bytes they always had.
+    w.u8(uint8_t(j.settings.integrator));
+    w.f64(j.settings.tolerance);
+  }
   return out;
 }
 
@@ -182,6 +192,14 @@ bool ReadSearchJob(const std::vector<uint8_t>& bytes, SearchJob& j) {
   j.tries = r.u64();
   j.settings.minLyapunov = r.f64();
   j.settings.dt = r.f64();
+  j.settings.integrator = Integrator::kEuler;
+  j.settings.tolerance = kDefaultTolerance;
+  if (r.ok() && r.left() > 0) {
+    const uint8_t m = r.u8();
+    j.settings.tolerance = r.f64();
+    if (m >= kIntegrators || m == 0) return false;
+    j.settings.integrator = Integrator(m);
+  }
   j.kind = nullptr;
   for (const SearchKindInfo& k : SearchKinds())
     if (uint8_t(k.kind) == kind) j.kind = &k;
@@ -237,6 +255,8 @@ int MergeSearchParts(const std::vector<PartFile>& parts, const std::vector<std::
   Cli().viewWidth = parts[0].width;
   Cli().viewHeight = parts[0].height;
   dIteration = job.settings.dt;
+  bIntegrator = job.settings.integrator;
+  dTolerance = job.settings.tolerance;
   Progress progress("search merge");
   for (uint64_t k : hits) {
     Found f;
@@ -282,7 +302,10 @@ int RunSearch(const std::vector<std::string>& args) {
     if (!ParseDecimal(line.value("step"), dIteration))
       return line.usage("bad step '%s' (a decimal number)", line.value("step").c_str());
   }
+  if (int e = ReadIntegratorOptions(line)) return e;
   settings.dt = dIteration;
+  settings.integrator = bIntegrator;
+  settings.tolerance = dTolerance;
   if (line.isSet("size") && !ParseSize(line.value("size"), Cli().viewWidth, Cli().viewHeight))
     return line.usage("bad size '%s' (WxH, each 1 to 32767)", line.value("size").c_str());
   PartSpec part;
