@@ -18,14 +18,6 @@ bool JitAvailable() {
   return !(off && std::strcmp(off, "1") == 0);
 }
 
-struct Stepper::Continuation {
-  bool used = false;
-  uint64_t stamp = 0, epoch = 0, laneKey = 0;
-  double dt = 0;
-  double key[compiled::kMaxFormulas] = {};  // the point last handed back
-  integrate::Dopri5<compiled::kMaxFormulas> orbit;
-};
-
 namespace {
 // Orbits in flight at once: a view's eight, a lane form's sixteen, with room.
 constexpr size_t kContinuations = 32;
@@ -212,10 +204,10 @@ void Stepper::RunJit(double* point, double dt, uint64_t steps, double* record, i
   }
 }
 
-Stepper::Continuation& Stepper::Continue(const double* point, double dt, uint64_t laneKey) {
+FlowState& Stepper::Continue(const double* point, double dt, uint64_t laneKey) {
   if (continuations_.size() != kContinuations) continuations_.assign(kContinuations, {});
-  Continuation* oldest = &continuations_[0];
-  for (Continuation& c : continuations_) {
+  FlowState* oldest = &continuations_[0];
+  for (FlowState& c : continuations_) {
     if (c.used && c.epoch == epoch_ && c.laneKey == laneKey && SameBits(c.dt, dt)) {
       bool hit = true;
       for (int i = 0; i < count_ && hit; ++i) hit = SameBits(c.key[i], point[i]);
@@ -223,7 +215,7 @@ Stepper::Continuation& Stepper::Continue(const double* point, double dt, uint64_
     }
     if (!c.used || c.stamp < oldest->stamp) oldest = &c;
   }
-  Continuation& c = *oldest;
+  FlowState& c = *oldest;
   c.used = true;
   c.epoch = epoch_;
   c.laneKey = laneKey;
@@ -233,9 +225,19 @@ Stepper::Continuation& Stepper::Continue(const double* point, double dt, uint64_
 }
 
 void Stepper::RunDopri(double* point, double dt, uint64_t steps, double* record, int coord,
-                       uint64_t laneKey) {
+                       uint64_t laneKey, FlowState* own) {
   if (steps == 0) return;
-  Continuation& c = Continue(point, dt, laneKey);
+  if (own) {
+    // The caller's own orbit: it goes on when handed back where it was left.
+    bool hit = own->used && SameBits(own->dt, dt);
+    for (int i = 0; i < count_ && hit; ++i) hit = SameBits(own->key[i], point[i]);
+    if (!hit) {
+      own->used = true;
+      own->dt = dt;
+      own->orbit.Start(point, count_);
+    }
+  }
+  FlowState& c = own ? *own : Continue(point, dt, laneKey);
   auto field = [this](const double* x, double* f) { Evaluate(x, f); };
   double before[compiled::kMaxFormulas];
   for (uint64_t k = 0; k < steps; ++k) {
@@ -251,7 +253,7 @@ void Stepper::RunDopri(double* point, double dt, uint64_t steps, double* record,
 void Stepper::Run(double* point, double dt, uint64_t steps, double* record, int coord) {
   if (count_ == 0) return;
   if (flow_ && method_ == Integrator::kDopri5) {
-    RunDopri(point, dt, steps, record, coord, kNoLane);
+    RunDopri(point, dt, steps, record, coord, kNoLane, nullptr);
     return;
   }
   if (path_ == StepPath::kJit) {
@@ -343,33 +345,9 @@ void RunLaneProgram(const compiled::Program& p, double* R) {
 void Stepper::RunLanes(double* points, double dt, uint64_t steps, double* record, int coord,
                        int laneCell, const double* laneValues) {
   if (count_ == 0) return;
-  // The rows of points in use: the coordinates, and the recorded one.
-  const int rows = std::max(count_, std::min(coord + 1, compiled::kMaxFormulas));
   const bool dopri = flow_ && method_ == Integrator::kDopri5;
   if (!compiledOk_ || dopri || (path_ == StepPath::kJit && !jit_->lanes() && callsOut_)) {
-    // Lane by lane on the scalar path: COMPUTE on the state's own cells, machine
-    // code whose math calls do not vectorize, or dopri5's steps of their own.
-    double* cell = laneCell < 0 ? nullptr : compiledOk_ ? &regs_[size_t(laneCell)]
-                                                        : &cells_[laneCell].dValue;
-    const double saved = cell ? *cell : 0.0;
-    for (int l = 0; l < kLanes; ++l) {
-      if (cell) *cell = laneValues[l];
-      const uint64_t laneKey = cell ? BitsOf(laneValues[l]) : kNoLane;
-      double p[compiled::kMaxFormulas];
-      for (int i = 0; i < rows; ++i) p[i] = points[i * kLanes + l];
-      for (uint64_t k = 0; k < steps; k += kLaneChunk) {
-        const uint64_t m = steps - k < kLaneChunk ? steps - k : kLaneChunk;
-        double chunk[kLaneChunk];
-        if (dopri)
-          RunDopri(p, dt, m, record ? chunk : nullptr, coord, laneKey);
-        else
-          Run(p, dt, m, record ? chunk : nullptr, coord);
-        if (record)
-          for (uint64_t j = 0; j < m; ++j) record[(k + j) * kLanes + l] = chunk[j];
-      }
-      for (int i = 0; i < count_; ++i) points[i * kLanes + l] = p[i];
-    }
-    if (cell) *cell = saved;
+    LanesByPoint(nullptr, points, dt, steps, record, coord, laneCell, laneValues);
     return;
   }
   double* R = laneRegs_.data();
@@ -424,4 +402,51 @@ void Stepper::RunLanes(double* points, double dt, uint64_t steps, double* record
   }
   if (laneCell >= 0)
     for (int l = 0; l < kLanes; ++l) R[size_t(laneCell) * kLanes + l] = regs_[laneCell];
+}
+
+void Stepper::LanesByPoint(FlowState* states, double* points, double dt, uint64_t steps,
+                           double* record, int coord, int laneCell, const double* laneValues) {
+  // Lane by lane on the scalar path: COMPUTE on the state's own cells, machine
+  // code whose math calls do not vectorize, or dopri5's steps of their own.
+  const bool dopri = flow_ && method_ == Integrator::kDopri5;
+  const int rows = std::max(count_, std::min(coord + 1, compiled::kMaxFormulas));
+  double* cell = laneCell < 0 ? nullptr : compiledOk_ ? &regs_[size_t(laneCell)]
+                                                      : &cells_[laneCell].dValue;
+  const double saved = cell ? *cell : 0.0;
+  for (int l = 0; l < kLanes; ++l) {
+    if (cell) *cell = laneValues[l];
+    const uint64_t laneKey = cell ? BitsOf(laneValues[l]) : kNoLane;
+    double p[compiled::kMaxFormulas];
+    for (int i = 0; i < rows; ++i) p[i] = points[i * kLanes + l];
+    for (uint64_t k = 0; k < steps; k += kLaneChunk) {
+      const uint64_t m = steps - k < kLaneChunk ? steps - k : kLaneChunk;
+      double chunk[kLaneChunk];
+      if (dopri)
+        RunDopri(p, dt, m, record ? chunk : nullptr, coord, laneKey, states ? states + l : nullptr);
+      else
+        Run(p, dt, m, record ? chunk : nullptr, coord);
+      if (record)
+        for (uint64_t j = 0; j < m; ++j) record[(k + j) * kLanes + l] = chunk[j];
+    }
+    for (int i = 0; i < count_; ++i) points[i * kLanes + l] = p[i];
+  }
+  if (cell) *cell = saved;
+}
+
+void Stepper::Run(FlowState& state, double* point, double dt, uint64_t steps, double* record,
+                  int coord) {
+  if (count_ == 0) return;
+  if (flow_ && method_ == Integrator::kDopri5)
+    RunDopri(point, dt, steps, record, coord, kNoLane, &state);
+  else
+    Run(point, dt, steps, record, coord);
+}
+
+void Stepper::RunLanes(FlowState* states, double* points, double dt, uint64_t steps,
+                       double* record, int coord, int laneCell, const double* laneValues) {
+  if (count_ == 0) return;
+  if (flow_ && method_ == Integrator::kDopri5)
+    LanesByPoint(states, points, dt, steps, record, coord, laneCell, laneValues);
+  else
+    RunLanes(points, dt, steps, record, coord, laneCell, laneValues);
 }

@@ -15,7 +15,9 @@
 // step size, dense output). The state keeps it for the last orbits it stepped, keyed
 // by the point it handed back, the step and the formulas' constants: an orbit stepped
 // on from the point it was left at goes on where it was, whatever the calls' sizes
-// and however orbits interleave; any other point starts a fresh orbit.
+// and however orbits interleave; any other point starts a fresh orbit. A caller
+// whose orbits move from one step state to another (a pool's workers taking turns)
+// keeps each orbit's FlowState itself and passes it along.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +44,16 @@ struct StepSource {
   const value* list = nullptr;
   Integrator integrator = Integrator::kEuler;  // a flow's
   double tolerance = kDefaultTolerance;        // dopri5's
+};
+
+// One orbit's integrator state between calls (dopri5's; the other integrators
+// need none). Used with one field: the formulas and constants it was made on.
+struct FlowState {
+  bool used = false;
+  uint64_t stamp = 0, epoch = 0, laneKey = 0;
+  double dt = 0;
+  double key[compiled::kMaxFormulas] = {};  // the point last handed back
+  integrate::Dopri5<compiled::kMaxFormulas> orbit;
 };
 
 class Stepper {
@@ -86,8 +98,13 @@ class Stepper {
   void RunLanes(double* points, double dt, uint64_t steps, double* record, int coord,
                 int laneCell = -1, const double* laneValues = nullptr);
 
+  // Run and RunLanes with the orbits' own states (states: one, or kLanes).
+  void Run(FlowState& state, double* point, double dt, uint64_t steps, double* record = nullptr,
+           int coord = 0);
+  void RunLanes(FlowState* states, double* points, double dt, uint64_t steps, double* record,
+                int coord, int laneCell = -1, const double* laneValues = nullptr);
+
  private:
-  struct Continuation;
   void StepReference(double* point, double dt);
   void RunJit(double* point, double dt, uint64_t steps, double* record, int coord);
   // One whole step on the reference or the compiled program, by the integrator.
@@ -95,8 +112,10 @@ class Stepper {
   void EvaluateSlow(const double* x, double* out);
   void BindCells(const double* point);  // the bound cells := point (the last binder wins)
   void RunDopri(double* point, double dt, uint64_t steps, double* record, int coord,
-                uint64_t laneKey);
-  Continuation& Continue(const double* point, double dt, uint64_t laneKey);
+                uint64_t laneKey, FlowState* own);
+  FlowState& Continue(const double* point, double dt, uint64_t laneKey);
+  void LanesByPoint(FlowState* states, double* points, double dt, uint64_t steps,
+                    double* record, int coord, int laneCell, const double* laneValues);
   bool Schemed() const { return flow_ && method_ != Integrator::kEuler; }
 
   StepPath path_ = StepPath::kReference;
@@ -119,7 +138,7 @@ class Stepper {
   Integrator method_ = Integrator::kEuler;
   double tolerance_ = kDefaultTolerance;
   // dopri5's orbits in flight; epoch_ changes whenever the formulas or constants do.
-  std::vector<Continuation> continuations_;
+  std::vector<FlowState> continuations_;
   uint64_t epoch_ = 0, clock_ = 0;
 };
 

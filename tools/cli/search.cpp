@@ -194,7 +194,7 @@ bool ReadSearchJob(const std::vector<uint8_t>& bytes, SearchJob& j) {
   j.settings.dt = r.f64();
   j.settings.integrator = Integrator::kEuler;
   j.settings.tolerance = kDefaultTolerance;
-  if (r.ok() && r.left() > 0) {
+  if (!r.cutShort() && r.remaining() > 0) {
     const uint8_t m = r.u8();
     j.settings.tolerance = r.f64();
     if (m >= kIntegrators || m == 0) return false;
