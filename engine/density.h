@@ -65,6 +65,9 @@ struct DensitySettings {
 
 // Orbits of one run at most (each holds a point's state of about a kilobyte).
 inline constexpr uint32_t kMaxDensityOrbits = 4096;
+// The most cells a run counts (width * S x height * S): a worker's 32-bit cells
+// stay within 1 GiB.
+inline constexpr uint64_t kMaxDensityCells = uint64_t(1) << 28;
 // Orbits of a run that names none: fixed, so that a picture is the same on every
 // machine, whatever its threads or the number of parts, and enough to keep the
 // cores of a large node busy.
@@ -137,7 +140,9 @@ class DensityEngine {
   void Pause();
   void Resume();
   bool Paused() const { return paused_.load(); }
-  // Ends the run and joins the workers; the counts stay for Snapshot.
+  // Ends the run and joins the workers; the counts stay for Snapshot. Unlike the
+  // others it may also come from several threads at once (a window's restart
+  // and its closing, each on a pool thread): one joins, the others wait for it.
   void Stop();
   // Whether every worker is done: the budget spent, or stopped.
   bool Finished() const;
@@ -180,6 +185,7 @@ class DensityEngine {
   std::atomic<bool> stop_{false}, paused_{false};
   std::atomic<unsigned> running_{0};
   std::atomic<uint64_t> done_{0};
+  std::mutex joinMutex_;  // held by the Stop that joins the workers
   std::mutex endMutex_;
   std::condition_variable endWake_;
 };
