@@ -142,7 +142,7 @@ RegionJustifyDialog::RegionJustifyDialog(uint16_t wType, QWidget* owner)
 
 void RegionJustifyDialog::initDialog(intptr_t param) {
   JustifyDialog::initDialog(param);
-  // The arrows move the picture: a lower range shows the points further right or down.
+  // The arrows move the picture their way, whichever way up the region stands.
   nameSteps({{20, "Move the picture right"}, {21, "Move the picture down"},
              {22, "Move the picture left"}, {23, "Move the picture up"},
              {24, "Fit the region to the attractor"}, {25, "Zoom in"}, {26, "Zoom out"}});
