@@ -183,8 +183,6 @@ class RegionJustifyDialog : public JustifyDialog {
   void step(int id) override;
   void redraw(int id) override;
   bool axisAtStart() const override;
-  // The letters of the horizontal and the vertical axis.
-  virtual void scaleLetters(const attraktor& a, const ViewState& v, char& x, char& y) const = 0;
 };
 
 // The view window of a dialog's slot: its start and stop messages, and its picture,
