@@ -6,7 +6,7 @@
 #include "model/extern.h"
 #include "model/fieldnumber.h"
 #include "model/lifecycle.h"
-#include "shell/cmddlg.h"
+#include "shell/viewdialogs.h"
 #include "shell/resources.h"
 #include "view/iterate.h"
 #include "view/viewstate.h"
@@ -141,5 +141,9 @@ class BifuJustifyDialog : public RegionJustifyDialog {
 
 }  // namespace
 
-CommandDialog* NewBifuCommandDialog(QWidget* owner) { return new BifuCommandDialog(owner); }
-JustifyDialog* NewBifuJustifyDialog(QWidget* owner) { return new BifuJustifyDialog(owner); }
+const ViewDialogKind kBifuDialogs = {
+    kViewBifurcation,
+    &kBifuLayout,
+    [](QWidget* owner) -> CommandDialog* { return new BifuCommandDialog(owner); },
+    [](QWidget* owner) -> JustifyDialog* { return new BifuJustifyDialog(owner); },
+};

@@ -5,8 +5,8 @@
 #include "model/extern.h"
 #include "platform/messagebox.h"
 #include "model/viewslot.h"
-#include "shell/cmddlg.h"
 #include "shell/dialogs.h"
+#include "shell/viewdialogs.h"
 #include "shell/resources.h"
 #include "view/drawing.h"
 #include "view/framing.h"
@@ -128,8 +128,12 @@ class D2JustifyDialog : public RegionJustifyDialog {
 
 }  // namespace
 
-CommandDialog* NewD2CommandDialog(QWidget* owner) { return new CommandDialog(kD2Layout, owner); }
-JustifyDialog* NewD2JustifyDialog(QWidget* owner) { return new D2JustifyDialog(owner); }
+const ViewDialogKind kD2Dialogs = {
+    kView2D,
+    &kD2Layout,
+    [](QWidget* owner) { return new CommandDialog(kD2Layout, owner); },
+    [](QWidget* owner) -> JustifyDialog* { return new D2JustifyDialog(owner); },
+};
 
 // --- The justify dialog of region views --------------------------------------------------
 

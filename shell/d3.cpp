@@ -8,7 +8,7 @@
 
 #include "model/extern.h"
 #include "shell/bitmaps/sphere.h"
-#include "shell/cmddlg.h"
+#include "shell/viewdialogs.h"
 #include "shell/resources.h"
 #include "view/3d.h"
 #include "view/dc.h"
@@ -237,9 +237,13 @@ class RotateJustifyDialog : public JustifyDialog {
 // The sphere behind the rotation buttons lives in the program's resources.
 static void InitBitmaps() { Q_INIT_RESOURCE(tarvol); }
 
-CommandDialog* NewD3CommandDialog(QWidget* owner) { return new CommandDialog(kD3Layout, owner); }
-JustifyDialog* NewD3JustifyDialog(QWidget* owner) {
-  static const bool bitmaps = (InitBitmaps(), true);
-  (void)bitmaps;
-  return new RotateJustifyDialog(owner);
-}
+const ViewDialogKind kD3Dialogs = {
+    kView3D,
+    &kD3Layout,
+    [](QWidget* owner) { return new CommandDialog(kD3Layout, owner); },
+    [](QWidget* owner) -> JustifyDialog* {
+      static const bool bitmaps = (InitBitmaps(), true);
+      (void)bitmaps;
+      return new RotateJustifyDialog(owner);
+    },
+};

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -18,7 +19,7 @@
 #include "model/fieldnumber.h"
 #include "platform/dialog.h"
 #include "platform/help.h"
-#include "shell/cmddlg.h"
+#include "shell/viewdialogs.h"
 #include "shell/dialogs.h"
 #include "shell_fixture.h"
 #include "tools/cli/fit.h"
@@ -189,6 +190,33 @@ TEST_F(CmdDlgTest, TemplatesAreFoundByTheTableNames) {
   EXPECT_EQ(FindDialogTemplate("d3_cmd"), &kD3CmdTemplate);
   EXPECT_EQ(FindDialogTemplate("Justify"), &kJustifyTemplate);
   EXPECT_EQ(FindDialogTemplate("DLG_ROTATE"), &kRotateTemplate);
+}
+
+// Each view type's row makes that type's dialogs: the command dialog of the row's
+// layout (a layout of its own type), and a justify dialog on the type's template.
+TEST_F(CmdDlgTest, EachViewTypeHasItsOwnDialogs) {
+  const struct {
+    uint16_t type;
+    const DialogTemplate* command;
+    const DialogTemplate* justify;
+  } cases[] = {{kViewBifurcation, &kBifuCmdTemplate, &kJustifyTemplate},
+               {kView2D, &kD2CmdTemplate, &kJustifyTemplate},
+               {kView3D, &kD3CmdTemplate, &kRotateTemplate}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    const ViewDialogKind* kind = DialogsOf(c.type);
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(kind->wType, c.type);
+    EXPECT_EQ(kind->layout->wType, c.type);
+    EXPECT_EQ(kind->layout->dialog, c.command);
+    std::unique_ptr<CommandDialog> d(kind->command(nullptr));
+    EXPECT_EQ(&d->layout(), kind->layout);
+    EXPECT_EQ(FindDialogTemplate(DlgName[c.type]), c.command);
+    std::unique_ptr<JustifyDialog> j(kind->justify(nullptr));
+    EXPECT_TRUE(j->ok());
+    EXPECT_EQ(FindDialogTemplate(DlgJustifyName[c.type]), c.justify);
+  }
+  EXPECT_EQ(DialogsOf(3), nullptr);
 }
 
 // --- Transfer --------------------------------------------------------------------------
@@ -959,7 +987,7 @@ TEST(SphereBitmap, IsWhatItsGeneratorDrawsAndTheProgramHasIt) {
   EXPECT_EQ(committed.size(), QSize(115, 136));
   EXPECT_LE(committed.colorCount(), 16);
 
-  delete NewD3JustifyDialog(nullptr);  // puts the program's pictures in place
+  delete DialogsOf(kView3D)->justify(nullptr);  // puts the program's pictures in place
   EXPECT_EQ(QImage(":/bitmaps/1101.png"), committed);
 }
 

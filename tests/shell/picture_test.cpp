@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QToolBar>
 
-#include "shell/cmddlg.h"
+#include "shell/viewdialogs.h"
 #include "shell/densitywnd.h"
 #include "shell/statusbar.h"
 #include "shell_fixture.h"
