@@ -1,14 +1,27 @@
 #include "engine/colormap.h"
 
 #include <cmath>
+#include <string>
 
 const ColorMap* FindColorMap(std::string_view name) {
-  for (const ColorMap& m : kColorMaps)
+  for (const ColorMap& m : ColorMaps())
     if (name == m.name) return &m;
   return nullptr;
 }
 
-const char* ColorMapNames() { return "grey, inferno, magma, viridis, twilight"; }
+const ColorMap& DefaultColorMap() {
+  static const ColorMap& map = *FindColorMap(kDefaultColorMap);
+  return map;
+}
+
+const char* ColorMapNames() {
+  static const std::string names = [] {
+    std::string s;
+    for (const ColorMap& m : ColorMaps()) s += (s.empty() ? "" : ", ") + std::string(m.name);
+    return s;
+  }();
+  return names.c_str();
+}
 
 uint32_t ColorMapPixel(const ColorMap& map, int i) {
   i = i < 0 ? 0 : i > 255 ? 255 : i;

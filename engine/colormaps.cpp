@@ -1298,12 +1298,14 @@ constexpr float kTwilight[256][3] = {
     {0.885712f, 0.850022f, 0.885725f},
 };
 
-}  // namespace
-
-const ColorMap kColorMaps[kColorMapCount] = {
+const ColorMap kColorMaps[] = {
     {"grey", kGrey},
     {"inferno", kInferno},
     {"magma", kMagma},
     {"viridis", kViridis},
     {"twilight", kTwilight},
 };
+
+}  // namespace
+
+std::span<const ColorMap> ColorMaps() { return kColorMaps; }

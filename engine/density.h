@@ -12,9 +12,7 @@
 //                  32-bit cells; Snapshot sums them. Start, Pause, Resume, Stop;
 //                  a run with a step budget ends by itself, one without runs until
 //                  stopped (a live window).
-//   ToneMap        counts to 32-bit pixels: a box filter over the supersampled
-//                  cells, a log scale, exposure and gamma, a colour map
-//                  (engine/colormap.h), and the background where nothing landed.
+//   ToneMap        counts to 32-bit pixels (engine/tonemap.h).
 //
 // The command line runs a whole job and waits (Wait with a poll for progress and
 // Ctrl+C); a window starts a job, asks for a Snapshot about ten times a second
@@ -44,6 +42,7 @@
 #include "formula/formel.h"
 #include "formula/stepper.h"
 #include "model/wglobal.h"
+#include "engine/tonemap.h"
 #include "view/viewstate.h"
 
 struct ColorMap;
@@ -53,21 +52,23 @@ struct DensitySettings {
   uint16_t width = 640, height = 480;  // the picture, in pixels
   int supersample = 1;                 // cells per pixel along each axis, 1..4
   uint64_t steps = 100000000;          // counted steps in all; 0: until stopped
-  uint32_t orbits = 0;                 // 2D and 3D orbits; 0: one per worker
+  uint32_t orbits = 0;                 // 2D and 3D orbits; 0: kDefaultDensityOrbits
   unsigned threads = 0;                // workers; 0: one per core
   uint32_t transient = 1000;           // uncounted steps of each orbit first
   double jitter = 1e-9;                // of the orbits beyond one per start point
   // Part `part` of `parts` of the run (tarvol-cli render --part): only its share
   // (engine/share.h) of the orbits (2D, 3D) or of the cell columns (bifurcation),
   // each counted exactly as in the whole run, so that the parts' counts sum to
-  // the whole run's. The orbits should then be given: one per worker differs
-  // from machine to machine.
+  // the whole run's.
   uint32_t part = 0, parts = 1;
 };
 
-inline constexpr int kMaxSupersample = 4;
 // Orbits of one run at most (each holds a point's state of about a kilobyte).
 inline constexpr uint32_t kMaxDensityOrbits = 4096;
+// Orbits of a run that names none: fixed, so that a picture is the same on every
+// machine, whatever its threads or the number of parts, and enough to keep the
+// cores of a large node busy.
+inline constexpr uint32_t kDefaultDensityOrbits = 64;
 
 // A private copy of everything a run reads.
 struct DensityJob {
@@ -180,20 +181,3 @@ class DensityEngine {
   std::mutex endMutex_;
   std::condition_variable endWake_;
 };
-
-// How counts become a picture.
-struct ToneSettings {
-  const ColorMap* map = nullptr;  // null: inferno
-  double gamma = 1.0;             // t^(1/gamma): above 1 lifts the sparse parts
-  double exposure = 1.0;          // the log scale's top at (max count)^(1/exposure)
-  bool hasBackground = false;     // else the map's entry 0
-  uint32_t background = 0;        // 0xRRGGBB
-};
-
-// Writes width x height pixels (0xffRRGGBB) to pixels, `stride` pixels per row,
-// from counts of (width * supersample) x (height * supersample) cells: each
-// pixel sums its supersample^2 cells; a pixel with no hit is the background, any
-// other the map's entry round(255 * t) with t = min(1, exposure * log(1 + c) /
-// log(1 + max c))^(1/gamma), c and max c per pixel.
-void ToneMap(const uint64_t* counts, uint16_t width, uint16_t height, int supersample,
-             const ToneSettings& tone, uint32_t* pixels, size_t stride);

@@ -39,59 +39,58 @@ class ByteWriter {
   std::vector<uint8_t>& out_;
 };
 
-// Reads fields in order. A field that runs past the end reads as zero, consumes
-// nothing and marks the reader cut short; callers check cutShort() once a whole
-// record is read.
+// Reads fields in order, for every binary reader of the program (.spz, .for, the
+// partial files and their payloads). The one rule for a short read: a field that
+// runs past the end reads as zero and cuts the reader short for good; from then on
+// every field reads as zero and nothing is left (remaining() is 0), so a caller
+// checks cutShort() once after a whole record and a loop over what is left ends.
 class ByteReader {
  public:
   explicit ByteReader(std::span<const uint8_t> in) : in_(in) {}
+  ByteReader(const uint8_t* p, size_t n) : in_(p, n) {}
 
   size_t remaining() const { return in_.size() - pos_; }
   bool cutShort() const { return cut_; }
 
-  uint8_t u8() {
-    uint8_t b[1] = {};
-    take(b, 1);
-    return b[0];
-  }
-  uint16_t u16() {
-    uint8_t b[2] = {};
-    take(b, 2);
-    return uint16_t(b[0] | (b[1] << 8));
-  }
+  uint8_t u8() { return uint8_t(get(1)); }
+  uint16_t u16() { return uint16_t(get(2)); }
   int16_t i16() { return int16_t(u16()); }
-  uint32_t u32() {
-    uint8_t b[4] = {};
-    take(b, 4);
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-  }
-  double f64() {
-    uint8_t b[8] = {};
-    take(b, 8);
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | b[i];
-    return std::bit_cast<double>(v);
-  }
+  uint32_t u32() { return uint32_t(get(4)); }
+  uint64_t u64() { return get(8); }
+  double f64() { return std::bit_cast<double>(get(8)); }
+  // n bytes copied to dst, zeros when fewer are left.
   void raw(void* dst, size_t n) {
-    if (!take(dst, n)) std::memset(dst, 0, n);
-  }
-  void skip(size_t n) {
-    if (n > remaining()) {
-      cut_ = true;
-      return;
+    const uint8_t* p = bytes(n);
+    if (p == nullptr) {
+      std::memset(dst, 0, n);
+    } else if (n) {
+      std::memcpy(dst, p, n);
     }
-    pos_ += n;
   }
+  // n bytes in place, or null when fewer are left (never null for n 0 of a
+  // reader not cut short).
+  const uint8_t* bytes(size_t n) {
+    static constexpr uint8_t kNothing = 0;
+    if (!take(n)) return nullptr;
+    return n == 0 ? &kNothing : in_.data() + (pos_ - n);
+  }
+  void skip(size_t n) { take(n); }
 
  private:
-  bool take(void* dst, size_t n) {
-    if (n > remaining()) {
+  bool take(size_t n) {
+    if (cut_ || n > remaining()) {
       cut_ = true;
+      pos_ = in_.size();
       return false;
     }
-    if (n) std::memcpy(dst, in_.data() + pos_, n);
     pos_ += n;
     return true;
+  }
+  uint64_t get(size_t n) {
+    if (!take(n)) return 0;
+    uint64_t v = 0;
+    for (size_t i = n; i-- > 0;) v = (v << 8) | in_[pos_ - n + i];
+    return v;
   }
 
   std::span<const uint8_t> in_;

@@ -5,7 +5,10 @@
 #include <span>
 #include <string>
 
+#include "model/viewrecord.h"
 #include "model/wglobal.h"
+
+class ByteWriter;
 
 enum : int16_t { kFileFormulas = 0, kFileSpecification = 1 };
 
@@ -33,3 +36,9 @@ inline constexpr int kSpzViewBytes = 58;
 // The most of a file that loading looks at; whatever follows means nothing.
 inline constexpr int kSpzLongestBytes = kSpzHeaderBytes + kMaxViews * (kSpzViewBytes + kThreeBytes);
 inline constexpr int kForLongestBytes = 6 + 51 * 200;  // the older format
+
+// The records of a .spz as its writer writes them: the attractor (all after the
+// magic, kSpzHeaderBytes - 6 bytes) and one view (kSpzViewBytes, a 3D view's
+// context after it). A split job's hash is taken over these same bytes.
+void WriteSpzAttractor(ByteWriter& w, const attraktor& a);
+void WriteSpzView(ByteWriter& w, const ViewState& v, const representation& r);

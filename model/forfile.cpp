@@ -81,14 +81,12 @@ uint16_t LoadFormulaData(HWND hDlg, const std::string& path, std::span<const uin
   AnzFormel = 0;
   ui.listReset(hDlg, kFormulaList);
 
-  std::span<const uint8_t> rest = bytes;
-  rest = rest.subspan(kMagicBytes);
+  ByteReader r(bytes.subspan(kMagicBytes));
   int dropped = 0;  // non-empty records beyond what the collection holds
   for (int k = 0; k < format.records; ++k) {
     // A record that the end of the file cuts short is not a formula.
-    if (rest.size() < format.recordLen) break;
-    const auto record = rest.first(format.recordLen);
-    rest = rest.subspan(format.recordLen);
+    const uint8_t* record = r.bytes(format.recordLen);
+    if (record == nullptr) break;
 
     size_t len = 0;
     while (len < size_t(kMaxFormulaLength) && record[len] != 0) ++len;
@@ -98,7 +96,7 @@ uint16_t LoadFormulaData(HWND hDlg, const std::string& path, std::span<const uin
       continue;
     }
     char* slot = AlleFormeln[AnzFormel];
-    std::memcpy(slot, record.data(), len);
+    std::memcpy(slot, record, len);
     slot[len] = '\0';
     ui.listAdd(hDlg, kFormulaList, slot);
     ++AnzFormel;

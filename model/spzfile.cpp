@@ -184,6 +184,19 @@ std::vector<uint8_t> Encode(const attraktor& a) {
   bytes.reserve(kSpzHeaderBytes + kMaxViews * (kSpzViewBytes + kThreeBytes));
   ByteWriter w(bytes);
   w.raw(kMagic, kMagicBytes);
+  WriteSpzAttractor(w, a);
+  for (int s = 0; s < kMaxViews; ++s) {
+    if (a.hWindowHandle[s] == 0) continue;
+    const ViewState* v = UI().viewState(a.hWindowHandle[s]);
+    if (v == nullptr || v->wType > kView3D) continue;
+    WriteSpzView(w, *v, a.repr[s]);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+void WriteSpzAttractor(ByteWriter& w, const attraktor& a) {
   for (int i = 0; i < kMaxFormulas; ++i) {
     if (i < a.wDimension)
       WriteText(w, a.formel[i], kFormulaField);
@@ -201,34 +214,27 @@ std::vector<uint8_t> Encode(const attraktor& a) {
   for (double d : a.dStart) w.f64(d);
   WriteText(w, a.name, kNameField);
   w.i16(a.wActWindow);
-
-  for (int s = 0; s < kMaxViews; ++s) {
-    if (a.hWindowHandle[s] == 0) continue;
-    const ViewState* v = UI().viewState(a.hWindowHandle[s]);
-    if (v == nullptr || v->wType > kView3D) continue;
-    const representation& r = a.repr[s];
-    w.u16(v->wType);
-    w.zeros(kReservedBytes);
-    w.f64(r.dVarMin);
-    w.f64(r.dVarMax);
-    w.f64(r.dConMin);
-    w.f64(r.dConMax);
-    w.u16(v->wCoor1);
-    w.u16(v->wCoor2);
-    w.u16(v->wCoor3);
-    w.u16(v->wCon);
-    w.u32(v->dwUF);
-    w.u32(v->dwNumPoints);
-    w.u16(v->wMode);
-    if (v->wType == kView3D) {
-      const three* t = r.lpThree ? r.lpThree : (r.h3DContext ? ThreeCells(r.h3DContext) : nullptr);
-      WriteThree(w, t ? *t : three{});
-    }
-  }
-  return bytes;
 }
 
-}  // namespace
+void WriteSpzView(ByteWriter& w, const ViewState& v, const representation& r) {
+  w.u16(v.wType);
+  w.zeros(kReservedBytes);
+  w.f64(r.dVarMin);
+  w.f64(r.dVarMax);
+  w.f64(r.dConMin);
+  w.f64(r.dConMax);
+  w.u16(v.wCoor1);
+  w.u16(v.wCoor2);
+  w.u16(v.wCoor3);
+  w.u16(v.wCon);
+  w.u32(v.dwUF);
+  w.u32(v.dwNumPoints);
+  w.u16(v.wMode);
+  if (v.wType == kView3D) {
+    const three* t = r.lpThree ? r.lpThree : (r.h3DContext ? ThreeCells(r.h3DContext) : nullptr);
+    WriteThree(w, t ? *t : three{});
+  }
+}
 
 void WriteThree(ByteWriter& w, const three& t) {
   for (double d : t.Matrix) w.f64(d);

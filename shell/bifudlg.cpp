@@ -1,4 +1,4 @@
-// The bifurcation command dialog ("Bifu_Cmd"), its justify dialog and its fit.
+// The bifurcation command dialog ("Bifu_Cmd") and its justify dialog.
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include "model/extern.h"
 #include "model/fieldnumber.h"
 #include "model/lifecycle.h"
-#include "shell/cmddlg.h"
+#include "shell/viewdialogs.h"
 #include "shell/resources.h"
 #include "view/iterate.h"
 #include "view/viewstate.h"
@@ -139,58 +139,17 @@ class BifuJustifyDialog : public RegionJustifyDialog {
   explicit BifuJustifyDialog(QWidget* owner) : RegionJustifyDialog(kViewBifurcation, owner) {}
 
  protected:
-  void fit() override { FitBifurcation(wAttr_, wWin_); }
   void scaleLetters(const attraktor& a, const ViewState& v, char& x, char& y) const override {
     x = IsLetter(v.wCon) ? char(v.wCon) : '\0';
     y = AxisLetter(a, v.wCoor1);
   }
 };
 
-// The fit's sweep: columns across the horizontal range and recorded steps per column.
-constexpr uint16_t kFitColumns = 100;
-constexpr uint32_t kFitSteps = 100;
-// Transient steps per column at most, so that the fit stays quick whatever UF is.
-constexpr uint32_t kFitTransient = 10000;
-
 }  // namespace
 
-CommandDialog* NewBifuCommandDialog(QWidget* owner) { return new BifuCommandDialog(owner); }
-JustifyDialog* NewBifuJustifyDialog(QWidget* owner) { return new BifuJustifyDialog(owner); }
-
-void FitBifurcation(uint16_t wAttr, uint16_t wWin) {
-  const ViewState* view = SlotView(wAttr, wWin);
-  if (!view || view->wType != kViewBifurcation) return;
-  attraktor& a = Attractor[wAttr];
-  if (!a.hVarConstList || a.wDimension == 0) return;
-
-  // The sweep works on a copy of the view: 100 columns, the view's transient steps
-  // and at most 100 recorded ones.
-  ViewState v = *view;
-  v.widthpix = kFitColumns;
-  v.dwUF = v.dwUF < kFitTransient ? v.dwUF : kFitTransient;
-  v.dwNumPoints = v.dwNumPoints < kFitSteps ? v.dwNumPoints : kFitSteps;
-
-  // A run in progress keeps its points and its constant.
-  const bool locked = a.bStatus != kIdle;
-  if (!locked) LockAttractor(wAttr);
-  double points[kMaxStarts * kCoords];
-  std::memcpy(points, a.dPoint, sizeof points);
-  const bool swept = IsLetter(v.wCon);
-  const double constant = swept ? a.lpVarConstList[v.wCon - 'a'].dValue : 0;
-
-  double lo = INFINITY, hi = -INFINITY;
-  for (uint16_t k = 0; k < kFitColumns; ++k)
-    BifuColumn(wAttr, v, k, [&](uint32_t, double y) {
-      if (!std::isfinite(y)) return;
-      if (y < lo) lo = y;
-      if (y > hi) hi = y;
-    });
-
-  if (swept) a.lpVarConstList[v.wCon - 'a'].dValue = constant;
-  std::memcpy(a.dPoint, points, sizeof points);
-  if (!locked) UnlockAttractor(wAttr);
-
-  if (!(lo < hi)) return;
-  a.repr[wWin].dVarMin = lo;
-  a.repr[wWin].dVarMax = hi;
-}
+const ViewDialogKind kBifuDialogs = {
+    kViewBifurcation,
+    &kBifuLayout,
+    [](QWidget* owner) -> CommandDialog* { return new BifuCommandDialog(owner); },
+    [](QWidget* owner) -> JustifyDialog* { return new BifuJustifyDialog(owner); },
+};

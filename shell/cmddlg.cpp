@@ -1,9 +1,6 @@
 #include "shell/cmddlg.h"
 
-#include <QGuiApplication>
 #include <QLineEdit>
-#include <QShowEvent>
-#include <QScreen>
 
 #include <cstdio>
 #include <cstring>
@@ -11,11 +8,9 @@
 #include "model/fieldnumber.h"
 #include "model/frontend.h"
 #include "model/lifecycle.h"
-#include "platform/handles.h"
 #include "platform/help.h"
 #include "platform/messagebox.h"
 #include "shell/dialogs.h"
-#include "shell/viewcontrol.h"
 #include "view/viewstate.h"
 
 namespace {
@@ -46,72 +41,7 @@ uint16_t Coor(const ViewState& v, int axis) {
   return axis == 0 ? v.wCoor1 : axis == 1 ? v.wCoor2 : v.wCoor3;
 }
 
-Dialog* OpenDialog(HWND h) { return h ? DialogFromHandle(h) : nullptr; }
-
-// The screen area a first-time dialog is placed in: the desktop less its panels.
-QRect Desktop(const QWidget* w) {
-  const QScreen* s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
-  return s ? s->availableGeometry() : QRect(0, 0, 640, 480);
-}
-
 }  // namespace
-
-char AxisLetter(const attraktor& a, uint16_t wCoor) {
-  return wCoor < kMaxFormulas ? a.formel[wCoor][0] : '\0';
-}
-
-// --- ViewDialog -------------------------------------------------------------------
-
-ViewDialog::ViewDialog(const DialogTemplate& t, QWidget* owner, RECT16& memory, int firstLeft,
-                       int firstAboveBottom)
-    : Dialog(t, owner), memory_(memory), firstLeft_(firstLeft), firstAboveBottom_(firstAboveBottom) {}
-
-attraktor* ViewDialog::attractor() const {
-  return AttractorInUse(wAttr_) ? &Attractor[wAttr_] : nullptr;
-}
-
-ViewState* ViewDialog::view() const { return attractor() ? SlotView(wAttr_, wWin_) : nullptr; }
-
-bool ViewDialog::drawEnabled() const {
-  const attraktor* a = attractor();
-  if (!a || wWin_ >= kMaxViews) return false;
-  return a->bStatus == kIdle || a->bStatus == int16_t(a->hWindowHandle[wWin_]);
-}
-
-void ViewDialog::showEvent(QShowEvent* e) {
-  Dialog::showEvent(e);
-  if (!placed_) place();
-}
-
-// A kept position is that of the frame as the client area gives it: the client's
-// origin less 5 pixels across and 24 down, the borders of the window frame these
-// positions were made for. Keeping it by the client, which every window manager
-// places where it is asked, makes a reopened dialog stand exactly where the last
-// one stood, whatever frame the window manager draws.
-constexpr QPoint kFrameBorder(5, 24);
-
-void ViewDialog::place() {
-  QPoint frame;
-  if (memory_.width == 0) {
-    const QRect d = Desktop(this);
-    frame = QPoint(d.left() + firstLeft_, d.top() + d.height() - firstAboveBottom_);
-  } else {
-    frame = QPoint(memory_.left, memory_.top);
-  }
-  // The frame as far as it is known yet (nothing, before the window manager has
-  // framed the window).
-  const QPoint known = clientOrigin() - frameRect().topLeft();
-  moveFrameTo(frame + kFrameBorder - known);
-  placed_ = true;
-}
-
-void ViewDialog::moved() {
-  // Moves before the dialog has its place are not the user's.
-  if (!placed_) return;
-  const QPoint p = clientOrigin() - kFrameBorder;
-  const QSize size = frameRect().size();
-  memory_ = RECT16{int16_t(p.x()), int16_t(p.y()), int16_t(size.width()), int16_t(size.height())};
-}
 
 // --- CommandDialog ----------------------------------------------------------------
 
@@ -367,171 +297,4 @@ void CommandDialog::scroll(int id, int action) {
   if (action == SB_LINEUP && last > a.wActStart) ++a.wActStart;
   if (action == SB_LINEDOWN && a.wActStart > 0) --a.wActStart;
   showStarts(a, *v);
-}
-
-// --- JustifyDialog ----------------------------------------------------------------
-
-JustifyDialog::JustifyDialog(uint16_t wType, const DialogTemplate& t, QWidget* owner,
-                             RECT16& memory, int firstAboveBottom)
-    : ViewDialog(t, owner, memory, 0, firstAboveBottom), wType_(wType) {}
-
-JustifyDialog::~JustifyDialog() {
-  if (hJustifyDlg && hJustifyDlg == handle()) hJustifyDlg = 0;
-}
-
-void JustifyDialog::initDialog(intptr_t param) {
-  wAttr_ = uint16_t(uintptr_t(param) >> 16);
-  wWin_ = uint16_t(param & 0xFFFF);
-  enableItem(kJustifyDrawButton, drawEnabled());
-  const attraktor* a = attractor();
-  const bool drawing = a && wWin_ < kMaxViews && a->bStatus != kIdle &&
-                       a->bStatus == int16_t(a->hWindowHandle[wWin_]);
-  setItemText(kJustifyDrawButton, drawing ? "STOP" : "Draw");
-  setChecked(kCmdAxisBox, axisAtStart());
-}
-
-void JustifyDialog::nameSteps(std::initializer_list<StepName> steps) {
-  for (const StepName& s : steps)
-    if (QWidget* w = item(s.id)) {
-      w->setToolTip(QString::fromLatin1(s.name));
-      w->setAccessibleName(QString::fromLatin1(s.name));
-    }
-}
-
-void JustifyDialog::sysClose() {
-  if (hJustifyDlg == handle()) hJustifyDlg = 0;
-  end(0);
-}
-
-void JustifyDialog::command(int id, int /*code*/) {
-  attraktor* a = attractor();
-  if (!a || !view()) return;
-  if (id == kJustifyDrawButton) {
-    const HWND v = a->hWindowHandle[wWin_];
-    if (a->bStatus != kIdle) {
-      SendDrawStop(v);
-    } else {
-      if (hCentralDlg) CommandDialogToAttr(hCentralDlg, wType_, wAttr_, wWin_);
-      SendDrawStart(v);
-    }
-  } else {
-    const ViewRegion before = TakeRegion(wAttr_, wWin_);
-    step(id);
-    if (ViewControl* w = ViewControlFromHandle(a->hWindowHandle[wWin_])) w->regionStepped(before);
-  }
-  redraw(id);
-}
-
-// --- The entries of shell/dialogs.h ---------------------------------------------------
-
-namespace {
-
-CommandDialog* NewCommandDialog(uint16_t wType, QWidget* owner) {
-  switch (wType) {
-    case kViewBifurcation: return NewBifuCommandDialog(owner);
-    case kView2D: return NewD2CommandDialog(owner);
-    case kView3D: return NewD3CommandDialog(owner);
-    default: return nullptr;
-  }
-}
-
-JustifyDialog* NewJustifyDialog(uint16_t wType, QWidget* owner) {
-  switch (wType) {
-    case kViewBifurcation: return NewBifuJustifyDialog(owner);
-    case kView2D: return NewD2JustifyDialog(owner);
-    case kView3D: return NewD3JustifyDialog(owner);
-    default: return nullptr;
-  }
-}
-
-// The open command dialog, when it serves view slot wWin of attractor wAttr.
-CommandDialog* CommandDialogFor(HWND dialog, uint16_t wAttr, uint16_t wWin) {
-  auto* d = qobject_cast<CommandDialog*>(OpenDialog(dialog));
-  if (!d || d->attractorIndex() != wAttr || d->viewSlot() != wWin) return nullptr;
-  return d;
-}
-
-}  // namespace
-
-HWND CreateCommandDialog(uint16_t wType, int16_t wWin) {
-  if (!AttractorInUse(ActAttraktor) || wWin < 0 || !SlotView(uint16_t(ActAttraktor), uint16_t(wWin)))
-    return 0;
-  CommandDialog* d = NewCommandDialog(wType, WindowFromHandle(hwndFrame));
-  if (!d) return 0;
-  if (!d->ok() || !d->openModeless(wWin)) {
-    delete d;
-    return 0;
-  }
-  return d->handle();
-}
-
-void CommandDialogToAttr(HWND dialog, uint16_t /*wType*/, uint16_t wAttr, uint16_t wWin) {
-  if (CommandDialog* d = CommandDialogFor(dialog, wAttr, wWin)) d->toAttr();
-}
-
-void UpdateCommandDialog(HWND dialog, uint16_t /*wType*/, uint16_t wAttr, uint16_t wWin) {
-  if (CommandDialog* d = CommandDialogFor(dialog, wAttr, wWin)) d->update();
-}
-
-int OpenJustifyDlg(uint16_t wAttr, uint16_t wWin, HWND hParent) {
-  if (Dialog* j = OpenDialog(hJustifyDlg)) j->sysClose();
-  hJustifyDlg = 0;
-  QWidget* frame = WindowFromHandle(hwndFrame);
-  // The type is that of the attractor's active view; the dialog serves slot wWin,
-  // which must be a view of that type (a 3D step needs a 3D context).
-  const ViewState* active =
-      AttractorInUse(wAttr) && Attractor[wAttr].wActWindow >= 0
-          ? SlotView(wAttr, uint16_t(Attractor[wAttr].wActWindow))
-          : nullptr;
-  const ViewState* served = AttractorInUse(wAttr) ? SlotView(wAttr, wWin) : nullptr;
-  JustifyDialog* d = active && served && served->wType == active->wType
-                         ? NewJustifyDialog(active->wType, WindowFromHandle(hParent))
-                         : nullptr;
-  if (!d || !d->ok() || !d->openModeless(intptr_t(uint32_t(wAttr) << 16 | wWin))) {
-    delete d;
-    MessageBox(frame, "Can't open justify box!", "ERROR", MB_OK);
-    return 0;
-  }
-  hJustifyDlg = d->handle();
-  return 1;
-}
-
-void RefreshDrawButtons() {
-  if (auto* c = qobject_cast<CommandDialog*>(OpenDialog(hCentralDlg)))
-    c->enableItem(kCmdDrawButton, c->drawEnabled());
-  if (auto* j = qobject_cast<JustifyDialog*>(OpenDialog(hJustifyDlg)))
-    j->enableItem(kJustifyDrawButton, j->drawEnabled());
-}
-
-// --- The view window -----------------------------------------------------------------
-
-void SendDrawStart(HWND view) {
-  if (ViewControl* w = ViewControlFromHandle(view)) w->drawStart();
-}
-
-void SendDrawStop(HWND view) {
-  if (ViewControl* w = ViewControlFromHandle(view)) w->drawStop();
-}
-
-void PaintView(HWND view, const std::function<void(DC&, const ViewState&)>& paint) {
-  if (ViewControl* w = ViewControlFromHandle(view))
-    w->paint([&](DC& dc) { paint(dc, w->state()); });
-}
-
-int OpenCentralDlg(uint16_t wAttractorIndex) {
-  if (wAttractorIndex >= kMaxAttractors || Attractor[wAttractorIndex].bUsed == kSlotFree)
-    return 0;
-  const attraktor& a = Attractor[wAttractorIndex];
-  // Without an open active view there is no dialog type to open.
-  if (a.wActWindow < 0 || a.wActWindow >= kMaxViews) return 0;
-  const ViewState* v = SlotView(wAttractorIndex, uint16_t(a.wActWindow));
-  if (!v) return 0;
-  if (hCentralDlg) UI().dialogCommand(hCentralDlg, kCmdCloseButton);
-  const HWND dialog = CreateCommandDialog(v->wType, a.wActWindow);
-  if (!dialog) {
-    UI().messageBox(hwndFrame, "Can't open command box!", "ERROR", MB_OK);
-    return 0;
-  }
-  hCentralDlg = dialog;
-  return 1;
 }

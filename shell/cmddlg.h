@@ -1,29 +1,24 @@
-// The command and justify dialogs of the three view types, written once.
+// The command dialogs of the three view types, written once.
 //
 // A command dialog edits the settings of the active view and its attractor
 // (formulas on the axes, constants, start point, points, mode, display region) and
-// starts and stops the view; a justify dialog steps the view's display region or
-// 3D context and redraws its scale or axes. Both are modeless, at most one of each
-// is open (hCentralDlg, hJustifyDlg), and both belong to the active view.
+// starts and stops the view. It is modeless, at most one is open (hCentralDlg),
+// and it belongs to the active view.
 //
 // What differs between the view types is data: a CommandLayout names the controls
 // a type's command dialog has; the few behaviours of their own (the bifurcation
-// dialog's formula editing and letters, the justify steps) are small overrides.
-// The templates and layouts live beside their types: bifudlg.cpp, d2.cpp, d3.cpp.
+// dialog's formula editing and letters) are small overrides. The templates and
+// layouts live beside their types: bifudlg.cpp, d2.cpp, d3.cpp; which type gets
+// which dialog is the table of shell/viewdialogs.h.
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <initializer_list>
 #include <string>
 
 #include "model/extern.h"
-#include "model/frontend.h"  // kCmdDrawButton, kCmdAxisBox, kCmdCloseButton, kJustifyDrawButton
-#include "platform/dialog.h"
+#include "model/frontend.h"  // kCmdDrawButton, kCmdAxisBox, kCmdCloseButton
 #include "shell/cmdcheck.h"
-
-class DC;
-struct ViewState;
+#include "shell/viewdialog.h"
 
 // Control ids the command dialogs share.
 enum : int {
@@ -56,39 +51,6 @@ struct CommandLayout {
   int firstLeft;         // first position: desktop left + firstLeft,
   int firstAboveBottom;  // desktop bottom - firstAboveBottom
   const char* captionFormat;  // with the attractor's name and its active view slot
-};
-
-// What the command and the justify dialogs share: the view they serve and the
-// kept position.
-class ViewDialog : public Dialog {
- public:
-  uint16_t attractorIndex() const { return wAttr_; }
-  uint16_t viewSlot() const { return wWin_; }
-  // The view's Draw may be pressed: nothing of the attractor draws, or this view.
-  bool drawEnabled() const;
-
- protected:
-  ViewDialog(const DialogTemplate& t, QWidget* owner, RECT16& memory, int firstLeft,
-             int firstAboveBottom);
-
-  // The attractor and view served; null when either has gone.
-  attraktor* attractor() const;
-  ViewState* view() const;
-
-  void moved() override;
-  // Opens where the last dialog of this kind was left, else at the first position.
-  // Placed once the window exists, so that its frame is known.
-  void showEvent(QShowEvent* e) override;
-
-  uint16_t wAttr_ = 0;
-  uint16_t wWin_ = 0;
-
- private:
-  void place();
-
-  RECT16& memory_;
-  int firstLeft_, firstAboveBottom_;
-  bool placed_ = false;
 };
 
 class CommandDialog : public ViewDialog {
@@ -139,91 +101,3 @@ class CommandDialog : public ViewDialog {
   const CommandLayout& layout_;
   bool closed_ = false;
 };
-
-class JustifyDialog : public ViewDialog {
-  Q_OBJECT
-
- public:
-  JustifyDialog(uint16_t wType, const DialogTemplate& t, QWidget* owner, RECT16& memory,
-                int firstAboveBottom);
-  ~JustifyDialog() override;
-
-  void initDialog(intptr_t param) override;
-  void command(int id, int code) override;
-  void sysClose() override;
-
- protected:
-  // The step of button id; the justify Draw (17) is handled before.
-  virtual void step(int id) = 0;
-  // What the dialog draws into the view after the command id.
-  virtual void redraw(int id) = 0;
-  // The state of the Axis box when the dialog opens.
-  virtual bool axisAtStart() const = 0;
-
-  // The picture buttons say what they do: a tooltip, and the name screen readers
-  // give them, for each step (id, name).
-  struct StepName {
-    int id;
-    const char* name;
-  };
-  void nameSteps(std::initializer_list<StepName> steps);
-
-  const uint16_t wType_;
-};
-
-// The justify dialog of bifurcation and 2D views ("Justify"): shifts and zooms the
-// display region; with the Axis box (bScale2D) checked every command clears the
-// view and draws the region's scale.
-class RegionJustifyDialog : public JustifyDialog {
- public:
-  RegionJustifyDialog(uint16_t wType, QWidget* owner);
-  void initDialog(intptr_t param) override;
-
- protected:
-  void step(int id) override;
-  void redraw(int id) override;
-  bool axisAtStart() const override;
-  // The centre button: fits the region to the attractor.
-  virtual void fit() = 0;
-  // The letters of the horizontal and the vertical axis.
-  virtual void scaleLetters(const attraktor& a, const ViewState& v, char& x, char& y) const = 0;
-};
-
-// The view window of a dialog's slot: its start and stop messages, and its picture,
-// which paint draws on (then the view shows it).
-void SendDrawStart(HWND view);
-void SendDrawStop(HWND view);
-void PaintView(HWND view, const std::function<void(DC&, const ViewState&)>& paint);
-
-// The first character of formula wCoor of a, the letter of its axis; 0 for none.
-char AxisLetter(const attraktor& a, uint16_t wCoor);
-
-// The dialogs of each view type (bifudlg.cpp, d2.cpp, d3.cpp).
-CommandDialog* NewBifuCommandDialog(QWidget* owner);
-CommandDialog* NewD2CommandDialog(QWidget* owner);
-CommandDialog* NewD3CommandDialog(QWidget* owner);
-JustifyDialog* NewBifuJustifyDialog(QWidget* owner);
-JustifyDialog* NewD2JustifyDialog(QWidget* owner);
-JustifyDialog* NewD3JustifyDialog(QWidget* owner);
-
-// The templates, for the name-to-template lookup.
-extern const DialogTemplate kBifuCmdTemplate;   // "BIFU_CMD"
-extern const DialogTemplate kD2CmdTemplate;     // "D2_CMD"
-extern const DialogTemplate kD3CmdTemplate;     // "D3_CMD"
-extern const DialogTemplate kJustifyTemplate;   // "JUSTIFY", bifurcation and 2D
-extern const DialogTemplate kRotateTemplate;    // "DLG_ROTATE"
-
-// The region steps of the 2D and bifurcation justify dialogs (d2.cpp), on
-// Attractor[wAttr].repr[wWin]. Translate shifts a range by dTransFactor: direction
-// 20 the horizontal one down, 22 up; 21 the vertical one down, 23 up; other values
-// do nothing.
-// Zoom2D scales both extents about the centre by dFact when typ is 1. A step that
-// would leave an extent without two distinct finite edges (held zoom-in reaching
-// the doubles' resolution, zoom-out their range) changes nothing and returns false.
-void Translate(uint16_t wAttr, uint16_t wWin, int direction);
-bool Zoom2D(uint16_t wAttr, uint16_t wWin, int typ, double dFact);
-// The bifurcation justify's fit (bifudlg.cpp): the vertical range becomes the
-// smallest and largest finite value of a quick sweep of 100 columns over the
-// horizontal range; nothing changes when the sweep gives no finite value or only
-// one. The attractor's points and constants are as they were afterwards.
-void FitBifurcation(uint16_t wAttr, uint16_t wWin);

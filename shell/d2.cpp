@@ -4,10 +4,12 @@
 
 #include "model/extern.h"
 #include "platform/messagebox.h"
-#include "shell/cmddlg.h"
+#include "shell/viewdialogs.h"
 #include "shell/resources.h"
 #include "view/drawing.h"
+#include "view/framing.h"
 #include "view/mapping.h"
+#include "view/regionsteps.h"
 #include "view/viewstate.h"
 
 namespace {
@@ -122,22 +124,20 @@ class D2JustifyDialog : public RegionJustifyDialog {
   explicit D2JustifyDialog(QWidget* owner) : RegionJustifyDialog(kView2D, owner) {}
 
  protected:
-  void fit() override { FirstThousand(wAttr_, wWin_); }
   void scaleLetters(const attraktor& a, const ViewState& v, char& x, char& y) const override {
     x = AxisLetter(a, v.wCoor1);
     y = AxisLetter(a, v.wCoor2);
   }
 };
 
-representation* Region(uint16_t wAttr, uint16_t wWin) {
-  if (wAttr >= kMaxAttractors || wWin >= kMaxViews) return nullptr;
-  return &Attractor[wAttr].repr[wWin];
-}
-
 }  // namespace
 
-CommandDialog* NewD2CommandDialog(QWidget* owner) { return new CommandDialog(kD2Layout, owner); }
-JustifyDialog* NewD2JustifyDialog(QWidget* owner) { return new D2JustifyDialog(owner); }
+const ViewDialogKind kD2Dialogs = {
+    kView2D,
+    &kD2Layout,
+    [](QWidget* owner) { return new CommandDialog(kD2Layout, owner); },
+    [](QWidget* owner) -> JustifyDialog* { return new D2JustifyDialog(owner); },
+};
 
 // --- The justify dialog of region views --------------------------------------------------
 
@@ -164,7 +164,7 @@ void RegionJustifyDialog::step(int id) {
       UpdateXDlg(wAttr_, wWin_);
       break;
     case 24:
-      fit();
+      JustifyFit(wAttr_, wWin_);
       UpdateXDlg(wAttr_, wWin_);
       break;
     case 25:
@@ -194,39 +194,4 @@ void RegionJustifyDialog::redraw(int /*id*/) {
     dc.FillWhite();
     Scale2D(dc, view.widthpix, view.heightpix, r.dConMin, r.dConMax, r.dVarMin, r.dVarMax, x, y);
   });
-}
-
-// --- Region steps -------------------------------------------------------------------------
-
-void Translate(uint16_t wAttr, uint16_t wWin, int direction) {
-  representation* r = Region(wAttr, wWin);
-  if (!r) return;
-  const double t = dTransFactor;
-  switch (direction) {
-    case 20: r->dConMin -= t; r->dConMax -= t; break;
-    case 21: r->dVarMin -= t; r->dVarMax -= t; break;
-    case 22: r->dConMin += t; r->dConMax += t; break;
-    case 23: r->dVarMin += t; r->dVarMax += t; break;
-    default: break;
-  }
-}
-
-bool Zoom2D(uint16_t wAttr, uint16_t wWin, int typ, double dFact) {
-  representation* r = Region(wAttr, wWin);
-  if (!r || typ != 1) return false;
-  const double mx = (r->dConMax + r->dConMin) / 2;
-  const double my = (r->dVarMax + r->dVarMin) / 2;
-  const double dx = (r->dConMax - mx) * dFact;
-  const double dy = (r->dVarMax - my) * dFact;
-  const double conMin = mx - dx, conMax = mx + dx, varMin = my - dy, varMax = my + dy;
-  // Edges that met (or never were apart) would make a region of no width.
-  const auto apart = [](double lo, double hi) {
-    return std::isfinite(lo) && std::isfinite(hi) && lo != hi;
-  };
-  if (!apart(conMin, conMax) || !apart(varMin, varMax)) return false;
-  r->dConMax = conMax;
-  r->dConMin = conMin;
-  r->dVarMax = varMax;
-  r->dVarMin = varMin;
-  return true;
 }

@@ -8,10 +8,11 @@
 
 #include "model/extern.h"
 #include "shell/bitmaps/sphere.h"
-#include "shell/cmddlg.h"
+#include "shell/viewdialogs.h"
 #include "shell/resources.h"
 #include "view/3d.h"
 #include "view/dc.h"
+#include "view/framing.h"
 #include "view/mapping.h"
 #include "view/viewstate.h"
 
@@ -168,7 +169,7 @@ class RotateJustifyDialog : public JustifyDialog {
       case 21: TRANSLATION(t, 0, kShift, 0); break;
       case 22: TRANSLATION(t, -kShift, 0, 0); break;
       case 23: TRANSLATION(t, 0, -kShift, 0); break;
-      case kFit: FirstThousand(wAttr_, wWin_); break;
+      case kFit: JustifyFit(wAttr_, wWin_); break;
       case 25: ZOOM(t, dZooming3D); break;
       case 26: ZOOM(t, 1 / dZooming3D); break;
       case kCmdAxisBox:
@@ -236,9 +237,13 @@ class RotateJustifyDialog : public JustifyDialog {
 // The sphere behind the rotation buttons lives in the program's resources.
 static void InitBitmaps() { Q_INIT_RESOURCE(tarvol); }
 
-CommandDialog* NewD3CommandDialog(QWidget* owner) { return new CommandDialog(kD3Layout, owner); }
-JustifyDialog* NewD3JustifyDialog(QWidget* owner) {
-  static const bool bitmaps = (InitBitmaps(), true);
-  (void)bitmaps;
-  return new RotateJustifyDialog(owner);
-}
+const ViewDialogKind kD3Dialogs = {
+    kView3D,
+    &kD3Layout,
+    [](QWidget* owner) { return new CommandDialog(kD3Layout, owner); },
+    [](QWidget* owner) -> JustifyDialog* {
+      static const bool bitmaps = (InitBitmaps(), true);
+      (void)bitmaps;
+      return new RotateJustifyDialog(owner);
+    },
+};

@@ -29,6 +29,9 @@ constexpr int kTickMs = 100;
 // The workers' cells together stay below this in a window; a big picture with
 // deep supersampling gets fewer workers.
 constexpr uint64_t kWindowCellBytes = uint64_t(256) << 20;
+// A new run's first picture: soon, so that a change shows at once, its counts
+// still few.
+constexpr int kFirstPictureMs = 10;
 // Where a new density window stands from its view.
 constexpr int kOffset = 30;
 
@@ -39,11 +42,6 @@ unsigned Workers(uint64_t cells) {
   return unsigned(std::min<uint64_t>(cores - 1, byMemory));
 }
 
-int MapIndex(const char* name) {
-  for (int i = 0; i < kColorMapCount; ++i)
-    if (std::strcmp(kColorMaps[i].name, name) == 0) return i;
-  return 0;
-}
 
 // The steps count: right-aligned, and cut short with "..." where the row is too
 // narrow for it, so that it never pushes a control out of sight.
@@ -91,17 +89,26 @@ class DensityWindow::Canvas : public QWidget {
   DensityWindow& owner_;
 };
 
-DensityWindow* DensityWindow::Open(ViewWindow* view) {
+DensityWindow* DensityWindow::Of(const ViewWindow* view) {
   QMdiSubWindow* viewSub = view ? view->subWindow() : nullptr;
   QMdiArea* area = viewSub ? viewSub->mdiArea() : nullptr;
   if (!area) return nullptr;
   for (QMdiSubWindow* sub : area->subWindowList()) {
     auto* existing = qobject_cast<DensityWindow*>(sub->widget());
-    if (existing && existing->viewHandle() == view->handle()) {
-      if (sub->isMinimized()) sub->showNormal();
-      area->setActiveSubWindow(sub);
-      return existing;
-    }
+    if (existing && existing->viewHandle() == view->handle() && !existing->closed_) return existing;
+  }
+  return nullptr;
+}
+
+DensityWindow* DensityWindow::Open(ViewWindow* view) {
+  QMdiSubWindow* viewSub = view ? view->subWindow() : nullptr;
+  QMdiArea* area = viewSub ? viewSub->mdiArea() : nullptr;
+  if (!area) return nullptr;
+  if (DensityWindow* existing = Of(view)) {
+    QMdiSubWindow* sub = existing->subWindow();
+    if (sub->isMinimized()) sub->showNormal();
+    area->setActiveSubWindow(sub);
+    return existing;
   }
   auto* window = new DensityWindow(view);
   QMdiSubWindow* sub = area->addSubWindow(window);
@@ -128,7 +135,7 @@ DensityWindow* DensityWindow::Open(ViewWindow* view) {
 
 DensityWindow::DensityWindow(ViewWindow* view)
     : view_(view->handle()), counts_(std::make_shared<std::vector<uint64_t>>()) {
-  tone_.map = &kColorMaps[MapIndex("inferno")];
+  tone_.map = &DefaultColorMap();
   tone_.gamma = 1.5;
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -163,8 +170,8 @@ QWidget* DensityWindow::buildToolBar() {
   };
   label("Colours");
   colorMaps_ = new QComboBox(bar);
-  for (int i = 0; i < kColorMapCount; ++i) colorMaps_->addItem(QString::fromLatin1(kColorMaps[i].name));
-  colorMaps_->setCurrentIndex(int(tone_.map - kColorMaps));
+  for (const ColorMap& m : ColorMaps()) colorMaps_->addItem(QString::fromLatin1(m.name));
+  colorMaps_->setCurrentIndex(int(tone_.map - ColorMaps().data()));
   colorMaps_->setToolTip("The colour map from the fewest hits to the most");
   bar->addWidget(colorMaps_);
   connect(colorMaps_, &QComboBox::currentIndexChanged, this, &DensityWindow::setColorMap);
@@ -239,9 +246,9 @@ void DensityWindow::setPaused(bool paused) {
 }
 
 void DensityWindow::setColorMap(int index) {
-  if (index < 0 || index >= kColorMapCount) return;
+  if (index < 0 || size_t(index) >= ColorMaps().size()) return;
   if (colorMaps_->currentIndex() != index) return colorMaps_->setCurrentIndex(index);
-  tone_.map = &kColorMaps[index];
+  tone_.map = &ColorMaps()[size_t(index)];
   toneChanged_ = true;
 }
 
@@ -267,15 +274,8 @@ void DensityWindow::savePicture() { SavePicture(this, picture_); }
 
 void DensityWindow::followTitle(const ViewWindow& view) {
   QMdiSubWindow* sub = subWindow();
-  const QMdiSubWindow* viewSub = view.subWindow();
-  if (!sub || !viewSub) return;
-  const uint16_t wAttr = const_cast<ViewWindow&>(view).state().wAttr;
-  if (wAttr >= kMaxAttractors) return;
-  // "NAME: Density of VIEW", the view's own title being "NAME: VIEW".
-  const QString name = QString::fromLatin1(Attractor[wAttr].name, int(strnlen(Attractor[wAttr].name, kNameField)));
-  QString viewName = viewSub->windowTitle();
-  if (viewName.startsWith(name + QLatin1String(": "))) viewName = viewName.mid(name.size() + 2);
-  const QString title = name + QLatin1String(": Density of ") + viewName;
+  if (!sub || !view.subWindow()) return;
+  const QString title = TitleAfterView(view, QStringLiteral("Density of"));
   if (sub->windowTitle() != title) {
     sub->setWindowTitle(title);
     setWindowTitle(title);
@@ -314,6 +314,14 @@ void DensityWindow::tick() {
   if (engine_ && !makingPicture_ && (counting || toneChanged_ || !shownFinal_)) requestPicture();
 }
 
+void DensityWindow::followNow() {
+  if (startingRun_) {
+    followPending_ = true;
+    return;
+  }
+  tick();
+}
+
 void DensityWindow::restart(const DensityJob& job) {
   ++runs_;
   shownFinal_ = false;
@@ -336,6 +344,11 @@ void DensityWindow::started() {
   engine_ = starting_.result();
   if (paused()) engine_->Pause();
   showSteps();
+  if (followPending_) {
+    followPending_ = false;
+    tick();  // what changed while this run started
+  }
+  if (!startingRun_) QTimer::singleShot(kFirstPictureMs, this, &DensityWindow::tick);
 }
 
 void DensityWindow::requestPicture() {
@@ -367,6 +380,7 @@ void DensityWindow::pictureReady() {
   // A picture of an earlier run is not shown: its size or mapping is gone.
   if (frame.run != runs_) return;
   picture_ = std::move(frame.image);
+  pictureRun_ = frame.run;
   picture_.setDevicePixelRatio(canvas_->devicePixelRatioF());
   canvas_->update();
 }

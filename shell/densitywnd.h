@@ -40,6 +40,8 @@ class DensityWindow : public QWidget, public ProgressSource {
   // The density window of view, in the view's document area: the one it has, or a
   // new one, made the active document window. Null when the view is in none.
   static DensityWindow* Open(ViewWindow* view);
+  // The density window view has open, or null.
+  static DensityWindow* Of(const ViewWindow* view);
   ~DensityWindow() override;
 
   HWND viewHandle() const { return view_; }
@@ -51,6 +53,9 @@ class DensityWindow : public QWidget, public ProgressSource {
   uint64_t stepsDone() const;
   // How many times the counts have started, the first time included.
   int runs() const { return runs_; }
+  // The run whose counts the picture shows (0: none yet); runs() once the current
+  // run's first picture is up.
+  int pictureRun() const { return pictureRun_; }
   // A new run's engine is on its way (what the window shows is the old run's).
   bool starting() const { return startingRun_; }
   // Why the view cannot be counted now (empty while it can).
@@ -69,6 +74,10 @@ class DensityWindow : public QWidget, public ProgressSource {
   // One tick of the window's timer: follows the view (starts again when it
   // changed) and asks for a new picture when there is something new to show.
   void tick();
+  // The view has just changed: follows it now rather than at the next tick (once
+  // the run being started is there, when one is), and shows the new run's first
+  // counts after a few milliseconds.
+  void followNow();
 
   DrawingProgress progress() const override;
 
@@ -110,6 +119,7 @@ class DensityWindow : public QWidget, public ProgressSource {
   ToneSettings tone_;
   int supersample_ = 1;
   int runs_ = 0;
+  int pictureRun_ = 0;
   bool toneChanged_ = false;
   bool shownFinal_ = false;  // the picture shows the end of a finished or paused run
   std::string problem_;
@@ -120,5 +130,6 @@ class DensityWindow : public QWidget, public ProgressSource {
   // A new engine being started (its cells allocated) off the frame's thread.
   QFutureWatcher<std::shared_ptr<DensityEngine>> starting_;
   bool startingRun_ = false;  // until the new engine is handed over
+  bool followPending_ = false;  // followNow came while a run was starting
   bool closed_ = false;
 };

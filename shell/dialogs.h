@@ -25,6 +25,10 @@ HWND CreateCommandDialog(uint16_t wType, int16_t wWin);
 // (UpdateBifuDlg, UpdateD2Dlg, UpdateD3Dlg).
 void CommandDialogToAttr(HWND dialog, uint16_t wType, uint16_t wAttr, uint16_t wWin);
 void UpdateCommandDialog(HWND dialog, uint16_t wType, uint16_t wAttr, uint16_t wWin);
+// The constants or start points of attractor wAttr changed from outside the
+// command dialog: an open one that serves a view of it shows them (and so writes
+// the new values, not its old ones, back when it next transfers).
+void RefreshCommandValues(uint16_t wAttr);
 // A run started or ended: the open command and justify dialogs enable their Draw
 // as their own view now may draw, whichever view of the attractor ran.
 void RefreshDrawButtons();

@@ -41,6 +41,8 @@ enum : int { IDM_CONTROL = 60, IDM_JUSTIFY = 61, IDM_DRAW = 62 };
 enum : int { IDM_SAVEPICTURE = 63, IDM_DENSITY = 64, IDM_ZOOMBACK = 65 };
 // After them: the Lyapunov exponents of the view's attractor.
 enum : int { IDM_LYAPUNOV = 66 };
+// Then the constants and start point on sliders.
+enum : int { IDM_CONSTANTS = 67 };
 
 // One item of a pop-up: a command with its text ("&Tile\tCtrl+T": "&" before the
 // access letter, "\t" before the shortcut hint), or a separator (id 0).

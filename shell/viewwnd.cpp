@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/handles.h"
 #include "platform/messagebox.h"
 #include "shell/dialogs.h"
+#include "shell/constantswnd.h"
 #include "shell/densitywnd.h"
 #include "shell/dirtydc.h"
 #include "shell/picturefile.h"
@@ -27,7 +29,9 @@
 #include "view/drawing.h"
 #include "view/iterate.h"
 #include "engine/lyapunov.h"
+#include "engine/orbits.h"
 #include "engine/pool.h"
+#include "engine/sweep.h"
 
 namespace {
 
@@ -64,6 +68,12 @@ std::string LyapunovText(const LyapunovResult& r) {
 // held button still get the event loop every few ms. Views that draw share it.
 constexpr qint64 kDrawBudgetNs = 4'000'000;
 int gDrawingViews = 0;
+
+// A restart's quick pass: what the engines' threads draw before the ticks take
+// over, short enough that a slider dragged over the view stays smooth.
+constexpr qint64 kQuickPassNs = 8'000'000;
+// Columns of a sweep handed to the pool at once in that pass.
+constexpr uint16_t kQuickColumns = 64;
 
 // Polygons are watched as they grow, a step per tick, at the timer's pace.
 bool PacedByTimer(const ViewState& v) {
@@ -110,12 +120,54 @@ QMdiSubWindow* ViewWindow::subWindow() const {
 
 ViewWindow* ViewFromHandle(HWND h) { return WindowAs<ViewWindow>(h); }
 
+QString TitleAfterView(const ViewWindow& view, const QString& what) {
+  const uint16_t wAttr = const_cast<ViewWindow&>(view).state().wAttr;
+  const QMdiSubWindow* sub = view.subWindow();
+  if (wAttr >= kMaxAttractors || !sub) return what;
+  const attraktor& a = Attractor[wAttr];
+  const QString name = QString::fromLatin1(a.name, int(strnlen(a.name, kNameField)));
+  QString viewName = sub->windowTitle();
+  if (viewName.startsWith(name + QLatin1String(": "))) viewName = viewName.mid(name.size() + 2);
+  return name + QLatin1String(": ") + what + QLatin1Char(' ') + viewName;
+}
+
 void ViewWindow::drawStart() {
   DirtyDC dc(image_);
   if (!StartRun(state_, dc)) return;
+  ++runs_;
   startDrawTimer();
   updateDevice(dc.dirty());
   RefreshDrawButtons();
+}
+
+void ViewWindow::restartLive() {
+  if (!handle_ || state_.wAttr >= kMaxAttractors) return;
+  const int16_t status = Attractor[state_.wAttr].bStatus;
+  if (status != kIdle) {
+    if (ViewControl* drawing = ViewControlFromHandle(HWND(status))) drawing->drawStop();
+  }
+  drawStart();
+  if (timer_.isActive()) quickPass();
+}
+
+void ViewWindow::quickPass() {
+  QElapsedTimer clock;
+  clock.start();
+  const auto late = [&] { return clock.nsecsElapsed() > kQuickPassNs; };
+  DirtyDC dc(image_);
+  {
+    const EngineHold hold(state_.wAttr);
+    if (state_.wType == kViewBifurcation) {
+      // The last column is left to a tick, which leaves the attractor as a sweep does.
+      while (state_.wProgress + 1 < state_.widthpix && !late()) {
+        const uint16_t end = uint16_t(std::min<int>(state_.wProgress + kQuickColumns, state_.widthpix - 1));
+        if (!DrawSweepBand(state_, dc, end)) break;
+      }
+    } else if (state_.wMode == kModePoints) {
+      DrawWholeOrbits(state_, dc, 0, late);
+    }
+  }
+  updateDevice(dc.dirty());
 }
 
 void ViewWindow::drawStop() {
@@ -218,6 +270,9 @@ void ViewWindow::command(int id, int) {
     case IDM_LYAPUNOV:
       startLyapunov();
       break;
+    case IDM_CONSTANTS:
+      ConstantsWindow::Open(this);
+      break;
     default:
       break;
   }
@@ -283,6 +338,7 @@ std::unique_ptr<QMenu> ViewWindow::buildPopup() {
   add(IDM_DENSITY, "Density...");
   add(IDM_ZOOMBACK, "Zoom Back")->setEnabled(canZoomBack());
   add(IDM_LYAPUNOV, "Lyapunov exponents...")->setEnabled(!lyapunovRunning_);
+  add(IDM_CONSTANTS, "Constants...");
   return menu;
 }
 

@@ -55,7 +55,7 @@ class ViewWindow : public QWidget, public ViewControl, public ProgressSource {
   void paint(const std::function<void(DC&)>& draw) override;
 
   // WM_COMMAND from the right-button menu: IDM_CONTROL, IDM_JUSTIFY, IDM_DRAW, and
-  // IDM_SAVEPICTURE, IDM_DENSITY, IDM_ZOOMBACK, IDM_LYAPUNOV.
+  // IDM_SAVEPICTURE, IDM_DENSITY, IDM_ZOOMBACK, IDM_LYAPUNOV, IDM_CONSTANTS.
   void command(int id, int code = 0);
 
   // A zoom or justify step has just moved the view's region (or 3D context) away
@@ -64,6 +64,14 @@ class ViewWindow : public QWidget, public ViewControl, public ProgressSource {
   bool canZoomBack() const { return !history_.empty(); }
   // Zoom Back: the region before the last step, then a new run with it.
   void zoomBack();
+
+  // A constant or start point has just changed: the run starts again at once (one
+  // of another view of the attractor stops first), and a quick pass on the
+  // engines' threads, bounded to a few milliseconds, puts a first picture up
+  // before the ticks go on with the whole run.
+  void restartLive();
+  // Runs accepted by drawStart since the view opened.
+  int runs() const { return runs_; }
 
   DrawingProgress progress() const override;
   // WM_MDIACTIVATE: the view became the active document window.
@@ -88,6 +96,8 @@ class ViewWindow : public QWidget, public ViewControl, public ProgressSource {
 
  private:
   void tick();
+  // The first part of a fresh run on the engines' threads, for at most a few ms.
+  void quickPass();
   // The run's timer; the count of drawing views, whose ticks share the budget.
   void startDrawTimer();
   void stopDrawTimer();
@@ -114,6 +124,7 @@ class ViewWindow : public QWidget, public ViewControl, public ProgressSource {
   QBasicTimer timer_;
   qint64 tickNs_ = 0;  // how long a tick takes, smoothed
   bool closed_ = false;
+  int runs_ = 0;
   std::thread lyapunov_;  // while it runs, the menu item is grayed
   std::atomic<bool> lyapunovStop_{false};
   bool lyapunovRunning_ = false;
@@ -121,3 +132,6 @@ class ViewWindow : public QWidget, public ViewControl, public ProgressSource {
 
 // The view window behind a handle, or null.
 ViewWindow* ViewFromHandle(HWND h);
+// The title of a window that shows something of view: "NAME: WHAT VIEW", the view's
+// own title being "NAME: VIEW" ("Attractor: 0: Density of 2D Attractor 0").
+QString TitleAfterView(const ViewWindow& view, const QString& what);

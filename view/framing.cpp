@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "model/extern.h"
 #include "model/lifecycle.h"
@@ -34,9 +35,8 @@ void RunPast(uint16_t wAttr, uint64_t steps, uint64_t transient, Add&& add) {
 }
 
 // One axis of a 2D region: [lo, hi] of the points spread over the window less
-// the margins, in the orientation of the region's [a, b].
-void FitAxis(double lo, double hi, double& a, double& b) {
-  const bool mirrored = a > b;
+// the margins, a > b when mirrored.
+void FitAxis(double lo, double hi, double& a, double& b, bool mirrored) {
   double span = (hi - lo) / (1 - 2 * kFitMargin);
   if (!(span > 0)) span = std::fabs(b - a);  // no spread: keep the span, centred
   const double mid = lo / 2 + hi / 2;
@@ -68,8 +68,9 @@ bool FitWholeRun(uint16_t wAttr, uint16_t wWin, uint64_t steps) {
       if (std::isfinite(p[x]) && std::isfinite(p[y])) box.Add(p[x], p[y]);
     });
     if (box.n > 0 && (box.xHi > box.xLo || box.yHi > box.yLo)) {
-      FitAxis(box.xLo, box.xHi, r.dConMin, r.dConMax);
-      FitAxis(box.yLo, box.yHi, r.dVarMin, r.dVarMax);
+      // Framed the right way up: the larger y at the top row (dVarMin).
+      FitAxis(box.xLo, box.xHi, r.dConMin, r.dConMax, r.dConMin > r.dConMax);
+      FitAxis(box.yLo, box.yHi, r.dVarMin, r.dVarMax, true);
       fitted = true;
     }
   } else if (v->wType == kView3D && r.lpThree && a.lpVarConstList) {
@@ -104,4 +105,56 @@ bool FitWholeRun(uint16_t wAttr, uint16_t wWin, uint64_t steps) {
   UpdateXDlg(wAttr, wWin);
   if (locked) UnlockAttractor(wAttr);
   return fitted;
+}
+
+bool FitBifurcationRange(uint16_t wAttr, uint16_t wWin, const BifurcationSweepFit& how) {
+  const ViewState* view = SlotView(wAttr, wWin);
+  if (!view || view->wType != kViewBifurcation || how.columns == 0) return false;
+  attraktor& a = Attractor[wAttr];
+  if (!a.hVarConstList || a.wDimension == 0) return false;
+
+  // The sweep works on a copy of the view, one pixel a column.
+  ViewState v = *view;
+  v.widthpix = how.columns;
+  v.dwUF = std::min(v.dwUF, how.transient);
+  v.dwNumPoints = std::min(v.dwNumPoints, how.points);
+
+  // A run in progress keeps its points and its constant.
+  const bool locked = a.bStatus != kIdle;
+  if (!locked) LockAttractor(wAttr);
+  double points[kMaxStarts * kCoords];
+  std::memcpy(points, a.dPoint, sizeof points);
+  const bool swept = v.wCon >= 'a' && v.wCon <= 'z';
+  const double constant = swept ? a.lpVarConstList[v.wCon - 'a'].dValue : 0;
+
+  double lo = INFINITY, hi = -INFINITY;
+  for (uint16_t k = 0; k < how.columns; ++k)
+    BifuColumn(wAttr, v, k, [&](uint32_t, double y) {
+      if (!std::isfinite(y)) return;
+      lo = std::min(lo, y);
+      hi = std::max(hi, y);
+    });
+
+  if (swept) a.lpVarConstList[v.wCon - 'a'].dValue = constant;
+  std::memcpy(a.dPoint, points, sizeof points);
+  // The step last loaded the final column's constant; a run goes on with its own.
+  EngineListChanged(wAttr);
+  if (!locked) UnlockAttractor(wAttr);
+
+  if (!(lo < hi)) return false;
+  const double pad = (hi - lo) * how.margin / (1 - 2 * how.margin);
+  representation& r = a.repr[wWin];
+  const bool up = how.yUp || YUp(r);  // the top row (dVarMin) holds the larger value
+  r.dVarMin = up ? hi + pad : lo - pad;
+  r.dVarMax = up ? lo - pad : hi + pad;
+  return true;
+}
+
+void JustifyFit(uint16_t wAttr, uint16_t wWin) {
+  const ViewState* v = SlotView(wAttr, wWin);
+  if (v == nullptr) return;
+  if (v->wType == kViewBifurcation)
+    FitBifurcationRange(wAttr, wWin, kFitButtonSweep);
+  else
+    FirstThousand(wAttr, wWin);
 }

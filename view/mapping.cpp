@@ -111,12 +111,15 @@ void FirstThousand(uint16_t wAttr, uint16_t wWin) {
         }
       });
       // A bifurcation view measures its x bounds and keeps its region.
+      // The box takes the region's orientation on each axis: a view the right way
+      // up, or mirrored, stays so.
       if (both && b2.dXH > b2.dXL && b2.dYH > b2.dYL) {
         representation& r = a.repr[wWin];
-        r.dConMin = b2.dXL;
-        r.dConMax = b2.dXH;
-        r.dVarMin = b2.dYL;
-        r.dVarMax = b2.dYH;
+        const bool xMirrored = r.dConMin > r.dConMax, yUp = YUp(r);
+        r.dConMin = xMirrored ? b2.dXH : b2.dXL;
+        r.dConMax = xMirrored ? b2.dXL : b2.dXH;
+        r.dVarMin = yUp ? b2.dYH : b2.dYL;
+        r.dVarMax = yUp ? b2.dYL : b2.dYH;
       }
     }
   }

@@ -33,6 +33,19 @@ inline bool MapAxis(double v, double lo, double hi, uint16_t size, int& pix) {
   return AxisPixel(AxisPosition(v, lo, hi - lo, size), pix);
 }
 
+// Which way up a region draws. Rows grow downward from dVarMin (the "Top"), so a
+// region the right way up, larger values higher, holds the larger y in dVarMin.
+inline bool YUp(const representation& r) { return r.dVarMin > r.dVarMax; }
+// Sets the region from ranges as a mathematician writes them: x from xMin at the
+// left to xMax, y from yMin at the bottom to yMax at the top. A range given the
+// other way round (xMin > xMax, yMin > yMax) mirrors the picture on that axis.
+inline void SetRegionUp(representation& r, double xMin, double xMax, double yMin, double yMax) {
+  r.dConMin = xMin;
+  r.dConMax = xMax;
+  r.dVarMin = yMax;
+  r.dVarMax = yMin;
+}
+
 // 2D view: (x, y) on the region of r; rows grow downward from dVarMin.
 bool Map2D(const representation& r, uint16_t widthpix, uint16_t heightpix, double x, double y,
            int& kpix, int& ypix);

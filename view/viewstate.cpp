@@ -11,10 +11,11 @@ namespace {
 struct Region {
   double conMin, conMax, varMin, varMax;
 };
-// Display region of a new view, by view type.
+// Display region of a new view, by view type. The mapping puts dVarMin on the top
+// row, so the larger vertical value goes there: every new plot draws y up.
 constexpr Region kDefaultRegion[3] = {
-    {1.9, 3.0, 0.15, 1.35},
-    {-0.4, 1.3, -0.5, 1.2},
+    {1.9, 3.0, 1.35, 0.15},
+    {-0.4, 1.3, 1.2, -0.5},
     {-1.0, 1.0, -1.0, 1.0},
 };
 

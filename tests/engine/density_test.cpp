@@ -12,7 +12,6 @@
 #include "support/model_fixture.h"
 #include "view/3d.h"
 #include "view/mapping.h"
-#include "engine/colormap.h"
 #include "engine/pool.h"
 
 namespace {
@@ -281,54 +280,6 @@ TEST_F(DensityTest, EndlessRunStopsAndRestarts) {
     EXPECT_GT(engine.StepsDone(), 200000u);  // many chunks of each orbit, not one
     engine.Snapshot(counts);
     EXPECT_EQ(std::accumulate(counts.begin(), counts.end(), uint64_t(0)), engine.StepsDone());
-  }
-}
-
-TEST(ColorMapTest, EndPointsArePublishedValues) {
-  struct End {
-    const char* name;
-    float first[3], last[3];
-  };
-  const End ends[] = {
-      {"grey", {0, 0, 0}, {1, 1, 1}},
-      {"inferno", {0.001462f, 0.000466f, 0.013866f}, {0.988362f, 0.998364f, 0.644924f}},
-      {"magma", {0.001462f, 0.000466f, 0.013866f}, {0.987053f, 0.991438f, 0.749504f}},
-      {"viridis", {0.267004f, 0.004874f, 0.329415f}, {0.993248f, 0.906157f, 0.143936f}},
-      {"twilight", {0.885750f, 0.850009f, 0.887974f}, {0.885712f, 0.850022f, 0.885725f}},
-  };
-  for (const End& e : ends) {
-    const ColorMap* m = FindColorMap(e.name);
-    ASSERT_NE(m, nullptr) << e.name;
-    for (int c = 0; c < 3; ++c) {
-      EXPECT_NEAR(m->rgb[0][c], e.first[c], 1e-6) << e.name;
-      EXPECT_NEAR(m->rgb[255][c], e.last[c], 1e-6) << e.name;
-    }
-  }
-  EXPECT_EQ(ColorMapPixel(*FindColorMap("inferno"), 255), 0xfffcffa4u);
-  EXPECT_EQ(FindColorMap("jet"), nullptr);
-}
-
-// The box filter: an edge through the middle of a pixel gives it a colour between
-// the background and the full one; an edge on a pixel boundary gives none.
-TEST(ToneMapTest, SupersampledEdgesAreSoft) {
-  // 4 x 2 pixels at supersampling 2: cells 0..4 of every cell row hit 16 times.
-  const int s = 2, w = 4, h = 2;
-  std::vector<uint64_t> counts(size_t(w * s * h * s), 0);
-  for (int y = 0; y < h * s; ++y)
-    for (int x = 0; x < 5; ++x) counts[size_t(y * w * s + x)] = 16;
-  ToneSettings tone;
-  tone.map = FindColorMap("grey");
-  tone.hasBackground = true;
-  tone.background = 0x0000ff;
-  std::vector<uint32_t> px(size_t(w * h));
-  ToneMap(counts.data(), w, h, s, tone, px.data(), w);
-  for (int y = 0; y < h; ++y) {
-    EXPECT_EQ(px[size_t(y * w + 0)], 0xffffffffu);
-    EXPECT_EQ(px[size_t(y * w + 1)], 0xffffffffu);
-    const uint32_t edge = px[size_t(y * w + 2)] & 0xff;
-    EXPECT_GT(edge, 0u);
-    EXPECT_LT(edge, 255u);
-    EXPECT_EQ(px[size_t(y * w + 3)], 0xff0000ffu);  // no hit: the background
   }
 }
 

@@ -11,14 +11,19 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <set>
+#include <utility>
 
+#include "formula/samebits.h"
 #include "model/fieldnumber.h"
 #include "platform/dialog.h"
 #include "platform/help.h"
-#include "shell/cmddlg.h"
+#include "shell/viewdialogs.h"
 #include "shell/dialogs.h"
 #include "shell_fixture.h"
+#include "tools/cli/fit.h"
+#include "view/framing.h"
 #include "view/3d.h"
 
 namespace {
@@ -131,8 +136,9 @@ TEST_F(CmdDlgTest, The2DAndBifurcationDialogsShowTheirRegions) {
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->itemText(602), "-0.400000");
   EXPECT_EQ(d->itemText(603), "1.300000");
-  EXPECT_EQ(d->itemText(605), "-0.500000");
-  EXPECT_EQ(d->itemText(606), "1.200000");
+  // Top and Bottom: a new view draws y up.
+  EXPECT_EQ(d->itemText(605), "1.200000");
+  EXPECT_EQ(d->itemText(606), "-0.500000");
   EXPECT_EQ(d->itemText(615), "Start #0");
   EXPECT_EQ(d->itemText(614), "Start #0");
   EXPECT_EQ(d->itemText(600), "x=y+1-a*x^2");
@@ -148,8 +154,8 @@ TEST_F(CmdDlgTest, The2DAndBifurcationDialogsShowTheirRegions) {
   EXPECT_EQ(d->itemText(614), "x:");
   EXPECT_EQ(d->itemText(602), "1.900000");
   EXPECT_EQ(d->itemText(603), "3.000000");
-  EXPECT_EQ(d->itemText(604), "0.150000");
-  EXPECT_EQ(d->itemText(605), "1.350000");
+  EXPECT_EQ(d->itemText(604), "1.350000");
+  EXPECT_EQ(d->itemText(605), "0.150000");
   EXPECT_EQ(d->itemText(608), "100");
   EXPECT_EQ(d->itemText(609), "1000");
   EXPECT_EQ(d->itemText(607), "0.100000");
@@ -184,6 +190,33 @@ TEST_F(CmdDlgTest, TemplatesAreFoundByTheTableNames) {
   EXPECT_EQ(FindDialogTemplate("d3_cmd"), &kD3CmdTemplate);
   EXPECT_EQ(FindDialogTemplate("Justify"), &kJustifyTemplate);
   EXPECT_EQ(FindDialogTemplate("DLG_ROTATE"), &kRotateTemplate);
+}
+
+// Each view type's row makes that type's dialogs: the command dialog of the row's
+// layout (a layout of its own type), and a justify dialog on the type's template.
+TEST_F(CmdDlgTest, EachViewTypeHasItsOwnDialogs) {
+  const struct {
+    uint16_t type;
+    const DialogTemplate* command;
+    const DialogTemplate* justify;
+  } cases[] = {{kViewBifurcation, &kBifuCmdTemplate, &kJustifyTemplate},
+               {kView2D, &kD2CmdTemplate, &kJustifyTemplate},
+               {kView3D, &kD3CmdTemplate, &kRotateTemplate}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    const ViewDialogKind* kind = DialogsOf(c.type);
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(kind->wType, c.type);
+    EXPECT_EQ(kind->layout->wType, c.type);
+    EXPECT_EQ(kind->layout->dialog, c.command);
+    std::unique_ptr<CommandDialog> d(kind->command(nullptr));
+    EXPECT_EQ(&d->layout(), kind->layout);
+    EXPECT_EQ(FindDialogTemplate(DlgName[c.type]), c.command);
+    std::unique_ptr<JustifyDialog> j(kind->justify(nullptr));
+    EXPECT_TRUE(j->ok());
+    EXPECT_EQ(FindDialogTemplate(DlgJustifyName[c.type]), c.justify);
+  }
+  EXPECT_EQ(DialogsOf(3), nullptr);
 }
 
 // --- Transfer --------------------------------------------------------------------------
@@ -273,7 +306,7 @@ TEST_F(CmdDlgTest, BifurcationTransferKeepsCountsThatWouldFreezeAColumn) {
   EXPECT_EQ(view->state().dwUF, 100u);
   EXPECT_EQ(view->state().dwNumPoints, 1000u);
   EXPECT_EQ(Attractor[w].repr[0].dConMin, 2.5);
-  EXPECT_EQ(Attractor[w].repr[0].dVarMax, 1.35);
+  EXPECT_EQ(Attractor[w].repr[0].dVarMax, 0.15);
   EXPECT_EQ(view->state().wCon, 'k');
 }
 
@@ -686,10 +719,11 @@ TEST_F(CmdDlgTest, JustifyStepsMoveThe2DRegionBySettings) {
     int id;
     Region after;
   } steps[] = {
-      {20, {-0.65, 1.05, -0.5, 1.2}},  {22, {-0.4, 1.3, -0.5, 1.2}},
-      {21, {-0.4, 1.3, -0.75, 0.95}},  {23, {-0.4, 1.3, -0.5, 1.2}},
-      {25, {0.45 - 0.68, 0.45 + 0.68, 0.35 - 0.68, 0.35 + 0.68}},
-      {26, {-0.4, 1.3, -0.5, 1.2}},
+      // The region of a new view, y up: Top 1.2, Bottom -0.5.
+      {20, {-0.65, 1.05, 1.2, -0.5}},  {22, {-0.4, 1.3, 1.2, -0.5}},
+      {21, {-0.4, 1.3, 0.95, -0.75}},  {23, {-0.4, 1.3, 1.2, -0.5}},
+      {25, {0.45 - 0.68, 0.45 + 0.68, 0.35 + 0.68, 0.35 - 0.68}},
+      {26, {-0.4, 1.3, 1.2, -0.5}},
   };
   for (const auto& s : steps) {
     j->command(s.id, 'Z');
@@ -733,7 +767,7 @@ TEST_F(CmdDlgTest, ZoomStopsWhereTheRegionWouldCollapse) {
       j->command(id, 'Z');
       ++steps;
       ASSERT_LT(r.dConMin, r.dConMax) << steps;
-      ASSERT_LT(r.dVarMin, r.dVarMax) << steps;
+      ASSERT_GT(r.dVarMin, r.dVarMax) << steps;  // y up, as new views draw
       ASSERT_TRUE(std::isfinite(r.dConMin) && std::isfinite(r.dConMax)) << steps;
     }
     EXPECT_EQ(beeps, 1) << "the end is reached and said";
@@ -743,7 +777,7 @@ TEST_F(CmdDlgTest, ZoomStopsWhereTheRegionWouldCollapse) {
     EXPECT_EQ(std::memcmp(&before, &r, sizeof r), 0) << "a refused step changes nothing";
     if (id == 25) {
       EXPECT_LT(r.dConMax - r.dConMin, 1e-12);
-      EXPECT_LT(r.dVarMax - r.dVarMin, 1e-12);
+      EXPECT_LT(r.dVarMin - r.dVarMax, 1e-12);
     }
   }
   SetBeepHook({});
@@ -835,13 +869,63 @@ TEST_F(CmdDlgTest, AxisBoxesCopyEachOther) {
   EXPECT_FALSE(j->isChecked(kCmdAxisBox));
 }
 
+// tarvol-cli's --fit=justify is the fit button of the view's justify dialog: the
+// same framing from the same view, for every view type.
+TEST_F(CmdDlgTest, TheToolsJustifyFitIsTheFitButton) {
+  REQUIRE_BUTTONS();
+  const struct {
+    uint16_t type;
+    bool logistic;
+  } cases[] = {{kViewBifurcation, true}, {kView2D, false}, {kView3D, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    const uint16_t w = c.logistic ? MakeLogistic()
+                                  : MakeAttractor({"x=y+1-a*x^2", "y=x*b", "z=x*y"},
+                                                  {{'a', 1.4}, {'b', 0.3}});
+    ViewWindow* view = OpenView(c.type);
+    ASSERT_NE(view, nullptr);
+    const uint16_t win = view->state().wWin;
+    representation& r = Attractor[w].repr[win];
+    const representation before = r;
+    const three context = r.lpThree ? *r.lpThree : three{};
+
+    JustifyDialog* j = OpenJustify(w);
+    ASSERT_NE(j, nullptr);
+    j->command(24, 'Z');
+    const representation button = r;
+    const three buttonContext = r.lpThree ? *r.lpThree : three{};
+    EXPECT_FALSE(SameBits(button.dVarMin, before.dVarMin) &&
+                 SameBits(button.dVarMax, before.dVarMax) &&
+                 SameBits(buttonContext.zoom, context.zoom))
+        << "the button changes the framing";
+
+    r.dConMin = before.dConMin, r.dConMax = before.dConMax;
+    r.dVarMin = before.dVarMin, r.dVarMax = before.dVarMax;
+    if (r.lpThree) *r.lpThree = context;
+    FitView(w, win, FitMode::kJustify);
+    EXPECT_TRUE(SameBits(r.dConMin, button.dConMin));
+    EXPECT_TRUE(SameBits(r.dConMax, button.dConMax));
+    EXPECT_TRUE(SameBits(r.dVarMin, button.dVarMin));
+    EXPECT_TRUE(SameBits(r.dVarMax, button.dVarMax));
+    if (r.lpThree) {
+      // PMatrix is left out: the dialog's redraw derives it from Matrix again.
+      const three& t = *r.lpThree;
+      EXPECT_EQ(std::memcmp(t.Matrix, buttonContext.Matrix, sizeof t.Matrix), 0);
+      EXPECT_TRUE(SameBits(t.zoom, buttonContext.zoom));
+      EXPECT_TRUE(SameBits(t.transx, buttonContext.transx));
+      EXPECT_TRUE(SameBits(t.transy, buttonContext.transy));
+      EXPECT_TRUE(SameBits(t.transz, buttonContext.transz));
+    }
+  }
+}
+
 TEST_F(CmdDlgTest, BifurcationFitSweepsTheVerticalRange) {
   const uint16_t w = MakeLogistic();
   ViewWindow* view = OpenView(kViewBifurcation);
   ASSERT_NE(view, nullptr);
   representation& r = Attractor[w].repr[view->state().wWin];
   const double points[2] = {Attractor[w].dPoint[0], Attractor[w].dPoint[1]};
-  FitBifurcation(w, view->state().wWin);
+  JustifyFit(w, view->state().wWin);
 
   // The same sweep by hand: 100 columns, UF 100, then 100 recorded steps.
   double lo = INFINITY, hi = -INFINITY;
@@ -853,6 +937,12 @@ TEST_F(CmdDlgTest, BifurcationFitSweepsTheVerticalRange) {
       if (s >= 100) lo = std::min(lo, x), hi = std::max(hi, x);
     }
   }
+  // The view keeps its way up: the larger value on the top row.
+  EXPECT_DOUBLE_EQ(r.dVarMin, hi);
+  EXPECT_DOUBLE_EQ(r.dVarMax, lo);
+  // A view the user turned y down stays so.
+  std::swap(r.dVarMin, r.dVarMax);
+  JustifyFit(w, view->state().wWin);
   EXPECT_DOUBLE_EQ(r.dVarMin, lo);
   EXPECT_DOUBLE_EQ(r.dVarMax, hi);
   EXPECT_EQ(r.dConMin, 1.9);
@@ -865,9 +955,9 @@ TEST_F(CmdDlgTest, BifurcationFitSweepsTheVerticalRange) {
   const uint16_t e = MakeAttractor({"x=k/0"}, {{'k', 2}});
   ViewWindow* other = OpenView(kViewBifurcation);
   ASSERT_NE(other, nullptr);
-  FitBifurcation(e, other->state().wWin);
-  EXPECT_EQ(Attractor[e].repr[other->state().wWin].dVarMin, 0.15);
-  EXPECT_EQ(Attractor[e].repr[other->state().wWin].dVarMax, 1.35);
+  JustifyFit(e, other->state().wWin);
+  EXPECT_EQ(Attractor[e].repr[other->state().wWin].dVarMin, 1.35);
+  EXPECT_EQ(Attractor[e].repr[other->state().wWin].dVarMax, 0.15);
 }
 
 }  // namespace
@@ -896,7 +986,7 @@ TEST(SphereBitmap, IsWhatItsGeneratorDrawsAndTheProgramHasIt) {
   EXPECT_EQ(committed.size(), QSize(115, 136));
   EXPECT_LE(committed.colorCount(), 16);
 
-  delete NewD3JustifyDialog(nullptr);  // puts the program's pictures in place
+  delete DialogsOf(kView3D)->justify(nullptr);  // puts the program's pictures in place
   EXPECT_EQ(QImage(":/bitmaps/1101.png"), committed);
 }
 

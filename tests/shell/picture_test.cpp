@@ -8,11 +8,12 @@
 #include <QLabel>
 #include <QToolBar>
 
-#include "shell/cmddlg.h"
+#include "shell/viewdialogs.h"
 #include "shell/densitywnd.h"
 #include "shell/statusbar.h"
 #include "shell_fixture.h"
 #include "support/spz_builder.h"
+#include "view/regionsteps.h"
 
 namespace {
 

@@ -127,7 +127,7 @@ TEST_F(ViewTest, LyapunovExponentsOfTheActiveStartPointOnAWorker) {
   messages.clear();
 
   view->command(IDM_LYAPUNOV);
-  EXPECT_EQ(Popup(view, 1).back(), "66 Lyapunov exponents... (grayed)");  // one at a time
+  EXPECT_EQ(Popup(view, 1).at(3), "66 Lyapunov exponents... (grayed)");  // one at a time
   QTRY_VERIFY_WITH_TIMEOUT(!messages.empty(), 60000);
   EXPECT_EQ(messages[0].caption, "Information");
   const std::string& text = messages[0].text;
@@ -135,7 +135,7 @@ TEST_F(ViewTest, LyapunovExponentsOfTheActiveStartPointOnAWorker) {
       << text;
   EXPECT_NE(text.find("\n-1.62"), std::string::npos) << text;
   EXPECT_NE(text.find("Kaplan-Yorke dimension: 1.25"), std::string::npos) << text;
-  EXPECT_EQ(Popup(view, 1).back(), "66 Lyapunov exponents...");
+  EXPECT_EQ(Popup(view, 1).at(3), "66 Lyapunov exponents...");
 }
 
 // With no thread to be had, the exponents are computed on the frame's thread.
@@ -152,7 +152,7 @@ TEST_F(ViewTest, LyapunovExponentsWithoutAWorkerThread) {
   EXPECT_EQ(messages[0].caption, "Information");
   EXPECT_NE(messages[0].text.find("Kaplan-Yorke dimension: 1.2"), std::string::npos)
       << messages[0].text;
-  EXPECT_EQ(Popup(view, 1).back(), "66 Lyapunov exponents...");
+  EXPECT_EQ(Popup(view, 1).at(3), "66 Lyapunov exponents...");
 }
 
 TEST_F(ViewTest, ClosingAViewEndsItsLyapunovWorker) {
@@ -339,10 +339,11 @@ TEST_F(ViewTest, ZoomDragNeedsFifteenPixelsOnOneSide) {
     }
   }
   // The drag began at the bottom right: its corner is the minimum of both ranges,
-  // so both are reversed and the next picture is mirrored.
+  // so both turn against the view's way (x to the right, y up, as it was made and
+  // as the drags from the top left kept it) and the next picture is mirrored.
   const Region r = RegionOf(view);
   EXPECT_GT(r.conMin, r.conMax);
-  EXPECT_GT(r.varMin, r.varMax);
+  EXPECT_LT(r.varMin, r.varMax);
 }
 
 TEST_F(ViewTest, ZoomIsAbandonedWithoutTheButtonAndIgnoredIn3D) {
@@ -435,7 +436,8 @@ TEST_F(ViewTest, ZoomBackReturnsExactlyThroughZoomsAndJustifySteps) {
   MakeAttractor({"x=y+1-a*x^2", "y=x*b", "z=x*y"}, {{'a', 1.4}, {'b', 0.3}});
   ViewWindow* flat = OpenView(kView2D);
   const std::vector<std::string> empty = {"63 Save Picture...", "64 Density...",
-                                          "65 Zoom Back (grayed)", "66 Lyapunov exponents..."};
+                                          "65 Zoom Back (grayed)", "66 Lyapunov exponents...",
+                                          "67 Constants..."};
   EXPECT_EQ(Popup(flat, 1), empty);
   flat->command(IDM_ZOOMBACK);  // nothing to go back to
   EXPECT_FALSE(flat->timerRunning());

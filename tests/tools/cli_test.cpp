@@ -451,16 +451,20 @@ TEST_F(CliTest, MakeThenInfoGivesTheAttractorBack) {
   EXPECT_TRUE(v0["con"].isNull());
   EXPECT_EQ(v0["points"].toInt(), 1000);
   EXPECT_EQ(v0["mode"].toInt(), 594);
+  // New views draw y up: the top row's value, varMin, is the larger.
   EXPECT_EQ(v0["region"]["conMin"].toDouble(), -0.4);
-  EXPECT_EQ(v0["region"]["varMax"].toDouble(), 1.2);
+  EXPECT_EQ(v0["region"]["varMin"].toDouble(), 1.2);
+  EXPECT_EQ(v0["region"]["varMax"].toDouble(), -0.5);
+  EXPECT_EQ(v0["yUp"], QJsonValue(true));
   EXPECT_FALSE(v0.contains("three"));
   EXPECT_EQ(v1["type"].toString(), "bifurcation");
   EXPECT_EQ(v1["con"].toString(), "a");
   EXPECT_EQ(v1["uf"].toInt(), 100);
   EXPECT_EQ(v1["region"]["conMin"].toDouble(), 1.9);
   EXPECT_EQ(v1["region"]["conMax"].toDouble(), 3.0);
-  EXPECT_EQ(v1["region"]["varMin"].toDouble(), 0.15);
-  EXPECT_EQ(v1["region"]["varMax"].toDouble(), 1.35);
+  EXPECT_EQ(v1["region"]["varMin"].toDouble(), 1.35);
+  EXPECT_EQ(v1["region"]["varMax"].toDouble(), 0.15);
+  EXPECT_EQ(v1["yUp"], QJsonValue(true));
 }
 
 TEST_F(CliTest, MakeWithoutStartsLetsABifurcationViewSetItsStart) {
@@ -1075,12 +1079,18 @@ TEST_F(CliTest, MakeSetsEachViewAsItsCommandDialogWould) {
   EXPECT_EQ(Numbers(bifu["coor"]), (std::vector<double>{1, 0, 0}));
   EXPECT_EQ(bifu["region"]["conMin"].toDouble(), 0.1);
   EXPECT_EQ(bifu["region"]["conMax"].toDouble(), 0.2);
-  EXPECT_EQ(bifu["region"]["varMin"].toDouble(), -1e-3);
-  EXPECT_EQ(bifu["region"]["varMax"].toDouble(), 2);
+  // YMIN is the bottom: stored as the bottom row's value (varMax).
+  EXPECT_EQ(bifu["region"]["varMin"].toDouble(), 2);
+  EXPECT_EQ(bifu["region"]["varMax"].toDouble(), -1e-3);
+  EXPECT_EQ(bifu["yUp"], QJsonValue(true));
   EXPECT_EQ(d2["mode"].toInt(), 596);
   EXPECT_EQ(Numbers(d2["coor"]), (std::vector<double>{2, 0, 0}));
-  EXPECT_EQ(d2["region"]["conMin"].toDouble(), 3);  // reversed ranges mirror, as in the dialog
-  EXPECT_EQ(d2["region"]["varMax"].toDouble(), -1);
+  // Reversed ranges mirror, as in the dialog: YMIN 1 above YMAX -1 draws y down.
+  EXPECT_EQ(d2["region"]["conMin"].toDouble(), 3);
+  EXPECT_EQ(d2["region"]["varMin"].toDouble(), -1);
+  EXPECT_EQ(d2["region"]["varMax"].toDouble(), 1);
+  EXPECT_EQ(d2["yUp"], QJsonValue(false));
+  EXPECT_FALSE(d3.contains("yUp"));
   EXPECT_EQ(d3["mode"].toInt(), 597);
   EXPECT_EQ(d3["points"].toInt(), 9);
   EXPECT_EQ(Numbers(d3["coor"]), (std::vector<double>{2, 1, 0}));
@@ -1088,6 +1098,43 @@ TEST_F(CliTest, MakeSetsEachViewAsItsCommandDialogWould) {
   EXPECT_EQ(plain["mode"].toInt(), 594);
   EXPECT_EQ(plain["points"].toInt(), 1000);
   EXPECT_EQ(Numbers(plain["coor"]), (std::vector<double>{0, 1, 2}));
+}
+
+// --region takes YMIN at the bottom: made with make, the Henon orbit draws as a
+// stored region whose top row holds YMAX; the orbit's highest point lies in the
+// upper half. YMIN above YMAX mirrors it.
+TEST_F(CliTest, MadeRegionsPutYMinAtTheBottom) {
+  const struct {
+    const char* region;
+    double top, bottom;  // stored: dVarMin, dVarMax
+    bool highUp;         // the orbit's highest point in the upper half
+  } cases[] = {
+      {"-1.5,1.5,-0.4,0.4", 0.4, -0.4, true},
+      {"-1.5,1.5,0.4,-0.4", -0.4, 0.4, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.region);
+    const std::string file = Path("up.spz");
+    Result r = Run({"make", "--formula", "x=y+1-a*x^2", "--formula", "y=x*b", "--const",
+                    "a=1.4", "--const", "b=0.3", "--view", "2d", "--points", "2000", "--region",
+                    c.region, "--out", file});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Info(file)["views"].toArray()[0].toObject()["yUp"], QJsonValue(c.highUp));
+    r = Run({"render", file, "--size", "150x100", "--out", Path("up.png")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const QImage drawn(QString::fromStdString(Path("up.png")));
+    ExpectSameImage(drawn, HenonPicture({"", 594, {{0, 0}}, -1.5, 1.5, c.top, c.bottom, 150,
+                                         100, 2000}));
+    double x = 0, y = 0, hx = 0, hy = -INFINITY;
+    for (int k = 0; k < 2000; ++k) {
+      const double nx = y + 1 - 1.4 * Square(x), ny = x * 0.3;
+      x = nx, y = ny;
+      if (y > hy) hx = x, hy = y;
+    }
+    const int col = int(150 * ((hx + 1.5) / 3)), row = int(100 * ((hy - c.top) / (c.bottom - c.top)));
+    EXPECT_NE(drawn.pixel(col, row) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(row < 50, c.highUp) << row;
+  }
 }
 
 // --- render --fit and --step -----------------------------------------------------------------
@@ -1133,14 +1180,29 @@ TEST_F(CliTest, RenderFitOfABifurcationViewSpansItsRows) {
     const char* option;
     int topMin, topMax, bottomMin, bottomMax;
   };
-  for (const Fit& f : {Fit{"--fit", 3, 6, 113, 116}, Fit{"--fit=justify", 0, 2, 117, 119}}) {
-    r = Run({"render", file, "--size", "160x120", f.option, "--out", "fit.png"});
-    ASSERT_EQ(r.code, 0) << r.err;
-    const auto [top, bottom] = redRows(QImage(QString::fromStdString(Path("fit.png"))));
-    EXPECT_GE(top, f.topMin) << f.option;
-    EXPECT_LE(top, f.topMax) << f.option;
-    EXPECT_GE(bottom, f.bottomMin) << f.option;
-    EXPECT_LE(bottom, f.bottomMax) << f.option;
+  // The first column settles on x = 1, three quarters up the range of the sweep
+  // (about 0 to 1.33): its row tells which way up the fit left the view. --fit
+  // frames y up; --fit=justify keeps the way the file had it.
+  for (const bool storedUp : {false, true}) {
+    s.views[0].dVarMin = storedUp ? 6 : 5;
+    s.views[0].dVarMax = storedUp ? 5 : 6;
+    Write("far.spz", spz::BuildSpz(s));
+    for (const Fit& f : {Fit{"--fit", 3, 6, 113, 116}, Fit{"--fit=justify", 0, 2, 117, 119}}) {
+      SCOPED_TRACE(std::string(f.option) + (storedUp ? " on a file y up" : " on a file y down"));
+      r = Run({"render", file, "--size", "160x120", f.option, "--out", "fit.png"});
+      ASSERT_EQ(r.code, 0) << r.err;
+      const QImage fitted(QString::fromStdString(Path("fit.png")));
+      const auto [top, bottom] = redRows(fitted);
+      EXPECT_GE(top, f.topMin);
+      EXPECT_LE(top, f.topMax);
+      EXPECT_GE(bottom, f.bottomMin);
+      EXPECT_LE(bottom, f.bottomMax);
+      int first = -1;
+      for (int y = 0; y < fitted.height(); ++y)
+        if ((fitted.pixel(0, y) & 0xFFFFFF) == 0xFF0000) first = y;
+      const bool up = storedUp || std::string(f.option) == "--fit";
+      EXPECT_EQ(first >= 0 && first < 60, up) << first;
+    }
   }
 }
 

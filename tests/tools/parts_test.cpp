@@ -28,9 +28,13 @@ class PartsTest : public cli::ToolTest {
 
   // The logistic map's bifurcation view; a vertical range narrower than the
   // orbits, so that some points fall outside the window.
-  void MakeLogistic(const std::string& name, const std::string& region = "1.9,3.0,0.3,1.2") {
-    MustRun({"make", "--formula", "x=x*(1+k*(1-x))", "--view", "bifurcation", "--points", "300",
-             "--uf", "50", "--region", region, "--out", name});
+  void MakeLogistic(const std::string& name, const std::string& region = "1.9,3.0,0.3,1.2",
+                    const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {"make", "--formula", "x=x*(1+k*(1-x))", "--view",
+                                     "bifurcation", "--points", "300", "--uf", "50",
+                                     "--region", region, "--out", name};
+    args.insert(args.end(), extra.begin(), extra.end());
+    MustRun(args);
   }
   // Renders spz in one process with options (and reference) into one.png, in n
   // parts with options, merges them (in reverse order: the order is no matter)
@@ -132,9 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--size", "90x60", "--orbits", "7", "--steps", "200003", "--colormap",
                      "viridis", "--gamma", "2.5", "--background", "#102030"},
                     {}, 7},
-        // Without --orbits N parts count N orbits, part I orbit I.
-        DensityCase{"OneOrbitPerPart", "h.spz", {"--size", "90x60", "--steps", "100000"},
-                    {"--orbits", "3"}, 3},
+        // Without --orbits the parts share the one-process run's default orbits.
+        DensityCase{"DefaultOrbits", "h.spz", {"--size", "90x60", "--steps", "100000"}, {}, 3},
         DensityCase{"MorePartsThanOrbits", "h.spz",
                     {"--size", "50x40", "--orbits", "2", "--steps", "30000"}, {}, 7},
         DensityCase{"SevenParts3D", "lorenz.spz",
@@ -142,6 +145,26 @@ INSTANTIATE_TEST_SUITE_P(
         DensityCase{"SevenBandsSupersampled", "l.spz",
                     {"--size", "70x50", "--steps", "700000", "--supersample", "2"}, {}, 7}),
     [](const ::testing::TestParamInfo<DensityCase>& info) { return std::string(info.param.name); });
+
+// Without --orbits a density picture is the same on 1 or 3 threads and in one
+// process or merged from 3 parts.
+TEST_F(PartsTest, DefaultDensityIsTheSameOnAnyThreadsAndParts) {
+  MustRun({"make", "--formula", "x=y+1-a*x^2", "--formula", "y=x*b", "--const", "a=1.4", "--const",
+           "b=0.3", "--view", "2d", "--region", "-1.5,1.5,-0.5,0.5", "--out", "h.spz"});
+  const std::vector<std::string> density = {"--density", "--size", "80x60", "--steps", "200000"};
+  for (const char* threads : {"1", "3"}) {
+    std::vector<std::string> args = {"render", "h.spz", "--out", std::string("t") + threads + ".png"};
+    args.insert(args.end(), density.begin(), density.end());
+    const cli::Result r = RunShell(std::string("TARVOL_THREADS=") + threads + " ", args, "");
+    ASSERT_EQ(r.code, 0) << r.err;
+  }
+  EXPECT_EQ(Bytes("t1.png"), Bytes("t3.png"));
+  std::vector<std::string> merge = {"merge"};
+  for (const std::string& part : Parts("h.spz", "d", 3, density)) merge.push_back(part);
+  merge.insert(merge.end(), {"--out", "merged.png"});
+  MustRun(merge);
+  EXPECT_EQ(Bytes("merged.png"), Bytes("t1.png"));
+}
 
 // The Lyapunov map: part I its band of columns, the merge colours the whole map
 // against the scale of all its values, as the one-process map does.
@@ -307,7 +330,9 @@ class MergeRefusals : public PartsTest, public ::testing::WithParamInterface<Ref
 TEST_P(MergeRefusals, NothingWritten) {
   MakeLogistic("l.spz");
   MakeLogistic("other.spz", "1.9,3.0,0.2,1.2");
+  MakeLogistic("start.spz", "1.9,3.0,0.3,1.2", {"--start", "0.25"});
   Parts("l.spz", "a", 3, {"--size", "60x40"});
+  Parts("start.spz", "s", 3, {"--size", "60x40"});
   Parts("l.spz", "four", 4, {"--size", "60x40"});
   Parts("l.spz", "big", 3, {"--size", "61x40"});
   Parts("other.spz", "b", 3, {"--size", "60x40"});
@@ -344,6 +369,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "part 1 of 3 is given twice: a-1.tvp and copy-1.tvp"},
         Refusal{"OtherView", {"a-0.tvp", "a-1.tvp", "b-2.tvp"},
                 "b-2.tvp is not of the job of a-0.tvp (another file, view or options)"},
+        Refusal{"OtherStart", {"a-0.tvp", "s-1.tvp", "a-2.tvp"},
+                "s-1.tvp is not of the job of a-0.tvp (another file, view or options)"},
         Refusal{"OtherSplit", {"a-0.tvp", "a-1.tvp", "a-2.tvp", "four-3.tvp"},
                 "four-3.tvp is not of the job of a-0.tvp (part of 4, not of 3)"},
         Refusal{"OtherSize", {"a-0.tvp", "big-1.tvp", "a-2.tvp"}, "(size 61x40, not 60x40)"},

@@ -87,6 +87,36 @@ INSTANTIATE_TEST_SUITE_P(
                 40000}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The whole-run fit frames y up whichever way the region stood before (an old
+// file's region, or one mirrored by a drag), and keeps a mirrored x mirrored.
+TEST_F(FramingTest, WholeRunFitFramesYUp) {
+  const struct {
+    const char* what;
+    double conMin, conMax, varMin, varMax;
+  } cases[] = {
+      {"y up", -2, 2, 1, -1},
+      {"y down", -2, 2, -1, 1},
+      {"x mirrored, y down", 2, -2, -1, 1},
+  };
+  const uint16_t w = MakeAttractor({"x=1-a*x^2+y", "y=b*x"}, {{'a', 1.4}, {'b', 0.3}});
+  Attractor[w].dStart[0] = Attractor[w].dStart[1] = 0.1;
+  ViewState& v = OpenView(kView2D, 400, 300);
+  v.dwNumPoints = 2000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    representation& r = Attractor[w].repr[v.wWin];
+    r.dConMin = c.conMin, r.dConMax = c.conMax, r.dVarMin = c.varMin, r.dVarMax = c.varMax;
+    ASSERT_TRUE(FitWholeRun(w, v.wWin));
+    EXPECT_TRUE(YUp(r)) << r.dVarMin << " " << r.dVarMax;
+    EXPECT_EQ(r.dConMin > r.dConMax, c.conMin > c.conMax);
+    // The Henon map's y spans about -0.38 to 0.38: higher values, smaller rows.
+    int k = 0, top = 0, bottom = 0;
+    ASSERT_TRUE(Map2D(r, 400, 300, 0, 0.3, k, top));
+    ASSERT_TRUE(Map2D(r, 400, 300, 0, -0.3, k, bottom));
+    EXPECT_LT(top, bottom);
+  }
+}
+
 // Nothing to frame: an orbit that stays on one point changes nothing.
 TEST_F(FramingTest, FixedPointChangesNothing) {
   const uint16_t w = MakeAttractor({"x=0.5*x", "y=0.5*y"});

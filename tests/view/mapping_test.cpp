@@ -227,35 +227,59 @@ TEST_F(FirstThousandTest, TwoDimensionalRegionBecomesTheBoundingBox) {
   SETVALUE(a.hVarConstList, 'b', 0.3);
   v->widthpix = 300;
   v->heightpix = 200;
+  // A new view draws y up.
+  EXPECT_TRUE(YUp(Repr()));
 
-  FirstThousand(wAttr, 0);
-  const double lastX = a.dPoint[0];
+  // The box keeps the region's way on each axis: the corner (xl, yl) lands where
+  // the region had its smaller values.
+  const struct {
+    const char* what;
+    double conMin, conMax, varMin, varMax;  // before the fit
+    int leftCol, lowRow;                    // where (xl, yl) maps
+  } cases[] = {
+      {"y up", -0.4, 1.3, 1.2, -0.5, 0, 200},
+      {"y down", -0.4, 1.3, -0.5, 1.2, 0, 0},
+      {"x mirrored, y up", 1.3, -0.4, 1.2, -0.5, 300, 200},
+      {"x mirrored, y down", 1.3, -0.4, -0.5, 1.2, 300, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Repr().dConMin = c.conMin;
+    Repr().dConMax = c.conMax;
+    Repr().dVarMin = c.varMin;
+    Repr().dVarMax = c.varMax;
+    ui.dialogCalls.clear();
+    FirstThousand(wAttr, 0);
+    const double lastX = a.dPoint[0];
 
-  const auto points = PreRunPoints();
-  ASSERT_EQ(points.size(), 2000u);
-  double xl = 1e9, xh = -1e9, yl = 1e9, yh = -1e9;
-  for (const auto& p : points) {
-    xl = std::min(xl, p[0]), xh = std::max(xh, p[0]);
-    yl = std::min(yl, p[1]), yh = std::max(yh, p[1]);
+    const auto points = PreRunPoints();
+    ASSERT_EQ(points.size(), 2000u);
+    double xl = 1e9, xh = -1e9, yl = 1e9, yh = -1e9;
+    for (const auto& p : points) {
+      xl = std::min(xl, p[0]), xh = std::max(xh, p[0]);
+      yl = std::min(yl, p[1]), yh = std::max(yh, p[1]);
+    }
+    const representation& r = Repr();
+    EXPECT_EQ(std::min(r.dConMin, r.dConMax), xl);
+    EXPECT_EQ(std::max(r.dConMin, r.dConMax), xh);
+    EXPECT_EQ(std::min(r.dVarMin, r.dVarMax), yl);
+    EXPECT_EQ(std::max(r.dVarMin, r.dVarMax), yh);
+    EXPECT_EQ(YUp(r), c.varMin > c.varMax);
+    EXPECT_EQ(r.dConMin > r.dConMax, c.conMin > c.conMax);
+    int k, y;
+    ASSERT_TRUE(Map2D(r, v->widthpix, v->heightpix, xl, yl, k, y));
+    EXPECT_EQ(k, c.leftCol);
+    EXPECT_EQ(y, c.lowRow);
+    ASSERT_TRUE(Map2D(r, v->widthpix, v->heightpix, xh, yh, k, y));
+    EXPECT_EQ(k, 300 - c.leftCol);
+    EXPECT_EQ(y, 200 - c.lowRow);
+
+    // The pre-run left the attractor unlocked and its points at the last step.
+    EXPECT_EQ(a.lpVarConstList, nullptr);
+    EXPECT_EQ(a.lpNodeBuffer[0], nullptr);
+    EXPECT_EQ(lastX, points[points.size() - 2][0]);
+    ExpectUpdated(kView2D);
   }
-  const representation& r = Repr();
-  EXPECT_EQ(r.dConMin, xl);
-  EXPECT_EQ(r.dConMax, xh);
-  EXPECT_EQ(r.dVarMin, yl);
-  EXPECT_EQ(r.dVarMax, yh);
-  int k, y;
-  ASSERT_TRUE(Map2D(r, v->widthpix, v->heightpix, xl, yl, k, y));
-  EXPECT_EQ(k, 0);
-  EXPECT_EQ(y, 0);
-  ASSERT_TRUE(Map2D(r, v->widthpix, v->heightpix, xh, yh, k, y));
-  EXPECT_EQ(k, 300);
-  EXPECT_EQ(y, 200);
-
-  // The pre-run left the attractor unlocked and its points at the last step.
-  EXPECT_EQ(a.lpVarConstList, nullptr);
-  EXPECT_EQ(a.lpNodeBuffer[0], nullptr);
-  EXPECT_EQ(lastX, points[points.size() - 2][0]);
-  ExpectUpdated(kView2D);
 }
 
 TEST_F(FirstThousandTest, StepsAreCappedAtOneThousand) {
@@ -271,8 +295,8 @@ TEST_F(FirstThousandTest, StepsAreCappedAtOneThousand) {
     FirstThousand(wAttr, 0);
     EXPECT_EQ(Repr().dConMin, 1);
     EXPECT_EQ(Repr().dConMax, 100 + c.steps);
-    EXPECT_EQ(Repr().dVarMin, -c.steps);
-    EXPECT_EQ(Repr().dVarMax, -1);
+    EXPECT_EQ(Repr().dVarMin, -1);  // y up: the larger value on the top row
+    EXPECT_EQ(Repr().dVarMax, -c.steps);
     CloseAttractor(wAttr);
   }
 }
@@ -285,8 +309,8 @@ TEST_F(FirstThousandTest, InfiniteCoordinatesStayOutOfTheBounds) {
   const double last = std::ldexp(1.0, 1023);
   EXPECT_EQ(Repr().dConMax, last);
   EXPECT_EQ(Repr().dConMin, -last);
-  EXPECT_EQ(Repr().dVarMin, -last);
-  EXPECT_EQ(Repr().dVarMax, last);
+  EXPECT_EQ(Repr().dVarMin, last);
+  EXPECT_EQ(Repr().dVarMax, -last);
 }
 
 TEST_F(FirstThousandTest, DegenerateTwoDimensionalExtentKeepsTheRegion) {

@@ -105,8 +105,9 @@ TEST_P(ViewDefaultsTest, NewViewHasTheDefaultsOfItsType) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, ViewDefaultsTest,
-                         ::testing::Values(Defaults{kViewBifurcation, 1.9, 3.0, 0.15, 1.35, 0, 0, 0},
-                                           Defaults{kView2D, -0.4, 1.3, -0.5, 1.2, 0, 1, 0},
+                         // Stored top row first: bifurcation and 2D views draw y up.
+                         ::testing::Values(Defaults{kViewBifurcation, 1.9, 3.0, 1.35, 0.15, 0, 0, 0},
+                                           Defaults{kView2D, -0.4, 1.3, 1.2, -0.5, 0, 1, 0},
                                            Defaults{kView3D, -1, 1, -1, 1, 0, 1, 2}));
 
 TEST_F(ViewStateTest, BifurcationViewFromAFileKeepsTheStartPoint) {

@@ -30,9 +30,10 @@ void AddDensityOptions(std::vector<QCommandLineOption>& options) {
                                     "view gives each column an equal share, at least one."),
                      QStringLiteral("N")});
   options.push_back({QStringLiteral("orbits"),
-                     QStringLiteral("Orbits of a 2D or 3D view (default: one per thread), "
-                                    "taking the start points in turn; all but the first from "
-                                    "each are moved by up to 1e-9."),
+                     QStringLiteral("Orbits of a 2D or 3D view, 1 to 4096 (default 64, "
+                                    "whatever the threads or parts, so the picture is the "
+                                    "same everywhere), taking the start points in turn; all "
+                                    "but the first from each are moved by up to 1e-9."),
                      QStringLiteral("K")});
   options.push_back({QStringLiteral("gamma"),
                      QStringLiteral("Gamma of the log scale, 0.1 to 10 (default 1): above 1 "
@@ -114,7 +115,7 @@ uint64_t DensityFitSteps(const DensityOptions& d) {
   // A sample of the run is enough to frame it; the whole of a long one would
   // double its time.
   constexpr uint64_t kSample = 1000000;
-  const uint64_t orbits = d.settings.orbits ? d.settings.orbits : 1;
+  const uint64_t orbits = d.settings.orbits ? d.settings.orbits : kDefaultDensityOrbits;
   const uint64_t each = d.settings.steps / orbits + d.settings.transient;
   return each < kSample ? each : kSample;
 }

@@ -32,7 +32,7 @@ std::vector<uint8_t> DensitySettingsBytes(const DensityLayout& l) {
   w.f64(l.tone.exposure);
   w.u8(l.tone.hasBackground ? 1 : 0);
   w.u32(l.tone.background);
-  const char* name = (l.tone.map ? *l.tone.map : kColorMaps[1]).name;
+  const char* name = (l.tone.map ? *l.tone.map : DefaultColorMap()).name;
   const size_t n = std::strlen(name);
   w.u8(uint8_t(n));
   w.raw(reinterpret_cast<const uint8_t*>(name), n);
@@ -40,7 +40,7 @@ std::vector<uint8_t> DensitySettingsBytes(const DensityLayout& l) {
 }
 
 bool ReadDensitySettings(const std::vector<uint8_t>& bytes, DensityLayout& l, std::string& why) {
-  FieldReader r(bytes.data(), bytes.size());
+  ByteReader r(bytes.data(), bytes.size());
   l.supersample = r.u8();
   const uint8_t banded = r.u8();
   l.tone.gamma = r.f64();
@@ -49,7 +49,7 @@ bool ReadDensitySettings(const std::vector<uint8_t>& bytes, DensityLayout& l, st
   l.tone.background = r.u32();
   const uint8_t n = r.u8();
   const uint8_t* name = r.bytes(n);
-  if (!r.ok() || r.left() != 0 || l.supersample < 1 || l.supersample > kMaxSupersample ||
+  if (r.cutShort() || r.remaining() != 0 || l.supersample < 1 || l.supersample > kMaxSupersample ||
       banded > 1 || background > 1) {
     why = "damaged part file: density settings out of range";
     return false;

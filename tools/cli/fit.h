@@ -1,5 +1,5 @@
-// What render and points do to a loaded view before its run: the integration
-// step of the settings, and the fit of its justify dialog.
+// What render and points do to a loaded view before its run: the whole-run fit,
+// or the fit of its justify dialog's button.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +12,10 @@ enum class FitMode : uint8_t {
 
 // Fits a loaded view before its run; the attractor must be idle.
 // kWhole: a 2D or 3D view to the first `steps` steps of its run (0: its number of
-// points) past the transient, with a margin (FitWholeRun).
-// kJustify: the fit button, FirstThousand, for a 2D or 3D view.
-// A bifurcation view, whose fit button fits nothing, gets in either mode the
-// vertical range of a quick sweep: a few columns spread over the width, each with
-// the view's UF and up to 1000 points, its constant range kept, and with kWhole
-// the margin as well. A sweep without two different finite values changes nothing.
+// points) past the transient, with a margin (FitWholeRun); a bifurcation view's
+// vertical range by the sweep kWholeRunSweep, with the same margin; both y up.
+// kJustify: exactly what the fit button of the view's justify dialog does
+// (JustifyFit): FirstThousand for a 2D or 3D view, the vertical range of the quick
+// sweep kFitButtonSweep for a bifurcation view.
+// A sweep without two different finite values changes nothing.
 void FitView(uint16_t wAttr, uint16_t wWin, FitMode mode, uint64_t steps = 0);

@@ -13,6 +13,7 @@
 #include "tools/cli/options.h"
 #include "tools/cli/session.h"
 #include "view/3d.h"
+#include "view/mapping.h"
 #include "view/viewstate.h"
 
 namespace {
@@ -25,7 +26,9 @@ const CommandSyntax kSyntax = {
     "        starts (one list of dimension numbers per start point), actStart,\n"
     "        actWindow, views (each: type \"bifurcation\", \"2d\" or \"3d\", coor, con,\n"
     "        uf, points, mode 594..597 (points, lines, polygons, cube), region\n"
-    "        {conMin, conMax, varMin, varMax}, and for 3D views three {matrix,\n"
+    "        {conMin, conMax, varMin, varMax} (varMin is the top row's value), for\n"
+    "        bifurcation and 2D views yUp (true when larger values draw higher),\n"
+    "        and for 3D views three {matrix,\n"
     "        pmatrix, trans, zoom, angles})\n"
     "  .for: format (\"WINFOR\" or \"TRVFOR\") and formulas\n"
     "The file's first bytes decide its kind; the name only for a file with neither.\n"
@@ -70,6 +73,8 @@ QJsonObject ViewJson(const attraktor& a, const ViewState& v, uint16_t slot) {
                              {"varMin", Real(r.dVarMin)},
                              {"varMax", Real(r.dVarMax)}}},
   };
+  // Whether larger values draw higher (the top row's value, varMin, is the larger).
+  if (v.wType == kView2D || v.wType == kViewBifurcation) view["yUp"] = YUp(r);
   if (v.wType == kView3D && r.lpThree != nullptr) {
     const three& t = *r.lpThree;
     const double trans[3] = {t.transx, t.transy, t.transz};

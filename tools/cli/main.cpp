@@ -20,42 +20,85 @@
 
 namespace {
 
-const char kMainHelp[] =
-    "Usage: tarvol-cli COMMAND [ARGUMENTS]\n"
-    "\n"
-    "Commands:\n"
-    "  render FILE.spz [--view N] [--size WxH] [--axis] [--fit] [--step H] [--out FILE]\n"
-    "                                   draw views as pictures (png, jpg, bmp, ppm)\n"
-    "  render --lyapunov-map --con2 C --range2 MIN,MAX [--steps N] FILE.spz\n"
-    "                                   map a bifurcation view's largest exponent\n"
-    "  info   FILE.spz|FILE.for         print a file's contents as JSON\n"
-    "  points FILE.spz [--view N] [--size WxH] [--fit] [--step H]\n"
-    "                                   print a view's computed points as CSV\n"
-    "  make   --formula F ... [--const c=V ...] [--start v,v,... ...] [--name NAME]\n"
-    "         [--view bifurcation|2d|3d [view options] ...] --out FILE.spz\n"
-    "                                   make a specification file\n"
-    "  check  FORMULA ...               check formulas\n"
-    "  lyapunov FILE.spz [--orbit N] [--steps N] [--transient N] [--step H]\n"
-    "                                   print an orbit's Lyapunov exponents as JSON\n"
-    "  search --kind K [--count N] [--seed S] [--min-lyapunov L] [--tries N] --out DIR\n"
-    "                                   find chaotic maps and flows\n"
-    "  merge  PART.tvp ... --out FILE   the picture of a job split with render --part\n"
-    "\n"
-    "  --version                        print the version\n"
-    "\n"
-    "A file named - is standard input. 'tarvol-cli COMMAND --help' describes a\n"
-    "command, the formula language and the limits.\n"
-    "Exit status: 0 done, 1 bad file or formula, 2 bad usage, 130 Ctrl+C.\n";
-
+// The commands: each row is what the tool's help says of the command and what runs
+// it; a new command is one row (and its file).
+struct Usage {
+  const char* synopsis;  // the words after the name; '\n' breaks a long one
+  const char* summary;   // one line: what it does
+};
 struct Command {
   const char* name;
   int (*run)(const std::vector<std::string>&);
+  Usage forms[2];  // the second only for a command of two forms
 };
 constexpr Command kCommands[] = {
-    {"render", RunRender}, {"info", RunInfo},   {"points", RunPoints},
-    {"make", RunMake},     {"check", RunCheck},
-    {"lyapunov", RunLyapunov}, {"search", RunSearch}, {"merge", RunMerge},
+    {"render",
+     RunRender,
+     {{"FILE.spz [--view N] [--size WxH] [--axis] [--fit] [--step H] [--out FILE]",
+       "draw views as pictures (png, jpg, bmp, ppm)"},
+      {"--lyapunov-map --con2 C --range2 MIN,MAX [--steps N] FILE.spz",
+       "map a bifurcation view's largest exponent"}}},
+    {"info", RunInfo, {{"FILE.spz|FILE.for", "print a file's contents as JSON"}}},
+    {"points",
+     RunPoints,
+     {{"FILE.spz [--view N] [--size WxH] [--fit] [--step H]",
+       "print a view's computed points as CSV"}}},
+    {"make",
+     RunMake,
+     {{"--formula F ... [--const c=V ...] [--start v,v,... ...] [--name NAME]\n"
+       "[--view bifurcation|2d|3d [view options] ...] --out FILE.spz",
+       "make a specification file"}}},
+    {"check", RunCheck, {{"FORMULA ...", "check formulas"}}},
+    {"lyapunov",
+     RunLyapunov,
+     {{"FILE.spz [--orbit N] [--steps N] [--transient N] [--step H]",
+       "print an orbit's Lyapunov exponents as JSON"}}},
+    {"search",
+     RunSearch,
+     {{"--kind K [--count N] [--seed S] [--min-lyapunov L] [--tries N] --out DIR",
+       "find chaotic maps and flows"}}},
+    {"merge", RunMerge, {{"PART.tvp ... --out FILE", "the picture of a job split with render --part"}}},
 };
+
+// The summaries stand in one column; a synopsis that reaches it puts its summary
+// on a line of its own.
+constexpr size_t kSummaryColumn = 35;
+
+std::string MainHelp() {
+  std::string out = "Usage: tarvol-cli COMMAND [ARGUMENTS]\n\nCommands:\n";
+  const auto summary = [&](std::string line, const char* text) {
+    if (line.size() + 2 > kSummaryColumn) {
+      out += line + "\n";
+      line.clear();
+    }
+    line.resize(kSummaryColumn, ' ');
+    out += line + text + "\n";
+  };
+  for (const Command& c : kCommands)
+    for (const Usage& u : c.forms) {
+      if (u.synopsis == nullptr) continue;
+      std::string name = c.name;
+      if (name.size() < 6) name.resize(6, ' ');
+      std::string line = "  " + name + " ";
+      for (const char* p = u.synopsis; *p; ++p) {
+        if (*p != '\n') {
+          line += *p;
+          continue;
+        }
+        out += line + "\n";
+        line.assign(9, ' ');
+      }
+      summary(line, u.summary);
+    }
+  out += "\n";
+  summary("  --version", "print the version");
+  out +=
+      "\n"
+      "A file named - is standard input. 'tarvol-cli COMMAND --help' describes a\n"
+      "command, the formula language and the limits.\n"
+      "Exit status: 0 done, 1 bad file or formula, 2 bad usage, 130 Ctrl+C.\n";
+  return out;
+}
 
 void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type == QtCriticalMsg || type == QtFatalMsg)
@@ -69,12 +112,12 @@ int main(int argc, char** argv) {
   // "-platform" or, on X11, "--name" for itself.
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
-    std::fputs(kMainHelp, stderr);
+    std::fputs(MainHelp().c_str(), stderr);
     return kExitUsage;
   }
   const std::string& name = args[0];
   if (name == "--help" || name == "-h" || name == "help") {
-    std::fputs(kMainHelp, stdout);
+    std::fputs(MainHelp().c_str(), stdout);
     return kExitOk;
   }
   if (name == "--version" || name == "-v") {

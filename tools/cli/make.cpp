@@ -22,6 +22,7 @@
 #include "tools/cli/session.h"
 #include "view/3d.h"
 #include "view/framing.h"
+#include "view/mapping.h"
 #include "view/viewstate.h"
 
 namespace {
@@ -56,8 +57,8 @@ CommandSyntax Syntax() {
           "would: --points, --uf (bifurcation), --mode (2d and 3d; cube is 3d only),\n"
           "--coor (one formula index for a bifurcation view, two for 2d, three for 3d),\n"
           "--con (bifurcation) and --region (bifurcation and 2d; for a bifurcation view\n"
-          "XMIN,XMAX is the swept constant's range). A reversed range mirrors the\n"
-          "picture.\n"
+          "XMIN,XMAX is the swept constant's range): XMIN at the left, YMIN at the\n"
+          "bottom; a reversed range mirrors the picture. New views draw y up.\n"
           "\n") +
       "Exit status: 0 written; 1 an invalid formula, mixed maps and flows, a letter\n"
       "that is not a constant (--const), a view the attractor cannot have, or a failed\n"
@@ -104,7 +105,9 @@ CommandSyntax Syntax() {
           opt("mode", "points, lines, polygons, or cube (3d).", "MODE"),
           opt("coor", "The formulas on the view's axes, by index from 0.", "I,J,K"),
           opt("con", "The constant a bifurcation view sweeps (default: the first).", "C"),
-          opt("region", "The display region.", "XMIN,XMAX,YMIN,YMAX"),
+          opt("region", "The display region: x from XMIN at the left to XMAX, y from YMIN at "
+                        "the bottom to YMAX at the top.",
+              "XMIN,XMAX,YMIN,YMAX"),
           opt("turn",
               "Turns a 3d view from its standard view about its x, y and z axes, in "
               "that order, by these angles in degrees, as its rotation buttons do.",
@@ -270,11 +273,8 @@ void ApplyView(uint16_t attr, const ViewOptions& o, ViewState& v) {
   if (o.coor.size() > 2) v.wCoor3 = o.coor[2];
   if (o.con) v.wCon = uint16_t(*o.con);
   if (o.region) {
-    representation& r = Attractor[attr].repr[v.wWin];
-    r.dConMin = (*o.region)[0];
-    r.dConMax = (*o.region)[1];
-    r.dVarMin = (*o.region)[2];
-    r.dVarMax = (*o.region)[3];
+    const std::vector<double>& g = *o.region;
+    SetRegionUp(Attractor[attr].repr[v.wWin], g[0], g[1], g[2], g[3]);
   }
   if (LPTHREE t = Attractor[attr].repr[v.wWin].lpThree) {
     if (o.turn)

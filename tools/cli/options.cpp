@@ -231,10 +231,14 @@ std::vector<QCommandLineOption> RunOptionList() {
       {QStringLiteral("fit"),
        QStringLiteral("Fits the view first to every point it will draw, past the first 1% "
                       "(at least 100 steps), with 4% of the window free on each side: the "
-                      "region of a 2D view, the zoom and centre of a 3D view. "
-                      "--fit=justify fits as the view's justify dialog's fit button does, to "
-                      "the first 1000 steps. A bifurcation view gets the vertical range of a "
-                      "quick sweep (with the margin unless justify)."),
+                      "region of a 2D view, the zoom and centre of a 3D view; of "
+                      "a bifurcation view the vertical range of a sweep of 64 columns with its "
+                      "UF and up to 1000 points, with the same margin; 2D and bifurcation "
+                      "views framed y up. --fit=justify does exactly what the view's justify "
+                      "dialog's fit button does: a 2D or 3D view framed on its first 1000 "
+                      "steps, a bifurcation view's vertical range from 100 columns of at most "
+                      "10000 transient and 100 recorded steps, without a margin, each keeping "
+                      "the view's way up."),
        QStringLiteral("[MODE]")},
       {QStringLiteral("step"),
        QStringLiteral("The integration step of a flow (the settings' Iteration, default "

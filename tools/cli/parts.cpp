@@ -9,6 +9,7 @@
 #include "formula/formel.h"
 #include "model/bytes.h"
 #include "model/extern.h"
+#include "model/files.h"
 #include "platform/imagedc.h"
 #include "tools/cli/density.h"
 #include "tools/cli/densitypart.h"
@@ -137,6 +138,9 @@ int CheckPartOut(const CommandLine& line) {
 }
 
 JobHash ViewJobHash(PartKind kind, const ViewState& v, const std::vector<uint8_t>& options) {
+  // The job is what the .spz would store of the attractor and this view, plus what
+  // the file does not hold: the picture's size, the settings' iteration count and
+  // the command's options.
   std::vector<uint8_t> bytes;
   ByteWriter w(bytes);
   w.u16(uint16_t(kind));
@@ -144,35 +148,8 @@ JobHash ViewJobHash(PartKind kind, const ViewState& v, const std::vector<uint8_t
   w.u16(v.heightpix);
   w.f64(dIteration);
   const attraktor& a = Attractor[v.wAttr];
-  w.u16(a.wDimension);
-  for (int i = 0; i < a.wDimension && i < kMaxFormulas; ++i) {
-    const size_t n = strnlen(a.formel[i], kFormulaField);
-    w.u16(uint16_t(n));
-    w.raw(reinterpret_cast<const uint8_t*>(a.formel[i]), n);
-  }
-  if (a.hVarConstList) {
-    const LPVARCONSTLIST cells = VarConstCells(a.hVarConstList);
-    for (int c = 0; c < 128; ++c) {
-      w.u8(cells[c].bExist);
-      w.f64(cells[c].dValue);
-    }
-  }
-  w.u16(a.wNumStart);
-  for (double d : a.dStart) w.f64(d);
-  w.u16(v.wType);
-  w.u16(v.wCoor1);
-  w.u16(v.wCoor2);
-  w.u16(v.wCoor3);
-  w.u16(v.wCon);
-  w.u32(v.dwUF);
-  w.u32(v.dwNumPoints);
-  w.u16(v.wMode);
-  const representation& r = a.repr[v.wWin];
-  w.f64(r.dConMin);
-  w.f64(r.dConMax);
-  w.f64(r.dVarMin);
-  w.f64(r.dVarMax);
-  if (r.lpThree) WriteThree(w, *r.lpThree);
+  WriteSpzAttractor(w, a);
+  WriteSpzView(w, v, a.repr[v.wWin]);
   w.u32(uint32_t(options.size()));
   w.raw(options.data(), options.size());
   return HashJob(kind, bytes);
@@ -359,8 +336,8 @@ bool MergedPicture(const std::vector<PartFile>& parts, const std::vector<std::st
       for (size_t k = 0; k < parts.size(); ++k) {
         PartFile p;
         if (!ReloadPart(names[k], parts[k], p, reason)) return false;
-        FieldReader r(p.payload.data(), p.payload.size());
-        while (r.left() > 0) values.push_back(r.f64());
+        ByteReader r(p.payload.data(), p.payload.size());
+        while (r.remaining() > 0) values.push_back(r.f64());
       }
       return LyapunovMapImage(values, ref.width, ref.height, image, reason);
     }

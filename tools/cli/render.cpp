@@ -90,7 +90,7 @@ CommandSyntax Syntax() {
   s.options.push_back(PartOption(
       "Computes part I (from 0) of N of one view into the partial file --out, for "
       "'tarvol-cli merge': a bifurcation view's I-th band of columns; with --density "
-      "the I-th share of the orbits (default: N orbits, one a part) or of a "
+      "the I-th share of the orbits (those of the one-process run) or of a "
       "bifurcation view's columns; with --animate the I-th share of the frames, as "
       "pictures."));
   for (const QCommandLineOption& o : AnimationOptions()) s.options.push_back(o);
@@ -173,11 +173,6 @@ int RunRender(const std::vector<std::string>& args) {
     if (int e = CheckPartOut(line)) return e;
   DensityOptions density;
   if (int e = ReadDensityOptions(line, density)) return e;
-  // Parts must agree on the orbits, which by default follow each machine's cores:
-  // N parts count N orbits, part I orbit I (as many as a run takes), unless
-  // --orbits says otherwise.
-  if (partial && density.on && density.settings.orbits == 0)
-    density.settings.orbits = std::min(part.parts, kMaxDensityOrbits);
   const std::string path = line.positional()[0];
   if (line.isSet("out") && line.value("out").empty()) return line.usage("empty --out");
   if (!line.isSet("out") && path == "-")

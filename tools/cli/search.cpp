@@ -175,7 +175,7 @@ std::vector<uint8_t> SearchJobBytes(const SearchJob& j) {
 }
 
 bool ReadSearchJob(const std::vector<uint8_t>& bytes, SearchJob& j) {
-  FieldReader r(bytes.data(), bytes.size());
+  ByteReader r(bytes.data(), bytes.size());
   const uint8_t kind = r.u8();
   j.seed = r.u64();
   j.count = r.u64();
@@ -185,7 +185,7 @@ bool ReadSearchJob(const std::vector<uint8_t>& bytes, SearchJob& j) {
   j.kind = nullptr;
   for (const SearchKindInfo& k : SearchKinds())
     if (uint8_t(k.kind) == kind) j.kind = &k;
-  return r.ok() && r.left() == 0 && j.kind && j.count >= 1 && j.tries >= 1 &&
+  return !r.cutShort() && r.remaining() == 0 && j.kind && j.count >= 1 && j.tries >= 1 &&
          std::isfinite(j.settings.dt) && std::isfinite(j.settings.minLyapunov);
 }
 
@@ -209,9 +209,9 @@ int MergeSearchParts(const std::vector<PartFile>& parts, const std::vector<std::
       Error("%s", reason.c_str());
       return kExitBadInput;
     }
-    FieldReader r(p.payload.data(), p.payload.size());
+    ByteReader r(p.payload.data(), p.payload.size());
     uint64_t last = 0;
-    for (uint64_t n = 0; r.left() >= 8; ++n) {
+    for (uint64_t n = 0; r.remaining() >= 8; ++n) {
       const uint64_t k = r.u64();
       if (k % p.parts != p.part || k >= job.tries || (n > 0 && k <= last) || n >= job.count) {
         FileError(names[i], "damaged part file: a hit outside its stream");
@@ -219,7 +219,7 @@ int MergeSearchParts(const std::vector<PartFile>& parts, const std::vector<std::
       }
       hits.push_back(last = k);
     }
-    if (r.left() != 0) {
+    if (r.remaining() != 0) {
       FileError(names[i], "damaged part file: hits cut short");
       return kExitBadInput;
     }

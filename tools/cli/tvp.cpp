@@ -43,34 +43,6 @@ const char* PartKindName(PartKind kind) {
   return "unknown";
 }
 
-double FieldReader::f64() {
-  const uint64_t bits = u64();
-  double v;
-  std::memcpy(&v, &bits, 8);
-  return v;
-}
-
-uint64_t FieldReader::get(int n) {
-  if (!ok_ || n_ - at_ < size_t(n)) {
-    ok_ = false;
-    return 0;
-  }
-  uint64_t v = 0;
-  for (int i = 0; i < n; ++i) v |= uint64_t(p_[at_ + size_t(i)]) << (8 * i);
-  at_ += size_t(n);
-  return v;
-}
-
-const uint8_t* FieldReader::bytes(size_t n) {
-  if (!ok_ || n_ - at_ < n) {
-    ok_ = false;
-    return nullptr;
-  }
-  const uint8_t* p = p_ + at_;
-  at_ += n;
-  return p;
-}
-
 std::vector<uint8_t> EncodePart(const PartFile& part) {
   std::vector<uint8_t> out;
   out.reserve(kTvpFixedBytes + part.settings.size() + part.payload.size());
@@ -101,7 +73,7 @@ bool DecodePart(const std::vector<uint8_t>& bytes, PartFile& out, std::string& r
     reason = "damaged part file: truncated header";
     return false;
   }
-  FieldReader r(bytes.data(), bytes.size() - 4);
+  ByteReader r(bytes.data(), bytes.size() - 4);
   r.bytes(sizeof kMagic);
   const uint16_t version = r.u16();
   if (version != kTvpVersion) {
@@ -111,7 +83,7 @@ bool DecodePart(const std::vector<uint8_t>& bytes, PartFile& out, std::string& r
   }
   // The checksum first: a damaged byte anywhere is named as such, not as the odd
   // field it happens to make.
-  FieldReader tail(bytes.data() + bytes.size() - 4, 4);
+  ByteReader tail(bytes.data() + bytes.size() - 4, 4);
   if (tail.u32() != Crc32(bytes.data(), bytes.size() - 4)) {
     reason = "damaged part file: checksum mismatch (truncated or changed)";
     return false;
@@ -137,14 +109,14 @@ bool DecodePart(const std::vector<uint8_t>& bytes, PartFile& out, std::string& r
     return false;
   }
   const uint32_t settings = r.u32();
-  if (settings > kMaxTvpSettings || settings > r.left()) {
+  if (settings > kMaxTvpSettings || settings > r.remaining()) {
     reason = "damaged part file: settings length out of range";
     return false;
   }
   const uint8_t* s = r.bytes(settings);
   out.settings.assign(s, s + settings);
   const uint64_t payload = r.u64();
-  if (!r.ok() || payload != r.left()) {
+  if (r.cutShort() || payload != r.remaining()) {
     reason = "damaged part file: payload length does not match the file's";
     return false;
   }

@@ -56,26 +56,5 @@ bool WritePartFile(const std::string& path, const PartFile& part, std::string& r
 bool ReadPartFile(const std::string& path, PartFile& out, std::string& reason,
                   bool withPayload = true);
 
-// The kinds' settings and payloads are written with ByteWriter (model/bytes.h).
-// They are read with FieldReader: fields in order, and a read past the end fails
-// and sticks (ok() false, nothing left), so that a caller checks once at the end
-// and a loop over what is left ends.
-class FieldReader {
- public:
-  FieldReader(const uint8_t* p, size_t n) : p_(p), n_(n) {}
-  uint8_t u8() { return uint8_t(get(1)); }
-  uint16_t u16() { return uint16_t(get(2)); }
-  uint32_t u32() { return uint32_t(get(4)); }
-  uint64_t u64() { return get(8); }
-  double f64();
-  // n bytes in place, or null when fewer are left.
-  const uint8_t* bytes(size_t n);
-  size_t left() const { return ok_ ? n_ - at_ : 0; }
-  bool ok() const { return ok_; }
-
- private:
-  uint64_t get(int n);
-  const uint8_t* p_;
-  size_t n_, at_ = 0;
-  bool ok_ = true;
-};
+// The kinds' settings and payloads are written with ByteWriter and read with
+// ByteReader (model/bytes.h).

@@ -1,0 +1,86 @@
+// The colour maps' table and counts to pixels.
+#include "engine/tonemap.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/colormap.h"
+
+namespace {
+
+TEST(ColorMapTest, EndPointsArePublishedValues) {
+  struct End {
+    const char* name;
+    float first[3], last[3];
+  };
+  const End ends[] = {
+      {"grey", {0, 0, 0}, {1, 1, 1}},
+      {"inferno", {0.001462f, 0.000466f, 0.013866f}, {0.988362f, 0.998364f, 0.644924f}},
+      {"magma", {0.001462f, 0.000466f, 0.013866f}, {0.987053f, 0.991438f, 0.749504f}},
+      {"viridis", {0.267004f, 0.004874f, 0.329415f}, {0.993248f, 0.906157f, 0.143936f}},
+      {"twilight", {0.885750f, 0.850009f, 0.887974f}, {0.885712f, 0.850022f, 0.885725f}},
+  };
+  for (const End& e : ends) {
+    const ColorMap* m = FindColorMap(e.name);
+    ASSERT_NE(m, nullptr) << e.name;
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(m->rgb[0][c], e.first[c], 1e-6) << e.name;
+      EXPECT_NEAR(m->rgb[255][c], e.last[c], 1e-6) << e.name;
+    }
+  }
+  EXPECT_EQ(ColorMapPixel(*FindColorMap("inferno"), 255), 0xfffcffa4u);
+  EXPECT_EQ(FindColorMap("jet"), nullptr);
+}
+
+// The box filter: an edge through the middle of a pixel gives it a colour between
+// the background and the full one; an edge on a pixel boundary gives none.
+TEST(ToneMapTest, SupersampledEdgesAreSoft) {
+  // 4 x 2 pixels at supersampling 2: cells 0..4 of every cell row hit 16 times.
+  const int s = 2, w = 4, h = 2;
+  std::vector<uint64_t> counts(size_t(w * s * h * s), 0);
+  for (int y = 0; y < h * s; ++y)
+    for (int x = 0; x < 5; ++x) counts[size_t(y * w * s + x)] = 16;
+  ToneSettings tone;
+  tone.map = FindColorMap("grey");
+  tone.hasBackground = true;
+  tone.background = 0x0000ff;
+  std::vector<uint32_t> px(size_t(w * h));
+  ToneMap(counts.data(), w, h, s, tone, px.data(), w);
+  for (int y = 0; y < h; ++y) {
+    EXPECT_EQ(px[size_t(y * w + 0)], 0xffffffffu);
+    EXPECT_EQ(px[size_t(y * w + 1)], 0xffffffffu);
+    const uint32_t edge = px[size_t(y * w + 2)] & 0xff;
+    EXPECT_GT(edge, 0u);
+    EXPECT_LT(edge, 255u);
+    EXPECT_EQ(px[size_t(y * w + 3)], 0xff0000ffu);  // no hit: the background
+  }
+}
+
+// The names in help texts and messages are the table's, in its order, and the one
+// default is among them: a map added to the table shows everywhere.
+TEST(ColorMapTest, NamesAndDefaultComeFromTheTable) {
+  EXPECT_STREQ(ColorMapNames(), "grey, inferno, magma, viridis, twilight");
+  std::string names;
+  for (const ColorMap& m : ColorMaps()) {
+    names += (names.empty() ? "" : ", ") + std::string(m.name);
+    EXPECT_EQ(FindColorMap(m.name), &m);
+  }
+  EXPECT_EQ(names, ColorMapNames());
+  EXPECT_EQ(&DefaultColorMap(), FindColorMap(kDefaultColorMap));
+  EXPECT_EQ(std::string(DefaultColorMap().name), "inferno");
+
+  // A picture without a map named is the default map's.
+  const std::vector<uint64_t> counts = {0, 1, 5, 40};
+  ToneSettings none, named;
+  named.map = &DefaultColorMap();
+  std::vector<uint32_t> a(4), b(4);
+  ToneMap(counts.data(), 4, 1, 1, none, a.data(), 4);
+  ToneMap(counts.data(), 4, 1, 1, named, b.data(), 4);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a[0], ColorMapPixel(DefaultColorMap(), 0));
+  EXPECT_EQ(a[3], ColorMapPixel(DefaultColorMap(), 255));
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include "view/regionsteps.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "support/model_fixture.h"
+
+namespace {
+
+struct Region {
+  double conMin, conMax, varMin, varMax;
+};
+
+class RegionStepsTest : public ModelTest {
+ protected:
+  representation& Set(const Region& g) {
+    representation& r = Attractor[1].repr[2];
+    r.dConMin = g.conMin, r.dConMax = g.conMax, r.dVarMin = g.varMin, r.dVarMax = g.varMax;
+    return r;
+  }
+  static void Expect(const representation& r, const Region& g) {
+    EXPECT_DOUBLE_EQ(r.dConMin, g.conMin);
+    EXPECT_DOUBLE_EQ(r.dConMax, g.conMax);
+    EXPECT_DOUBLE_EQ(r.dVarMin, g.varMin);
+    EXPECT_DOUBLE_EQ(r.dVarMax, g.varMax);
+  }
+};
+
+TEST_F(RegionStepsTest, TranslateShiftsOneRangeBySettings) {
+  dTransFactor = 0.25;
+  const Region start{-1, 1, 2, 4};
+  const struct {
+    int direction;
+    Region after;
+  } cases[] = {
+      {20, {-1.25, 0.75, 2, 4}}, {22, {-0.75, 1.25, 2, 4}}, {21, {-1, 1, 1.75, 3.75}},
+      {23, {-1, 1, 2.25, 4.25}}, {24, start},               {0, start},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.direction);
+    representation& r = Set(start);
+    Translate(1, 2, c.direction);
+    Expect(r, c.after);
+  }
+}
+
+TEST_F(RegionStepsTest, ZoomScalesAboutTheCentreOrRefusesACollapse) {
+  const struct {
+    const char* name;
+    Region start;
+    int typ;
+    double factor;
+    bool taken;
+    Region after;
+  } cases[] = {
+      {"in", {-1, 3, 0, 2}, 1, 0.5, true, {0, 2, 0.5, 1.5}},
+      {"out", {-1, 3, 0, 2}, 1, 2, true, {-3, 5, -1, 3}},
+      {"other typ", {-1, 3, 0, 2}, 0, 0.5, false, {-1, 3, 0, 2}},
+      {"edges meet", {1, std::nextafter(1.0, 2.0), 0, 2}, 1, 0.25, false,
+       {1, std::nextafter(1.0, 2.0), 0, 2}},
+      {"to infinity", {-DBL_MAX / 2, DBL_MAX / 2, 0, 2}, 1, 4, false,
+       {-DBL_MAX / 2, DBL_MAX / 2, 0, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    representation& r = Set(c.start);
+    EXPECT_EQ(Zoom2D(1, 2, c.typ, c.factor), c.taken);
+    Expect(r, c.after);
+  }
+}
+
+TEST_F(RegionStepsTest, SlotsOutsideTheTablesAreLeftAlone) {
+  EXPECT_FALSE(Zoom2D(kMaxAttractors, 0, 1, 0.5));
+  EXPECT_FALSE(Zoom2D(0, kMaxViews, 1, 0.5));
+  Translate(kMaxAttractors, 0, 20);  // nothing to shift, nothing touched
+  Translate(0, kMaxViews, 20);
+}
+
+}  // namespace

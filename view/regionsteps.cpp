@@ -1,0 +1,47 @@
+#include "view/regionsteps.h"
+
+#include <cmath>
+
+#include "model/extern.h"
+
+namespace {
+
+representation* Region(uint16_t wAttr, uint16_t wWin) {
+  if (wAttr >= kMaxAttractors || wWin >= kMaxViews) return nullptr;
+  return &Attractor[wAttr].repr[wWin];
+}
+
+}  // namespace
+
+void Translate(uint16_t wAttr, uint16_t wWin, int direction) {
+  representation* r = Region(wAttr, wWin);
+  if (!r) return;
+  const double t = dTransFactor;
+  switch (direction) {
+    case 20: r->dConMin -= t; r->dConMax -= t; break;
+    case 21: r->dVarMin -= t; r->dVarMax -= t; break;
+    case 22: r->dConMin += t; r->dConMax += t; break;
+    case 23: r->dVarMin += t; r->dVarMax += t; break;
+    default: break;
+  }
+}
+
+bool Zoom2D(uint16_t wAttr, uint16_t wWin, int typ, double dFact) {
+  representation* r = Region(wAttr, wWin);
+  if (!r || typ != 1) return false;
+  const double mx = (r->dConMax + r->dConMin) / 2;
+  const double my = (r->dVarMax + r->dVarMin) / 2;
+  const double dx = (r->dConMax - mx) * dFact;
+  const double dy = (r->dVarMax - my) * dFact;
+  const double conMin = mx - dx, conMax = mx + dx, varMin = my - dy, varMax = my + dy;
+  // Edges that met (or never were apart) would make a region of no width.
+  const auto apart = [](double lo, double hi) {
+    return std::isfinite(lo) && std::isfinite(hi) && lo != hi;
+  };
+  if (!apart(conMin, conMax) || !apart(varMin, varMax)) return false;
+  r->dConMax = conMax;
+  r->dConMin = conMin;
+  r->dVarMax = varMax;
+  r->dVarMin = varMin;
+  return true;
+}

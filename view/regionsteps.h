@@ -1,0 +1,14 @@
+// The steps of a 2D or bifurcation view's display region that its justify dialog
+// takes (shift and zoom), on Attractor[wAttr].repr[wWin]; slots outside the tables
+// are left alone.
+#pragma once
+
+#include <cstdint>
+
+// Shifts a range by the settings' dTransFactor: direction 20 the horizontal one
+// down, 22 up; 21 the vertical one down, 23 up; other values do nothing.
+void Translate(uint16_t wAttr, uint16_t wWin, int direction);
+// Scales both extents about the centre by dFact when typ is 1. A step that would
+// leave an extent without two distinct finite edges (held zoom-in reaching the
+// doubles' resolution, zoom-out their range) changes nothing and returns false.
+bool Zoom2D(uint16_t wAttr, uint16_t wWin, int typ, double dFact);
