@@ -29,13 +29,8 @@ double Apply(Op op, double a, double b, int32_t n) {
     case Op::kMul: return a * b;
     case Op::kDiv: return a / b;
     case Op::kNeg: return -a;
-    case Op::kSin: return mathfn::Sin(a);
-    case Op::kCos: return mathfn::Cos(a);
-    case Op::kTan: return mathfn::Tan(a);
-    case Op::kCot: return 1.0 / mathfn::Tan(a);
-    case Op::kLn: return mathfn::Ln(a);
-    case Op::kLog: return mathfn::Log10(a);
-    case Op::kExp: return mathfn::Exp(a);
+    case Op::kCall1: return fn::ByCode(uint8_t(n))->unary(a);
+    case Op::kCall2: return fn::ByCode(uint8_t(n))->binary(a, b);
     case Op::kPow: return mathfn::Pow(a, b);
     case Op::kSquare: return CompiledSquare(a);
     case Op::kPowInt:
@@ -54,11 +49,11 @@ uint16_t Program::Constant(double v) {
 }
 
 uint16_t Program::Emit(Op op, uint16_t a, uint16_t b, int32_t n) {
-  const bool unary = op != Op::kAdd && op != Op::kSub && op != Op::kMul && op != Op::kDiv &&
-                     op != Op::kPow;
+  const bool unary = !TwoOperands(op);
   if (IsConstant(a) && (unary || IsConstant(b)))
     return Constant(Apply(op, ConstantValue(a), unary ? 0.0 : ConstantValue(b), n));
-  code_.push_back(Instr{op, 0, a, unary ? a : b, n});  // dst numbered after folding ends
+  const fn::Function* f = op == Op::kCall1 || op == Op::kCall2 ? fn::ByCode(uint8_t(n)) : nullptr;
+  code_.push_back(Instr{op, 0, a, unary ? a : b, n, f});  // dst numbered after folding ends
   return uint16_t(0x8000 | (code_.size() - 1));      // "result of instruction k"
 }
 
@@ -71,24 +66,17 @@ uint16_t Program::CompileNode(const node* tree, uint16_t index, int depth) {
   const node n = tree[index];
   seenNodes_.push_back(SeenNode{uint8_t(count_), index, n});
   auto unary = [&](Op op) { return Emit(op, CompileNode(tree, n.wLeft, depth + 1), 0, 0); };
-  auto binary = [&](Op op) {
+  auto binary = [&](Op op, int32_t code) {
     const uint16_t l = CompileNode(tree, n.wLeft, depth + 1);
-    return Emit(op, l, CompileNode(tree, n.wRight, depth + 1), 0);
+    return Emit(op, l, CompileNode(tree, n.wRight, depth + 1), code);
   };
   switch (n.bInfo) {
-    case kNodeSin: return unary(Op::kSin);
-    case kNodeCos: return unary(Op::kCos);
-    case kNodeTan: return unary(Op::kTan);
-    case kNodeCot: return unary(Op::kCot);
-    case kNodeLn: return unary(Op::kLn);
-    case kNodeExp: return unary(Op::kExp);
-    case kNodeLog: return unary(Op::kLog);
     case kNodeNeg: return unary(Op::kNeg);
     case kNodePlus: return CompileNode(tree, n.wLeft, depth + 1);
-    case '+': return binary(Op::kAdd);
-    case '-': return binary(Op::kSub);
-    case '*': return binary(Op::kMul);
-    case '/': return binary(Op::kDiv);
+    case '+': return binary(Op::kAdd, 0);
+    case '-': return binary(Op::kSub, 0);
+    case '*': return binary(Op::kMul, 0);
+    case '/': return binary(Op::kDiv, 0);
     case kNodePow:
     case '^': {
       const uint16_t e = CompileNode(tree, n.wRight, depth + 1);
@@ -105,6 +93,10 @@ uint16_t Program::CompileNode(const node* tree, uint16_t index, int depth) {
       return Emit(Op::kPow, b, e, 0);
     }
     default: {
+      if (const fn::Function* f = fn::ByCode(n.bInfo)) {
+        if (f->arity == 2) return binary(Op::kCall2, f->code);
+        return Emit(Op::kCall1, CompileNode(tree, n.wLeft, depth + 1), 0, f->code);
+      }
       const unsigned cell = unsigned(n.bInfo) - 'a';
       if (cell >= unsigned(kListCells)) return Constant(kNaN);
       const value& c = list_[cell];
@@ -211,15 +203,9 @@ void Program::Steps(double* r, double* point, const int* bind, bool flow, double
     const double* const rr = r;
     double acc = 0;
     if (begin != end) {
-#define TARVOL_HANDLERS(name) &&name##_rr, &&name##_ar, &&name##_ra, &&name##_aa
-      static void* const kHandlers[] = {
-          TARVOL_HANDLERS(add),  TARVOL_HANDLERS(sub),  TARVOL_HANDLERS(mul),
-          TARVOL_HANDLERS(div),  TARVOL_HANDLERS(neg),  TARVOL_HANDLERS(sin),
-          TARVOL_HANDLERS(cos),  TARVOL_HANDLERS(tan),  TARVOL_HANDLERS(call),
-          TARVOL_HANDLERS(call), TARVOL_HANDLERS(call), TARVOL_HANDLERS(exp),
-          TARVOL_HANDLERS(pow),  TARVOL_HANDLERS(square), TARVOL_HANDLERS(call)};
+#define TARVOL_HANDLERS(op, name) &&name##_rr, &&name##_ar, &&name##_ra, &&name##_aa,
+      static void* const kHandlers[] = {TARVOL_COMPILED_OPS(TARVOL_HANDLERS)};
 #undef TARVOL_HANDLERS
-      static_assert(sizeof kHandlers / sizeof kHandlers[0] == 4 * (size_t(Op::kPowInt) + 1));
       const Instr* in = begin;
       const uint8_t* mode = modes_.data();
 #define TARVOL_NEXT                 \
@@ -255,13 +241,10 @@ void Program::Steps(double* r, double* point, const int* bind, bool flow, double
       TARVOL_OP(div, a / b)
       TARVOL_OP(neg, ((void)b, -a))
       TARVOL_OP(square, ((void)b, CompiledSquare(a)))
-      // The common functions called directly, the rest through Apply.
-      TARVOL_OP(sin, ((void)b, mathfn::Sin(a)))
-      TARVOL_OP(cos, ((void)b, mathfn::Cos(a)))
-      TARVOL_OP(tan, ((void)b, mathfn::Tan(a)))
-      TARVOL_OP(exp, ((void)b, mathfn::Exp(a)))
       TARVOL_OP(pow, mathfn::Pow(a, b))
-      TARVOL_OP(call, Apply(in->op, a, b, in->n))
+      TARVOL_OP(powint, Apply(Op::kPowInt, a, b, in->n))
+      TARVOL_OP(call1, ((void)b, in->f->unary(a)))
+      TARVOL_OP(call2, in->f->binary(a, b))
 #undef TARVOL_OP
 #undef TARVOL_NEXT
     finished:;

@@ -6,7 +6,7 @@
 // reads letters and numbers there by address. Registers from kFirstConstant on hold
 // the values of subtrees that depend on numbers only (folded when compiled, with the
 // very operations the evaluator uses), then the temporaries. The operations are the
-// math wrappers of mathfn; an integral constant exponent is multiplied out with
+// table's functions and mathfn::Pow; an integral constant exponent is multiplied out with
 // mathfn::PowIntegral, and x^2, the common case, inline (CompiledSquare).
 //
 // A program depends on the trees and on the number cells it folded, not on the
@@ -19,27 +19,53 @@
 #include <vector>
 
 #include "formula/formel.h"
+#include "formula/functions.h"
 
 namespace compiled {
 
+// The operations, each with the name of its handler in the portable loop; the one
+// list makes the enum and the loop's handler table, so they cannot disagree.
+#define TARVOL_COMPILED_OPS(X)                                                    \
+  X(kAdd, add)                                                                    \
+  X(kSub, sub)                                                                    \
+  X(kMul, mul)                                                                    \
+  X(kDiv, div)                                                                    \
+  X(kNeg, neg)                                                                    \
+  X(kPow, pow)       /* mathfn::Pow(a, b) */                                      \
+  X(kSquare, square) /* a^2 */                                                    \
+  X(kPowInt, powint) /* a^n, n integral, 0 < |n| < 4096, n != 2 */                \
+  X(kCall1, call1)   /* a function of the table (formula/functions.h), 1 arg */   \
+  X(kCall2, call2)   /* likewise, 2 args */
+
 enum class Op : uint8_t {
-  kAdd, kSub, kMul, kDiv, kNeg,
-  kSin, kCos, kTan, kCot, kLn, kLog, kExp,
-  kPow,     // mathfn::Pow(a, b)
-  kSquare,  // a^2
-  kPowInt,  // a^n, n integral, 0 < |n| < 4096, n != 2
+#define TARVOL_OP_ENUM(op, handler) op,
+  TARVOL_COMPILED_OPS(TARVOL_OP_ENUM)
+#undef TARVOL_OP_ENUM
 };
 
 struct Instr {
   Op op;
   uint16_t dst, a, b;  // registers; b unused by one-operand operations
-  int32_t n;           // the exponent of kPowInt
+  int32_t n;           // the exponent of kPowInt; the node code of a kCall
+  const fn::Function* f = nullptr;  // the function of a kCall
 };
+
+// Whether op reads its second operand.
+inline bool TwoOperands(Op op) {
+  return op == Op::kAdd || op == Op::kSub || op == Op::kMul || op == Op::kDiv ||
+         op == Op::kPow || op == Op::kCall2;
+}
+// Whether op is arithmetic the code does itself (no call of a math function).
+inline bool Arithmetic(Op op) {
+  return op == Op::kAdd || op == Op::kSub || op == Op::kMul || op == Op::kDiv ||
+         op == Op::kNeg || op == Op::kSquare;
+}
 
 inline constexpr int kMaxFormulas = 10;
 inline constexpr uint16_t kFirstConstant = kListCells;  // folded values from here on
 
-// One operation on its operands, as the program and the folding apply it.
+// One operation on its operands, as the program and the folding apply it; n is
+// the exponent of kPowInt or the node code of a kCall.
 double Apply(Op op, double a, double b, int32_t n);
 
 // x^2 exactly as mathfn::Pow(x, 2) gives it (x*x rounded to long double, then to

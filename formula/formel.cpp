@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "formula/functions.h"
 #include "formula/mathfn.h"
 #include "formula/parsestop.h"
 
@@ -52,14 +53,6 @@ namespace {
 
 bool IsLetter(char c) { return c >= 'a' && c <= 'z'; }
 
-// The functions a formula may call, in the order the parser tries them.
-const struct {
-  const char* name;
-  uint8_t code;
-} kFunctions[] = {
-    {"sin", kNodeSin}, {"cos", kNodeCos}, {"tan", kNodeTan}, {"cot", kNodeCot},
-    {"exp", kNodeExp}, {"pow", kNodePow}, {"log", kNodeLog}, {"ln", kNodeLn},
-};
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // One parse: the text, the position, the list, the buffer and the node count.
@@ -173,26 +166,21 @@ struct Parser {
     return NewNode(uint8_t(c), 0, 0);
   }
 
-  // Recognises a function name at the position and advances past it; 0 if none.
-  uint8_t Functionname() {
-    for (const auto& f : kFunctions) {
-      const size_t n = std::strlen(f.name);
-      if (std::strncmp(text + pos, f.name, n) == 0) {
-        pos += int(n);
-        return f.code;
-      }
-    }
-    return 0;
+  // Recognises a function name at the position and advances past it; null if none.
+  const fn::Function* Functionname() {
+    const fn::Function* f = fn::MatchName(text + pos);
+    if (f) pos += int(std::strlen(f->name));
+    return f;
   }
 
   uint16_t Function() {
-    const uint8_t code = Functionname();
-    if (code == 0 || Peek() != '(') return 0;
+    const fn::Function* f = Functionname();
+    if (!f || Peek() != '(') return 0;
     ++pos;
     const uint16_t first = Expression();
     if (first == 0) return 0;
     uint16_t second = 0;
-    if (code == kNodePow) {
+    if (f->arity == 2) {
       if (Peek() != ',') return 0;
       ++pos;
       second = Expression();
@@ -200,7 +188,7 @@ struct Parser {
     }
     if (Peek() != ')') return 0;
     ++pos;
-    return NewNode(code, first, second);
+    return NewNode(f->code, first, second);
   }
 };
 
@@ -245,7 +233,7 @@ uint16_t MAKETREE(char* text, HVARCONSTLIST hList, HNODEBUFFER hBuffer) {
 
 std::vector<std::string> FunctionNames() {
   std::vector<std::string> names;
-  for (const auto& f : kFunctions) names.push_back(f.name);
+  for (const fn::Function& f : fn::Functions()) names.push_back(f.name);
   return names;
 }
 
@@ -286,12 +274,6 @@ double Eval(LPNODE buffer, uint16_t index, LPVARCONSTLIST list, int depth) {
     return std::numeric_limits<double>::quiet_NaN();
   const node& n = buffer[index];
   switch (n.bInfo) {
-    case kNodeSin: return mathfn::Sin(Eval(buffer, n.wLeft, list, depth + 1));
-    case kNodeCos: return mathfn::Cos(Eval(buffer, n.wLeft, list, depth + 1));
-    case kNodeTan: return mathfn::Tan(Eval(buffer, n.wLeft, list, depth + 1));
-    case kNodeCot: return 1.0 / mathfn::Tan(Eval(buffer, n.wLeft, list, depth + 1));
-    case kNodeLn: return mathfn::Ln(Eval(buffer, n.wLeft, list, depth + 1));
-    case kNodeExp: return mathfn::Exp(Eval(buffer, n.wLeft, list, depth + 1));
     case kNodePow:
     case '^': {
       const double exponent = Eval(buffer, n.wRight, list, depth + 1);  // right before left
@@ -299,7 +281,6 @@ double Eval(LPNODE buffer, uint16_t index, LPVARCONSTLIST list, int depth) {
     }
     case kNodeNeg: return -Eval(buffer, n.wLeft, list, depth + 1);
     case kNodePlus: return Eval(buffer, n.wLeft, list, depth + 1);
-    case kNodeLog: return mathfn::Log10(Eval(buffer, n.wLeft, list, depth + 1));
     case '+': {
       const double l = Eval(buffer, n.wLeft, list, depth + 1);
       return l + Eval(buffer, n.wRight, list, depth + 1);
@@ -317,6 +298,11 @@ double Eval(LPNODE buffer, uint16_t index, LPVARCONSTLIST list, int depth) {
       return l / Eval(buffer, n.wRight, list, depth + 1);
     }
     default: {
+      if (const fn::Function* f = fn::ByCode(n.bInfo)) {
+        const double a = Eval(buffer, n.wLeft, list, depth + 1);
+        if (f->arity == 1) return f->unary(a);
+        return f->binary(a, Eval(buffer, n.wRight, list, depth + 1));
+      }
       // A letter or number cell: code - 97 is cell 0..127 for codes 97..224.
       const unsigned cell = unsigned(n.bInfo) - 'a';
       if (cell < unsigned(kListCells)) return list[cell].dValue;

@@ -37,6 +37,7 @@ double PowIntegral(double x, long long n) {
 double Sin(double x) { return TrigOutOfRange(x) ? kNaN : std::sin(x); }
 double Cos(double x) { return TrigOutOfRange(x) ? kNaN : std::cos(x); }
 double Tan(double x) { return TrigOutOfRange(x) ? kNaN : std::tan(x); }
+double Cot(double x) { return 1.0 / Tan(x); }
 
 double Ln(double x) { return LogSubstitute(x, [](double v) { return std::log(v); }); }
 double Log10(double x) { return LogSubstitute(x, [](double v) { return std::log10(v); }); }
@@ -62,6 +63,59 @@ double Pow(double x, double y) {
     if (std::isinf(r)) return r > 0 ? DBL_MAX : -DBL_MAX;
   }
   return r;
+}
+
+double Abs(double x) { return std::fabs(x); }
+double Sqrt(double x) { return x < 0.0 ? kNaN : std::sqrt(x); }
+double Atan(double x) { return std::atan(x); }
+double Asin(double x) { return std::fabs(x) <= 1.0 ? std::asin(x) : kNaN; }
+double Acos(double x) { return std::fabs(x) <= 1.0 ? std::acos(x) : kNaN; }
+
+double Sinh(double x) {
+  const double r = std::sinh(x);
+  if (std::isinf(r)) return r > 0 ? DBL_MAX : -DBL_MAX;
+  return r;
+}
+
+double Cosh(double x) {
+  const double r = std::cosh(x);
+  return std::isinf(r) ? DBL_MAX : r;
+}
+
+double Tanh(double x) { return std::tanh(x); }
+double Floor(double x) { return std::floor(x); }
+
+double Sign(double x) {
+  if (x > 0.0) return 1.0;
+  if (x < 0.0) return -1.0;
+  return x == 0.0 ? 0.0 : kNaN;
+}
+
+double Min(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return kNaN;
+  return b < a ? b : a;
+}
+
+double Max(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return kNaN;
+  return b > a ? b : a;
+}
+
+double Mod(double a, double b) {
+  if (!std::isfinite(a) || !std::isfinite(b) || b == 0.0) return kNaN;
+  double r = std::fmod(a, b);  // exact, with the dividend's sign
+  if (r == 0.0) return 0.0;
+  if ((r < 0.0) != (b < 0.0)) {
+    r += b;
+    // A remainder too small to show beside b rounds to b itself: the range is open there.
+    if (r == b) return 0.0;
+  }
+  return r;
+}
+
+double Atan2(double y, double x) {
+  if (y == 0.0 && x == 0.0) return 0.0;
+  return std::atan2(y, x);
 }
 
 }  // namespace mathfn

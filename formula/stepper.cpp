@@ -49,9 +49,7 @@ void Stepper::Load(const StepSource& s, StepPath limit) {
       program_.InitRegisters(regs_.data());
       laneRegs_.assign(size_t(program_.Registers()) * kLanes, 0.0);
       callsOut_ = false;
-      for (const Instr& in : program_.Code())
-        callsOut_ = callsOut_ || !(in.op == Op::kAdd || in.op == Op::kSub || in.op == Op::kMul ||
-                                   in.op == Op::kDiv || in.op == Op::kNeg || in.op == Op::kSquare);
+      for (const Instr& in : program_.Code()) callsOut_ = callsOut_ || !compiled::Arithmetic(in.op);
       if (limit == StepPath::kJit && JitAvailable())
         jit_ = jit::StepCode::Generate(program_, bind_, flow_, kLanes);
     }

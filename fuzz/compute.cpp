@@ -9,13 +9,18 @@
 #include <vector>
 
 #include "formula/formel.h"
+#include "formula/functions.h"
 
 namespace {
 
 bool Binary(uint8_t c) {
-  return c == '+' || c == '-' || c == '*' || c == '/' || c == '^' || c == kNodePow;
+  const fn::Function* f = fn::ByCode(c);
+  return c == '+' || c == '-' || c == '*' || c == '/' || c == '^' || (f && f->arity == 2);
 }
-bool Unary(uint8_t c) { return c >= kNodeSin && c <= kNodeLog && c != kNodePow; }
+bool Unary(uint8_t c) {
+  const fn::Function* f = fn::ByCode(c);
+  return c == kNodeNeg || c == kNodePlus || (f && f->arity == 1);
+}
 
 // How many nodes COMPUTE visits from index at depth d, saturated at kBudget. A
 // crafted graph that shares operands is evaluated once per path, which is

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formula/formel.h"
+#include "formula/functions.h"
 
 namespace {
 
@@ -20,9 +21,10 @@ bool IsTree(const node* nodes, uint16_t index, std::vector<bool>& seen, size_t l
   if (index == 0 || index >= kNodeCells || index > limit || seen[index]) return false;
   seen[index] = true;
   const node& n = nodes[index];
+  const fn::Function* f = fn::ByCode(n.bInfo);
   const bool binary = n.bInfo == '+' || n.bInfo == '-' || n.bInfo == '*' || n.bInfo == '/' ||
-                      n.bInfo == '^' || n.bInfo == kNodePow;
-  const bool unary = n.bInfo >= kNodeSin && n.bInfo <= kNodeLog && n.bInfo != kNodePow;
+                      n.bInfo == '^' || (f && f->arity == 2);
+  const bool unary = n.bInfo == kNodeNeg || n.bInfo == kNodePlus || (f && f->arity == 1);
   if (binary) return IsTree(nodes, n.wLeft, seen, limit) && IsTree(nodes, n.wRight, seen, limit);
   if (unary) return n.wRight == 0 && IsTree(nodes, n.wLeft, seen, limit);
   return n.bInfo >= 'a' && n.bInfo <= 'a' + kLastNumberCell && n.wLeft == 0 && n.wRight == 0;

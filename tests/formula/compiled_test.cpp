@@ -91,7 +91,7 @@ class Grammar {
   std::string Expr(int depth) {
     if (depth <= 0) return Leaf();
     const std::string a = Expr(depth - 1);
-    switch (Pick(12)) {
+    switch (Pick(13)) {
       case 0: return a + "+" + Expr(depth - 1);
       case 1: return a + "-" + Expr(depth - 1);
       case 2: return a + "*" + Expr(depth - 1);
@@ -106,10 +106,17 @@ class Grammar {
       case 7: return "(+" + a + ")";
       case 8: return "pow(" + a + "," + Expr(depth - 1) + ")";
       case 9: {
-        static const char* kFunctions[] = {"sin", "cos", "tan", "cot", "ln", "log", "exp"};
-        return std::string(kFunctions[Pick(7)]) + "(" + a + ")";
+        static const char* kFunctions[] = {"sin",  "cos",  "tan",  "cot",  "ln",    "log",
+                                           "exp",  "abs",  "sqrt", "atan", "asin",  "acos",
+                                           "sinh", "cosh", "tanh", "floor", "sign"};
+        return std::string(kFunctions[Pick(sizeof kFunctions / sizeof kFunctions[0])]) + "(" +
+               a + ")";
       }
       case 10: return "(" + a + ")";
+      case 11: {
+        static const char* kFunctions[] = {"min", "max", "mod", "atan2"};
+        return std::string(kFunctions[Pick(4)]) + "(" + a + "," + Expr(depth - 1) + ")";
+      }
       default: return a + "*" + a;
     }
   }

@@ -234,3 +234,27 @@ TEST_F(ForFileTest, FixtureFilesLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+// Formulas calling the functions added to the first eight are text like any other:
+// the file is the builder's bytes, and loading it gives them back unchanged.
+TEST_F(ForFileTest, AddedFunctionsSaveAndLoadByteForByte) {
+  const std::vector<std::string> formulas = {
+      "x=1+y-a*abs(x)", "y=b*x", "x=sqrt(abs(x))+min(a,b)-max(x,y)",
+      "x=mod(x+a,1)", "x=atan2(y,x)+asin(a)+acos(b)+atan(c)",
+      "x=sinh(x)*cosh(y)/tanh(z)+floor(x)*sign(y)"};
+  SetCollection(formulas);
+  const std::string path = dir.File("added.for");
+  ASSERT_EQ(Save(path), 1);
+  const spz::Bytes written = spz::ReadBytes(path);
+  EXPECT_EQ(written, spz::BuildFor(formulas));
+  SetCollection({});
+  ASSERT_EQ(Load(path), 1);
+  EXPECT_EQ(Collection(), formulas);
+  const std::string again = dir.File("again.for");
+  ASSERT_EQ(Save(again), 1);
+  EXPECT_EQ(spz::ReadBytes(again), written);
+}
+
+}  // namespace

@@ -744,4 +744,30 @@ TEST_F(SpzFileTest, BytesReadByTheCallerLoadAsTheFileDoes) {
   for (const auto& a : Attractor) EXPECT_EQ(a.bUsed, kSlotFree);
 }
 
+// An attractor whose formulas call the added functions (the Lozi map, and one
+// with two-argument calls) loads, runs its parse, and saves back byte for byte:
+// the format has no field for functions, only the texts and the list.
+TEST_F(SpzFileTest, AddedFunctionsLoadAndSaveBackUnchanged) {
+  spz::Content s = spz::HenonSpec();
+  s.formel[0] = "x=1+y-a*abs(x)";
+  s.formel[1] = "y=b*x+0*min(mod(x,2),atan2(y,x))";
+  s.list[26] = {3, 1.0};
+  s.list[27] = {3, 0.0};
+  s.list[28] = {3, 2.0};
+  s.name = "Lozi";
+  spz::View d2;
+  d2.dConMin = -1.5, d2.dConMax = 1.5, d2.dVarMin = -0.5, d2.dVarMax = 0.5;
+  d2.wCon = 0;
+  d2.dwNumPoints = 5000;
+  s.views = {d2};
+  s.wActWindow = 0;
+  const spz::Bytes file = spz::BuildSpz(s);
+  const std::string in = dir.File("lozi.spz"), out = dir.File("out.spz");
+  ASSERT_TRUE(spz::WriteBytes(in, file));
+  ASSERT_EQ(Load(in), 1);
+  EXPECT_TRUE(ui.messages.empty());
+  ASSERT_EQ(Save(0, out), 1);
+  EXPECT_EQ(spz::ReadBytes(out), file);
+}
+
 }  // namespace

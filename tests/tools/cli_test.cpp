@@ -677,16 +677,19 @@ TEST_F(CliTest, CheckPrintsAVerdictPerFormula) {
             "  x=" + std::string(126, 'a') + "\n"
             "  " + std::string(127, ' ') + "^\n");
   // A word before "(" that is no function is named as one, with the functions there are.
-  r = Run({"check", "x=abs(x)", "x = a + sinh (x)"});
+  r = Run({"check", "x=cbrt(x)", "x = a + sinc (x)"});
   EXPECT_EQ(r.code, 1);
+  const std::string functions =
+      "sin, cos, tan, cot, exp, pow, log, ln, abs, sqrt, atan, asin, acos, sinh, cosh, tanh, "
+      "floor, sign, min, max, mod, atan2";
   EXPECT_EQ(r.err,
-            "tarvol-cli: not a formula: unknown function 'abs' at character 3 (the functions "
-            "are sin, cos, tan, cot, exp, pow, log, ln)\n"
-            "  x=abs(x)\n"
+            "tarvol-cli: not a formula: unknown function 'cbrt' at character 3 (the functions "
+            "are " + functions + ")\n"
+            "  x=cbrt(x)\n"
             "    ^\n"
-            "tarvol-cli: not a formula: unknown function 'sinh' at character 9 (the functions "
-            "are sin, cos, tan, cot, exp, pow, log, ln)\n"
-            "  x = a + sinh (x)\n"
+            "tarvol-cli: not a formula: unknown function 'sinc' at character 9 (the functions "
+            "are " + functions + ")\n"
+            "  x = a + sinc (x)\n"
             "             ^\n");
   r = Run({"check"});
   EXPECT_EQ(r.code, 2);
@@ -1332,7 +1335,8 @@ TEST_F(CliTest, HelpOfEveryCommandListsTheLanguageAndTheLimits) {
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(r.out.rfind(std::string("Usage: tarvol-cli ") + command, 0), 0u) << r.out;
     for (const char* needle :
-         {"sin cos tan cot ln log exp", "pow(a,b)", "10 formulas", "127 characters",
+         {"sin cos tan cot exp log ln abs sqrt atan asin acos sinh cosh tanh floor sign",
+          "pow(a,b) min(a,b) max(a,b) mod(a,b) atan2(a,b)", "10 formulas", "127 characters",
           "8 start points", "5 views", "19 bytes", "constants and start values are 0",
           "1000 points", "UF 100", "-0.4 to 1.3 by -0.5 to 1.2"})
       EXPECT_NE(r.out.find(needle), std::string::npos) << command << ": " << needle;

@@ -1,6 +1,7 @@
 // tarvol-cli check: whether formulas parse, and where they do not.
 #include <cstdio>
 
+#include "formula/functions.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/diagnose.h"
 #include "tools/cli/options.h"
@@ -17,7 +18,11 @@ CommandSyntax Syntax() {
           "  tarvol-cli: not a formula: unexpected '*' at character 5\n"
           "    x=a**b\n"
           "        ^\n"
-          "\n") +
+          "\n"
+          "Functions (a call is the name followed directly by \"(\"; at the edges of\n"
+          "their domains they give these values, never an error):\n") +
+      fn::HelpText() +
+      "\n"
       "Exit status: 0 every formula parses, 1 some formula does not, 2 bad usage.\n";
   return {"check",
           "FORMULA ...",

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include "formula/functions.h"
 #include "tools/cli/diagnose.h"
 #include "tools/cli/session.h"
 
@@ -58,7 +59,7 @@ std::string CommandLine::helpText() const {
   text += Bytes(options);
   if (syntax_.epilogue && *syntax_.epilogue) text += std::string("\n") + syntax_.epilogue;
   // What no command's options tell: the language, the limits, the defaults.
-  text += std::string("\n") + kFormulaHelp;
+  text += "\n" + FormulaHelp();
   return text;
 }
 
@@ -274,10 +275,18 @@ int ReadRunOptions(const CommandLine& line, RunOptions& out) {
   return kExitOk;
 }
 
-const char kFormulaHelp[] =
+std::string FormulaHelp() {
+  std::string one, two;
+  for (const fn::Function& f : fn::Functions()) {
+    if (f.arity == 1) one += (one.empty() ? "" : " ") + std::string(f.name);
+    else two += (two.empty() ? "" : " ") + std::string(f.name) + "(a,b)";
+  }
+  return
     "Formulas: a letter, \"=\" for a map or \"'=\" for a flow, then an expression of\n"
     "  numbers (2, 0.5, 1e-3), one-letter names, + - * / and ^ (power), parentheses,\n"
-    "  and the functions sin cos tan cot ln log exp (one argument) and pow(a,b).\n"
+    "  and the functions " + one + "\n"
+    "  (one argument) and " + two + "\n"
+    "  (tarvol-cli check --help tells what each gives at the edges of its domain).\n"
     "  The letters left of \"=\" are the variables, every other letter a constant;\n"
     "  two letters in a row are no product (write a*b). Blanks are ignored; tabs\n"
     "  and upper-case letters are errors.\n"
@@ -291,3 +300,4 @@ const char kFormulaHelp[] =
     "    it sets start value 0.1 when no --start is given.\n"
     "  2d: formulas 0 and 1, region -0.4 to 1.3 by -0.5 to 1.2.\n"
     "  3d: formulas 0, 1 and 2 in the standard view (11 pixels a unit, y up).\n";
+}

@@ -22,7 +22,7 @@ struct CommandSyntax {
   const char* name;         // "render"
   const char* synopsis;     // what follows "tarvol-cli render" in the usage line
   const char* description;  // before the options
-  const char* epilogue;     // after them: rules and exit statuses (kFormulaHelp follows)
+  const char* epilogue;     // after them: rules and exit statuses (FormulaHelp() follows)
   std::vector<QCommandLineOption> options;
   std::vector<std::string> repeatable;  // the options that may come more than once
   int minArgs;
@@ -85,4 +85,4 @@ std::vector<QCommandLineOption> RunOptionList();
 int ReadRunOptions(const CommandLine& line, RunOptions& out);
 
 // The formula language, the limits and the defaults, at the end of every --help.
-extern const char kFormulaHelp[];
+std::string FormulaHelp();

@@ -1,0 +1,27 @@
+// The two emitters of the machine code (formula/jit.h): the scalar step and the
+// lane form. Internal to formula/; each lives in its own file.
+#pragma once
+
+#if defined(TARVOL_JIT) && defined(__x86_64__)
+
+#include <asmjit/x86.h>
+
+#include "formula/compiled.h"
+#include "formula/jit.h"
+
+namespace jit {
+
+// Emits the scalar step function (StepFn) of program into cc; fma: the machine
+// has FMA (used only where it gives the same bits). Returns its entry.
+asmjit::Label EmitScalarStep(asmjit::x86::Compiler& cc, const compiled::Program& program,
+                             const int* bind, bool flow, bool fma);
+
+// Whether the lane form can be made for program.
+bool LanesVectorize(const compiled::Program& program);
+// Emits the lane function (LaneFn, 16 lanes) of program in the instruction set isa.
+asmjit::Label EmitLaneStep(asmjit::x86::Compiler& cc, const compiled::Program& program,
+                           const int* bind, bool flow, LaneIsa isa);
+
+}  // namespace jit
+
+#endif
