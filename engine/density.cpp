@@ -296,6 +296,8 @@ void DensityEngine::Stop() {
     stop_ = true;
   }
   queueWake_.notify_all();
+  // One caller joins; another at the same time waits until it has.
+  std::lock_guard<std::mutex> joining(joinMutex_);
   for (std::thread& t : threads_) t.join();
   threads_.clear();
   if (countHere_) {  // the calling thread's share never started

@@ -135,7 +135,9 @@ class DensityEngine {
   void Pause();
   void Resume();
   bool Paused() const { return paused_.load(); }
-  // Ends the run and joins the workers; the counts stay for Snapshot.
+  // Ends the run and joins the workers; the counts stay for Snapshot. Unlike the
+  // others it may also come from several threads at once (a window's restart
+  // and its closing, each on a pool thread): one joins, the others wait for it.
   void Stop();
   // Whether every worker is done: the budget spent, or stopped.
   bool Finished() const;
@@ -178,6 +180,7 @@ class DensityEngine {
   std::atomic<bool> stop_{false}, paused_{false};
   std::atomic<unsigned> running_{0};
   std::atomic<uint64_t> done_{0};
+  std::mutex joinMutex_;  // held by the Stop that joins the workers
   std::mutex endMutex_;
   std::condition_variable endWake_;
 };

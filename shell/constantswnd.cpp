@@ -19,7 +19,6 @@
 #include "model/fieldnumber.h"
 #include "model/lifecycle.h"
 #include "platform/handles.h"
-#include "shell/densitywnd.h"
 #include "shell/dialogs.h"
 #include "shell/viewwnd.h"
 
@@ -371,7 +370,6 @@ void ConstantsWindow::apply(const Key& key, double v) {
   }
   RefreshCommandValues(wAttr);
   view->restartLive();
-  if (DensityWindow* d = DensityWindow::Of(view)) d->followNow();
   const int r = rowOf(key);
   if (r >= 0) showRow(r);
 }

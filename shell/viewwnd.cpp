@@ -4,7 +4,10 @@
 #include <QElapsedTimer>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QTimerEvent>
 #include <algorithm>
@@ -26,7 +29,9 @@
 #include "shell/dirtydc.h"
 #include "shell/picturefile.h"
 #include "shell/resources.h"
+#include "view/3d.h"
 #include "view/drawing.h"
+#include "view/regionsteps.h"
 #include "view/iterate.h"
 #include "engine/lyapunov.h"
 #include "engine/orbits.h"
@@ -74,6 +79,10 @@ int gDrawingViews = 0;
 constexpr qint64 kQuickPassNs = 8'000'000;
 // Columns of a sweep handed to the pool at once in that pass.
 constexpr uint16_t kQuickColumns = 64;
+// A turn of the 3D justify dialog's buttons is this over dRotationAngle radians.
+constexpr double kHalfTurn = 3.1415926;
+// Arrow keys move the picture by this part of the window.
+constexpr double kArrowStep = 0.1;
 
 // Polygons are watched as they grow, a step per tick, at the timer's pace.
 bool PacedByTimer(const ViewState& v) {
@@ -96,6 +105,9 @@ ViewWindow::ViewWindow(uint16_t wType, uint16_t wWin, bool bifurcationStart, QSi
   if (handle_ == 0) return;
   InitViewState(state_, wType, wWin, handle_, Pixels(device.width()), Pixels(device.height()),
                 bifurcationStart);
+  home_ = TakeRegion(state_.wAttr, state_.wWin);
+  // A view made for a file gets its framing from it right after: Home is that.
+  QTimer::singleShot(0, this, [this] { home_ = TakeRegion(state_.wAttr, state_.wWin); });
 }
 
 QSize ViewWindow::deviceSize(QSize logical) const {
@@ -140,14 +152,73 @@ void ViewWindow::drawStart() {
   RefreshDrawButtons();
 }
 
-void ViewWindow::restartLive() {
+void ViewWindow::restartLive(bool takeOver) {
   if (!handle_ || state_.wAttr >= kMaxAttractors) return;
   const int16_t status = Attractor[state_.wAttr].bStatus;
-  if (status != kIdle) {
+  if (status != kIdle && (takeOver || status == int16_t(handle_))) {
     if (ViewControl* drawing = ViewControlFromHandle(HWND(status))) drawing->drawStop();
   }
   drawStart();
   if (timer_.isActive()) quickPass();
+  if (DensityWindow* d = DensityWindow::Of(this)) d->followNow();
+}
+
+void ViewWindow::stepped(const ViewRegion& before, bool record) {
+  if (record) regionStepped(before);
+  UpdateXDlg(state_.wAttr, state_.wWin);
+  restartLive(false);
+}
+
+void ViewWindow::zoomAt(double fx, double fy, double factor) {
+  if (!handle_ || !(factor > 0) || !std::isfinite(factor)) return;
+  const ViewRegion before = TakeRegion(state_.wAttr, state_.wWin);
+  if (state_.wType == kView3D) {
+    LPTHREE t = Attractor[state_.wAttr].repr[state_.wWin].lpThree;
+    if (!t) return;
+    ZOOM(t, 1 / factor);
+  } else if (!ZoomAbout(state_.wAttr, state_.wWin, fx, fy, factor)) {
+    MessageBeep();  // the region is as small (or large) as it gets
+    return;
+  }
+  stepped(before, true);
+}
+
+void ViewWindow::panBy(double dx, double dy, bool record) {
+  if (!handle_ || (dx == 0 && dy == 0)) return;
+  const ViewRegion before = TakeRegion(state_.wAttr, state_.wWin);
+  if (state_.wType == kView3D) {
+    LPTHREE t = Attractor[state_.wAttr].repr[state_.wWin].lpThree;
+    if (!t) return;
+    TRANSLATION(t, dx, dy, 0);
+  } else {
+    PanRegion(state_.wAttr, state_.wWin, dx / std::max<int>(1, state_.widthpix),
+              dy / std::max<int>(1, state_.heightpix));
+  }
+  stepped(before, record);
+}
+
+void ViewWindow::turnBy(double dx, double dy, bool record) {
+  if (!handle_ || state_.wType != kView3D || (dx == 0 && dy == 0)) return;
+  LPTHREE t = Attractor[state_.wAttr].repr[state_.wWin].lpThree;
+  if (!t) return;
+  const ViewRegion before = TakeRegion(state_.wAttr, state_.wWin);
+  const double perPixel = kHalfTurn / dRotationAngle / kTurnPixels;
+  if (dy != 0) ROTATION(t, 'x', dy * perPixel);
+  if (dx != 0) ROTATION(t, 'y', -dx * perPixel);
+  stepped(before, record);
+}
+
+void ViewWindow::goHome() {
+  if (!handle_) return;
+  const ViewRegion before = TakeRegion(state_.wAttr, state_.wWin);
+  RestoreRegion(state_.wAttr, state_.wWin, home_);
+  stepped(before, true);
+}
+
+void ViewWindow::endDrag() {
+  if (drag_ == Drag::kNone) return;
+  drag_ = Drag::kNone;
+  regionStepped(dragBefore_);
 }
 
 void ViewWindow::quickPass() {
@@ -400,7 +471,19 @@ void ViewWindow::mousePressEvent(QMouseEvent* e) {
     rightButtonDown(e->globalPosition().toPoint());
     return;
   }
-  if (e->button() != Qt::LeftButton) return;
+  // Middle or Shift+left pans; left turns a 3D view. Plain left in the others is
+  // the zoom rectangle.
+  const bool pan = e->button() == Qt::MiddleButton ||
+                   (e->button() == Qt::LeftButton && (e->modifiers() & Qt::ShiftModifier));
+  const bool turn = e->button() == Qt::LeftButton && state_.wType == kView3D;
+  if ((pan || turn) && drag_ == Drag::kNone && state_.wDrag != 2) {
+    drag_ = pan ? Drag::kPan : Drag::kTurn;
+    dragButton_ = e->button();
+    dragLast_ = e->position();
+    dragBefore_ = TakeRegion(state_.wAttr, state_.wWin);
+    return;
+  }
+  if (e->button() != Qt::LeftButton || drag_ != Drag::kNone) return;
   uint16_t x, y;
   clampedPoint(e->position(), x, y);
   DirtyDC dc(image_);
@@ -408,7 +491,18 @@ void ViewWindow::mousePressEvent(QMouseEvent* e) {
 }
 
 void ViewWindow::mouseMoveEvent(QMouseEvent* e) {
-  if (!handle_ || state_.wDrag != 2) return;
+  if (!handle_) return;
+  if (drag_ != Drag::kNone) {
+    if (!(e->buttons() & dragButton_)) return endDrag();  // released outside the window
+    const QPointF d = (e->position() - dragLast_) * scale_;
+    dragLast_ = e->position();
+    if (drag_ == Drag::kPan)
+      panBy(d.x(), d.y(), false);
+    else
+      turnBy(d.x(), d.y(), false);
+    return;
+  }
+  if (state_.wDrag != 2) return;
   uint16_t x, y;
   clampedPoint(e->position(), x, y);
   DirtyDC dc(image_);
@@ -417,7 +511,12 @@ void ViewWindow::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void ViewWindow::mouseReleaseEvent(QMouseEvent* e) {
-  if (!handle_ || e->button() != Qt::LeftButton) return;
+  if (!handle_) return;
+  if (drag_ != Drag::kNone) {
+    if (e->button() == dragButton_) endDrag();
+    return;
+  }
+  if (e->button() != Qt::LeftButton) return;
   DirtyDC dc(image_);
   const ViewRegion before = TakeRegion(state_.wAttr, state_.wWin);
   const bool zoomed = ZoomButtonUp(state_, dc);
@@ -426,6 +525,36 @@ void ViewWindow::mouseReleaseEvent(QMouseEvent* e) {
   regionStepped(before);
   // While a view of the attractor draws, the run goes on with the new region.
   drawStart();
+}
+
+void ViewWindow::wheelEvent(QWheelEvent* e) {
+  const double notches = e->angleDelta().y() / 120.0;
+  if (!handle_ || notches == 0) return;
+  const double step = state_.wType == kView3D ? dZooming3D : dZooming2D;
+  const QPointF p = e->position() * scale_;
+  zoomAt(p.x() / std::max<int>(1, state_.widthpix), p.y() / std::max<int>(1, state_.heightpix),
+         std::pow(step, -notches));
+  e->accept();
+}
+
+void ViewWindow::keyPressEvent(QKeyEvent* e) {
+  const double w = state_.widthpix * kArrowStep, h = state_.heightpix * kArrowStep;
+  switch (e->key()) {
+    // An arrow looks that way: the picture moves the other.
+    case Qt::Key_Left: panBy(w, 0); break;
+    case Qt::Key_Right: panBy(-w, 0); break;
+    case Qt::Key_Up: panBy(0, h); break;
+    case Qt::Key_Down: panBy(0, -h); break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+      zoomAt(0.5, 0.5, 1 / (state_.wType == kView3D ? dZooming3D : dZooming2D));
+      break;
+    case Qt::Key_Minus:
+      zoomAt(0.5, 0.5, state_.wType == kView3D ? dZooming3D : dZooming2D);
+      break;
+    case Qt::Key_Home: goHome(); break;
+    default: return QWidget::keyPressEvent(e);
+  }
 }
 
 void ViewWindow::closeEvent(QCloseEvent* e) {

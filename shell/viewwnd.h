@@ -65,11 +65,30 @@ class ViewWindow : public QWidget, public ViewControl, public ProgressSource {
   // Zoom Back: the region before the last step, then a new run with it.
   void zoomBack();
 
-  // A constant or start point has just changed: the run starts again at once (one
-  // of another view of the attractor stops first), and a quick pass on the
-  // engines' threads, bounded to a few milliseconds, puts a first picture up
-  // before the ticks go on with the whole run.
-  void restartLive();
+  // A constant, start point or the framing has just changed: the run starts
+  // again at once, and a quick pass on the engines' threads, bounded to a few
+  // milliseconds, puts a first picture up before the ticks go on with the whole
+  // run; the view's density window follows at once. A run of another view of the
+  // attractor stops first when takeOver, else it goes on (and this view waits).
+  void restartLive(bool takeOver = true);
+
+  // The mouse's and the keys' steps, each shown in the command dialog, kept for
+  // Zoom Back and drawn at once. Positions are fractions of the window (0 the left
+  // edge or top row, 1 the other side), moves in device pixels.
+  // zoomAt: a bifurcation or 2D view scales its region by factor about the point
+  // there (below 1 zooms in); a 3D view zooms its context by 1 / factor.
+  void zoomAt(double fx, double fy, double factor);
+  // The picture follows a drag of (dx, dy): the region moves, or the 3D context
+  // shifts by as many of its units. record: a step of its own for Zoom Back (a
+  // drag records once, when it ends).
+  void panBy(double dx, double dy, bool record = true);
+  // 3D: a drag of (dx, dy) turns the view as the justify dialog's turn buttons do,
+  // one button step (pi / dRotationAngle) per kTurnPixels: right as "Turn right"
+  // (about y), down as "Turn down" (about x).
+  void turnBy(double dx, double dy, bool record = true);
+  static constexpr double kTurnPixels = 4;
+  // Home: the framing the view had when it opened.
+  void goHome();
   // Runs accepted by drawStart since the view opened.
   int runs() const { return runs_; }
 
@@ -91,6 +110,8 @@ class ViewWindow : public QWidget, public ViewControl, public ProgressSource {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
   void timerEvent(QTimerEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
@@ -98,6 +119,10 @@ class ViewWindow : public QWidget, public ViewControl, public ProgressSource {
   void tick();
   // The first part of a fresh run on the engines' threads, for at most a few ms.
   void quickPass();
+  // A step of the mouse or the keys has moved the framing from before.
+  void stepped(const ViewRegion& before, bool record);
+  // The end of a pan or turn drag: the framing before it goes to Zoom Back.
+  void endDrag();
   // The run's timer; the count of drawing views, whose ticks share the budget.
   void startDrawTimer();
   void stopDrawTimer();
@@ -125,6 +150,12 @@ class ViewWindow : public QWidget, public ViewControl, public ProgressSource {
   qint64 tickNs_ = 0;  // how long a tick takes, smoothed
   bool closed_ = false;
   int runs_ = 0;
+  // A pan or turn drag in progress (the zoom rectangle keeps its own state).
+  enum class Drag { kNone, kPan, kTurn } drag_ = Drag::kNone;
+  Qt::MouseButton dragButton_ = Qt::NoButton;
+  QPointF dragLast_;
+  ViewRegion dragBefore_{};
+  ViewRegion home_{};  // the framing when the view opened, taken once it is placed
   std::thread lyapunov_;  // while it runs, the menu item is grayed
   std::atomic<bool> lyapunovStop_{false};
   bool lyapunovRunning_ = false;

@@ -45,3 +45,31 @@ bool Zoom2D(uint16_t wAttr, uint16_t wWin, int typ, double dFact) {
   r->dVarMin = varMin;
   return true;
 }
+
+bool ZoomAbout(uint16_t wAttr, uint16_t wWin, double fx, double fy, double dFact) {
+  representation* r = Region(wAttr, wWin);
+  if (!r) return false;
+  const double cx = r->dConMin + fx * (r->dConMax - r->dConMin);
+  const double cy = r->dVarMin + fy * (r->dVarMax - r->dVarMin);
+  const double conMin = cx + (r->dConMin - cx) * dFact, conMax = cx + (r->dConMax - cx) * dFact;
+  const double varMin = cy + (r->dVarMin - cy) * dFact, varMax = cy + (r->dVarMax - cy) * dFact;
+  const auto apart = [](double lo, double hi) {
+    return std::isfinite(lo) && std::isfinite(hi) && lo != hi;
+  };
+  if (!apart(conMin, conMax) || !apart(varMin, varMax)) return false;
+  r->dConMin = conMin;
+  r->dConMax = conMax;
+  r->dVarMin = varMin;
+  r->dVarMax = varMax;
+  return true;
+}
+
+void PanRegion(uint16_t wAttr, uint16_t wWin, double fx, double fy) {
+  representation* r = Region(wAttr, wWin);
+  if (!r) return;
+  const double dx = fx * (r->dConMax - r->dConMin), dy = fy * (r->dVarMax - r->dVarMin);
+  r->dConMin -= dx;
+  r->dConMax -= dx;
+  r->dVarMin -= dy;
+  r->dVarMax -= dy;
+}

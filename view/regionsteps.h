@@ -12,3 +12,15 @@ void Translate(uint16_t wAttr, uint16_t wWin, int direction);
 // leave an extent without two distinct finite edges (held zoom-in reaching the
 // doubles' resolution, zoom-out their range) changes nothing and returns false.
 bool Zoom2D(uint16_t wAttr, uint16_t wWin, int typ, double dFact);
+
+// The mouse's and the keys' steps, by fractions of the window: fx across from its
+// left edge, fy down from its top row, as the zoom rectangle maps pixels (the value
+// at fraction f of [dConMin, dConMax] is dConMin + f * (dConMax - dConMin), and
+// likewise down [dVarMin, dVarMax]).
+//
+// ZoomAbout scales both extents by dFact about the point at (fx, fy), which stays
+// where it is on the window; it refuses as Zoom2D does. PanRegion moves the
+// picture by (fx, fy) of the window: the region goes the other way by those
+// fractions of its extents. Neither touches a slot outside the tables.
+bool ZoomAbout(uint16_t wAttr, uint16_t wWin, double fx, double fy, double dFact);
+void PanRegion(uint16_t wAttr, uint16_t wWin, double fx, double fy);

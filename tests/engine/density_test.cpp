@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "support/model_fixture.h"
@@ -280,6 +281,25 @@ TEST_F(DensityTest, EndlessRunStopsAndRestarts) {
     EXPECT_GT(engine.StepsDone(), 200000u);  // many chunks of each orbit, not one
     engine.Snapshot(counts);
     EXPECT_EQ(std::accumulate(counts.begin(), counts.end(), uint64_t(0)), engine.StepsDone());
+  }
+}
+
+// A window stops an old run on one pool thread while its closing stops the same
+// engine on another: both return, the workers joined once.
+TEST_F(DensityTest, StopFromTwoThreadsAtOnce) {
+  ViewState& v = Open2D({"x=1-1.4*x^2+y", "y=0.3*x"}, -1.5, 1.5, 0.1, 0.1);
+  DensitySettings s;
+  s.width = s.height = 40;
+  s.steps = 0;
+  s.threads = 4;
+  const DensityJob job = Job(v, s);
+  for (int round = 0; round < 20; ++round) {
+    DensityEngine engine;
+    engine.Start(job);
+    std::thread other([&] { engine.Stop(); });
+    engine.Stop();
+    other.join();
+    EXPECT_TRUE(engine.Finished());
   }
 }
 

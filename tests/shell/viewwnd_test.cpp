@@ -361,12 +361,13 @@ TEST_F(ViewTest, ZoomIsAbandonedWithoutTheButtonAndIgnoredIn3D) {
   EXPECT_EQ(RegionOf(flat), before);
   EXPECT_FALSE(flat->timerRunning());
 
+  // A left drag in a 3D view turns it (NavigationTest): no zoom rectangle, no
+  // outline drawn, the slot's region as it was.
   ViewWindow* solid = OpenView(kView3D);
-  const QImage empty = solid->image();
+  const Region solidRegion = RegionOf(solid);
   Drag(solid, QPoint(10, 10), QPoint(100, 100));
   EXPECT_EQ(solid->state().wDrag, 0);
-  EXPECT_FALSE(solid->timerRunning());
-  EXPECT_EQ(solid->image(), empty);
+  EXPECT_EQ(RegionOf(solid), solidRegion);
 }
 
 TEST_F(ViewTest, ResizingKeepsThePictureAndRestartsASweep) {

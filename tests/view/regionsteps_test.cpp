@@ -72,7 +72,37 @@ TEST_F(RegionStepsTest, ZoomScalesAboutTheCentreOrRefusesACollapse) {
   }
 }
 
+TEST_F(RegionStepsTest, ZoomAboutKeepsThePointUnderTheCursorAndPanFollowsTheMouse) {
+  const struct {
+    const char* name;
+    Region start;
+    double fx, fy, factor;
+    bool taken;
+    Region after;
+  } zooms[] = {
+      // Column 64 of 256 on 0..2 is 0.5: it stays, the rest comes twice as close.
+      {"in at a quarter", {0, 2, 0, 1}, 0.25, 0.5, 0.5, true, {0.25, 1.25, 0.25, 0.75}},
+      {"out at the top left", {0, 2, 0, 1}, 0, 0, 2, true, {0, 4, 0, 2}},
+      {"mirrored range", {2, 0, 1, -1}, 0.5, 0.5, 0.5, true, {1.5, 0.5, 0.5, -0.5}},
+      {"edges meet", {1, std::nextafter(1.0, 2.0), 0, 2}, 0.5, 0.5, 0.25, false,
+       {1, std::nextafter(1.0, 2.0), 0, 2}},
+  };
+  for (const auto& c : zooms) {
+    SCOPED_TRACE(c.name);
+    representation& r = Set(c.start);
+    EXPECT_EQ(ZoomAbout(1, 2, c.fx, c.fy, c.factor), c.taken);
+    Expect(r, c.after);
+  }
+  // A drag of a quarter of the window to the right and a tenth down: the region
+  // moves left by a quarter of its width and up by a tenth of its height.
+  representation& r = Set({0, 2, -1, 1});
+  PanRegion(1, 2, 0.25, 0.1);
+  Expect(r, {-0.5, 1.5, -1.2, 0.8});
+}
+
 TEST_F(RegionStepsTest, SlotsOutsideTheTablesAreLeftAlone) {
+  EXPECT_FALSE(ZoomAbout(kMaxAttractors, 0, 0.5, 0.5, 0.5));
+  PanRegion(0, kMaxViews, 0.5, 0.5);
   EXPECT_FALSE(Zoom2D(kMaxAttractors, 0, 1, 0.5));
   EXPECT_FALSE(Zoom2D(0, kMaxViews, 1, 0.5));
   Translate(kMaxAttractors, 0, 20);  // nothing to shift, nothing touched
