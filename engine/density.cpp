@@ -24,7 +24,6 @@ constexpr uint64_t kBlockChunk = 1u << 10;
 constexpr uint64_t kTransientChunk = 1u << 16;
 // The workers' cells together stay below this; a bigger picture gets fewer workers.
 constexpr uint64_t kCellBudgetBytes = uint64_t(2) << 30;
-constexpr uint64_t kMaxCells = (uint64_t(1) << 30) / sizeof(uint32_t);
 
 uint64_t SplitMix(uint64_t& state) {
   uint64_t z = (state += 0x9e3779b97f4a7c15ull);
@@ -84,8 +83,10 @@ bool CopyDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
     return false;
   }
   const uint64_t cells = uint64_t(s.width) * s.supersample * s.height * s.supersample;
-  if (cells > kMaxCells) {
-    why = "the picture is too large to count at this supersampling";
+  if (cells > kMaxDensityCells) {
+    why = "the picture is too large to count: " + std::to_string(s.width) + "x" +
+          std::to_string(s.height) + " pixels at supersampling " + std::to_string(s.supersample) +
+          " are " + std::to_string(cells) + " cells, at most " + std::to_string(kMaxDensityCells);
     return false;
   }
   if (s.orbits > kMaxDensityOrbits) {
