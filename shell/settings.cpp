@@ -1,6 +1,7 @@
 // The settings dialog "Settings": the five step settings of the justify dialogs
 // and of the flows' integration, in force for this run.
 #include "model/extern.h"
+#include "model/changes.h"
 #include "model/fieldnumber.h"
 #include "platform/dialog.h"
 #include "platform/help.h"
@@ -73,6 +74,7 @@ class SettingsDlg : public Dialog {
   // Every field that reads as a number is in force at once, even when another
   // one does not read and the dialog stays open. True when all five read.
   bool UpdateSettings() {
+    NoteModelChange();  // the integration step is one of them
     bool all = true;
     int id = kFirstField;
     for (const Setting& s : kSettingsByField) {

@@ -18,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include "model/changes.h"
 #include "model/extern.h"
 #include "model/frontend.h"
 #include "model/lifecycle.h"
@@ -350,6 +351,7 @@ void ViewWindow::command(int id, int) {
 }
 
 void ViewWindow::regionStepped(const ViewRegion& before) {
+  NoteModelChange();
   history_.record(before, TakeRegion(state_.wAttr, state_.wWin));
 }
 

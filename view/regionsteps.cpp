@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "model/changes.h"
 #include "model/extern.h"
 
 namespace {
@@ -15,7 +16,8 @@ representation* Region(uint16_t wAttr, uint16_t wWin) {
 
 void Translate(uint16_t wAttr, uint16_t wWin, int direction) {
   representation* r = Region(wAttr, wWin);
-  if (!r) return;
+  if (!r || direction < 20 || direction > 23) return;
+  NoteModelChange();
   const double t = dTransFactor;
   switch (direction) {
     case 20: r->dConMin -= t; r->dConMax -= t; break;
@@ -39,6 +41,7 @@ bool Zoom2D(uint16_t wAttr, uint16_t wWin, int typ, double dFact) {
     return std::isfinite(lo) && std::isfinite(hi) && lo != hi;
   };
   if (!apart(conMin, conMax) || !apart(varMin, varMax)) return false;
+  NoteModelChange();
   r->dConMax = conMax;
   r->dConMin = conMin;
   r->dVarMax = varMax;
