@@ -249,8 +249,8 @@ int RunRender(const std::vector<std::string>& args) {
                                        : Share{0, 1};
   // Frames are files named by their number, even a single one.
   if (animation.given && out == "-")
-    return line.usage("--animate writes numbered frames, not to standard output: give --out "
-                      "FILE (frames FILE-0000, ...)");
+    return line.usage("--out - takes one picture; --animate writes numbered frames, even "
+                      "one: give --out FILE (FILE-0000, ...)");
   auto targetOf = [&](size_t k, uint64_t f) {
     const std::string target = NumberedTarget(out, k, numbered);
     return animation.given ? FrameTarget(target, animation, uint32_t(f)) : target;
