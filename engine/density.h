@@ -79,6 +79,8 @@ struct DensityJob {
   int count = 0;
   bool flow = false;
   double dt = 0.1;
+  Integrator integrator = Integrator::kEuler;
+  double tolerance = kDefaultTolerance;
   bool hasTree[kMaxFormulas] = {};
   node trees[kMaxFormulas][kNodeCells] = {};
   char letters[kMaxFormulas] = {};

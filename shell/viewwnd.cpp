@@ -361,6 +361,7 @@ void ViewWindow::zoomBack() {
   UpdateXDlg(state_.wAttr, state_.wWin);
   // As after a zoom: a run of this attractor in progress goes on with the region.
   drawStart();
+  DrawRegionScale(state_.wAttr, state_.wWin);
 }
 
 DrawingProgress ViewWindow::progress() const {
@@ -527,6 +528,7 @@ void ViewWindow::mouseReleaseEvent(QMouseEvent* e) {
   regionStepped(before);
   // While a view of the attractor draws, the run goes on with the new region.
   drawStart();
+  DrawRegionScale(state_.wAttr, state_.wWin);
 }
 
 void ViewWindow::wheelEvent(QWheelEvent* e) {

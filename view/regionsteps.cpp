@@ -18,12 +18,14 @@ void Translate(uint16_t wAttr, uint16_t wWin, int direction) {
   representation* r = Region(wAttr, wWin);
   if (!r || direction < 20 || direction > 23) return;
   NoteModelChange();
-  const double t = dTransFactor;
+  // An axis turned round (a y-up view) would move the picture against the arrow.
+  const double tx = r->dConMin > r->dConMax ? -dTransFactor : dTransFactor;
+  const double ty = r->dVarMin > r->dVarMax ? -dTransFactor : dTransFactor;
   switch (direction) {
-    case 20: r->dConMin -= t; r->dConMax -= t; break;
-    case 21: r->dVarMin -= t; r->dVarMax -= t; break;
-    case 22: r->dConMin += t; r->dConMax += t; break;
-    case 23: r->dVarMin += t; r->dVarMax += t; break;
+    case 20: r->dConMin -= tx; r->dConMax -= tx; break;
+    case 21: r->dVarMin -= ty; r->dVarMax -= ty; break;
+    case 22: r->dConMin += tx; r->dConMax += tx; break;
+    case 23: r->dVarMin += ty; r->dVarMax += ty; break;
     default: break;
   }
 }

@@ -3,6 +3,8 @@
 
 #include "tools/cli_fixture.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 using namespace cli;
@@ -223,6 +225,48 @@ TEST_F(CliTest, StepSetsTheIntegrationStepOfAFlow) {
   }
 }
 
+// --integrator goes wherever --step does: one step of x'=-y, y'=x from (1, 0) by
+// each integrator (RK4's is the series of cos and sin to h^4), and bad names and
+// tolerances refused.
+TEST_F(CliTest, IntegratorSetsHowAFlowIsStepped) {
+  const std::string file = Path("flow.spz");
+  ASSERT_EQ(Run({"make", "--formula", "x'=-y", "--formula", "y'=x", "--start", "1,0", "--view",
+                 "2d", "--points", "10", "--out", file})
+                .code,
+            0);
+  const double h = 0.5;
+  struct Case {
+    const char* integrator;
+    double x, y, tolerance;  // after the first step; how near
+  } cases[] = {
+      {"euler", 1.0, h, 0},
+      {"rk4", 1 - h * h / 2 + h * h * h * h / 24, h - h * h * h / 6, 1e-15},
+      {"dopri5", std::cos(h), std::sin(h), 1e-6},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run({"points", file, "--step", "0.5", "--integrator", c.integrator});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto rows = Csv(r.out);
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_NEAR(std::strtod(rows[1][2].c_str(), nullptr), c.x, c.tolerance) << c.integrator;
+    EXPECT_NEAR(std::strtod(rows[1][3].c_str(), nullptr), c.y, c.tolerance) << c.integrator;
+  }
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"render", file, "--integrator", "rk45"},
+        {"points", file, "--integrator", ""},
+        {"lyapunov", file, "--integrator", "Euler"},
+        {"render", file, "--integrator", "dopri5", "--tolerance", "0"},
+        {"lyapunov", file, "--tolerance", "2"},
+        {"search", "--kind", "flow3d", "--integrator", "rk5", "--out", "s"},
+        {"make", "--formula", "x'=-y", "--integrator", "x", "--out", "m.spz"}}) {
+    const Result r = Run(bad);
+    EXPECT_EQ(r.code, 2) << bad[3] << ": " << r.err;
+    EXPECT_TRUE(r.err.find("bad integrator") != std::string::npos ||
+                r.err.find("bad tolerance") != std::string::npos)
+        << r.err;
+  }
+}
+
 // --- examples and density pictures ------------------------------------------------------
 
 // Every example opens and draws something: its views as they draw, and the
@@ -241,16 +285,30 @@ TEST_F(CliTest, EveryExampleDrawsAPicture) {
   };
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
-    const QJsonArray views = Info(file)["views"].toArray();
+    const QJsonObject info = Info(file);
+    const QJsonArray views = info["views"].toArray();
     ASSERT_GE(views.size(), 1);
+    // A flow is drawn as its name says: "Lorenz (rk4 0.01)".
+    std::vector<std::string> flow;
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("\\((euler|rk4|dopri5) ([0-9.e-]+)\\)$"))
+            .match(info["name"].toString());
+    if (info["formulas"].toArray()[0].toString().contains(QLatin1Char('\''))) {
+      ASSERT_TRUE(m.hasMatch()) << "a flow's name says how to step it";
+      flow = {"--integrator", m.captured(1).toStdString(), "--step", m.captured(2).toStdString()};
+    }
+    auto with = [&](std::vector<std::string> args) {
+      args.insert(args.end(), flow.begin(), flow.end());
+      return args;
+    };
     for (qsizetype k = 0; k < views.size(); ++k) {
       const std::string view = std::to_string(k);
-      Result r = Run({"render", file, "--view", view, "--size", "160x120", "--out", "v.png"});
+      Result r = Run(with({"render", file, "--view", view, "--size", "160x120", "--out", "v.png"}));
       ASSERT_EQ(r.code, 0) << r.err;
       EXPECT_GT(countNot(QImage(QString::fromStdString(Path("v.png"))), 0xFFFFFF), 160) << view;
       if (views[k].toObject()["type"].toString() == "bifurcation") continue;
-      r = Run({"render", file, "--view", view, "--size", "160x120", "--density", "--steps",
-               "200000", "--background", "white", "--out", "d.png"});
+      r = Run(with({"render", file, "--view", view, "--size", "160x120", "--density", "--steps",
+                    "200000", "--background", "white", "--out", "d.png"}));
       ASSERT_EQ(r.code, 0) << r.err;
       EXPECT_GT(countNot(QImage(QString::fromStdString(Path("d.png"))), 0xFFFFFF), 160) << view;
     }

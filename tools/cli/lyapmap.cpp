@@ -133,7 +133,7 @@ int RunLyapunovMap(const std::vector<std::string>& args) {
   if (!ReadInput(path, in)) return kExitBadInput;
   Cli().viewWidth = run.width;
   Cli().viewHeight = run.height;
-  if (run.step) dIteration = run.dIteration;
+  ApplyFlowSettings(run);
   const int attr = LoadSpecification(in);
   if (attr < 0) return kExitBadInput;
   const uint16_t a = uint16_t(attr);

@@ -222,7 +222,7 @@ int RunRender(const std::vector<std::string>& args) {
   if (!ReadInput(path, in)) return kExitBadInput;
   Cli().viewWidth = run.width;
   Cli().viewHeight = run.height;
-  if (run.step) dIteration = run.dIteration;
+  ApplyFlowSettings(run);
   int attr = LoadSpecification(in);
   if (attr < 0) return kExitBadInput;
   const size_t count = ViewSlots(attr).size();
