@@ -172,8 +172,14 @@ class DensityEngine {
   struct Task;
   struct Worker;
   void Work(Worker& w);
-  bool NextTask(Task*& task);
-  void ReturnTask(Task* task);
+  // Up to `most` tasks from the queue, all in their transient or all past it; 0
+  // when the run is over.
+  size_t NextTasks(Task** out, size_t most);
+  void ReturnTasks(Task** tasks, size_t m);
+  // The counted steps an orbit runs next, and the bookkeeping after them (the
+  // steps done, those of an orbit that left the numbers included).
+  static uint64_t ChunkOf(const Task& t);
+  static uint64_t Counted(Task& t, uint64_t n, bool alive);
 
   std::unique_ptr<DensityJob> job_;
   std::vector<std::unique_ptr<Task>> tasks_;
