@@ -24,7 +24,6 @@ constexpr uint64_t kBlockChunk = 1u << 10;
 constexpr uint64_t kTransientChunk = 1u << 16;
 // The workers' cells together stay below this; a bigger picture gets fewer workers.
 constexpr uint64_t kCellBudgetBytes = uint64_t(2) << 30;
-constexpr uint64_t kMaxCells = (uint64_t(1) << 30) / sizeof(uint32_t);
 
 uint64_t SplitMix(uint64_t& state) {
   uint64_t z = (state += 0x9e3779b97f4a7c15ull);
@@ -49,6 +48,8 @@ StepSource DensityJob::Source() const {
   }
   s.flow = flow;
   s.list = list;
+  s.integrator = integrator;
+  s.tolerance = tolerance;
   return s;
 }
 
@@ -84,8 +85,10 @@ bool CopyDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
     return false;
   }
   const uint64_t cells = uint64_t(s.width) * s.supersample * s.height * s.supersample;
-  if (cells > kMaxCells) {
-    why = "the picture is too large to count at this supersampling";
+  if (cells > kMaxDensityCells) {
+    why = "the picture is too large to count: " + std::to_string(s.width) + "x" +
+          std::to_string(s.height) + " pixels at supersampling " + std::to_string(s.supersample) +
+          " are " + std::to_string(cells) + " cells, at most " + std::to_string(kMaxDensityCells);
     return false;
   }
   if (s.orbits > kMaxDensityOrbits) {
@@ -103,6 +106,8 @@ bool CopyDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
   job.count = src.count;
   job.flow = src.flow;
   job.dt = dIteration;
+  job.integrator = src.integrator;
+  job.tolerance = src.tolerance;
   for (int i = 0; i < src.count; ++i) {
     job.letters[i] = src.letters[i];
     if (src.trees[i]) {
@@ -189,6 +194,9 @@ struct DensityEngine::Task {
   uint64_t transientLeft = 0;
   uint64_t stepsLeft = 0;  // counted steps to go
   bool endless = false;
+  // dopri5: the orbit's (or each lane's) own integrator state, as the task goes
+  // from worker to worker.
+  std::vector<FlowState> flow;
 };
 
 struct DensityEngine::Worker {
@@ -368,6 +376,7 @@ void DensityEngine::Work(Worker& w) {
   Stepper st;  // this worker's own step state, on the job's copies
   st.Load(j.Source());
   const double dt = j.dt;
+  const bool own = j.flow && j.integrator == Integrator::kDopri5;
   const int W = j.cellsWide, H = j.cellsHigh;
   const double S = j.supersample;
   std::vector<double> record(size_t(kBlockChunk) * kLanes);
@@ -376,10 +385,14 @@ void DensityEngine::Work(Worker& w) {
     Task& t = *task;
     std::unique_lock<std::mutex> hold(w.mutex);
     w.read.wait(hold, [&w] { return !w.wanted.load(); });
+    if (own && t.flow.empty()) t.flow.resize(j.type == kViewBifurcation ? kLanes : 1);
+    FlowState* flow = own ? t.flow.data() : nullptr;
     if (t.transientLeft > 0) {
       const uint64_t n = std::min(t.transientLeft, kTransientChunk);
       if (j.type == kViewBifurcation)
-        st.RunLanes(t.point, dt, n, nullptr, j.coordX, j.laneCell, t.params);
+        st.RunLanes(flow, t.point, dt, n, nullptr, j.coordX, j.laneCell, t.params);
+      else if (flow)
+        st.Run(*flow, t.point, dt, n);
       else
         st.Run(t.point, dt, n);
       t.transientLeft -= n;
@@ -402,7 +415,7 @@ void DensityEngine::Work(Worker& w) {
     uint32_t* cells = w.cells.data();
     bool alive = true;
     if (block) {
-      st.RunLanes(t.point, dt, n, record.data(), j.coordX, j.laneCell, t.params);
+      st.RunLanes(flow, t.point, dt, n, record.data(), j.coordX, j.laneCell, t.params);
       const double lo = j.yLo, span = j.yHi - j.yLo;
       for (uint64_t k = 0; k < n; ++k) {
         const double* v = record.data() + k * kLanes;
@@ -420,7 +433,10 @@ void DensityEngine::Work(Worker& w) {
       double* p = t.point;
       const int ix = j.coordX, iy = j.coordY, iz = j.coordZ;
       for (uint64_t k = 0; k < n; ++k) {
-        st.Step(p, dt);
+        if (flow)
+          st.Run(*flow, p, dt, 1);
+        else
+          st.Step(p, dt);
         double dx, dy;
         if (!ProjectOffset(P, p[ix], p[iy], p[iz], dx, dy)) continue;
         const int cx0 = CellOf(cx + S * dx, W), cy0 = CellOf(cy + S * dy, H);
@@ -432,7 +448,10 @@ void DensityEngine::Work(Worker& w) {
       double* p = t.point;
       const int ix = j.coordX, iy = j.coordY;
       for (uint64_t k = 0; k < n; ++k) {
-        st.Step(p, dt);
+        if (flow)
+          st.Run(*flow, p, dt, 1);
+        else
+          st.Step(p, dt);
         const int cx0 = CellOf(W * ((p[ix] - xlo) / xspan), W);
         const int cy0 = CellOf(H * ((p[iy] - ylo) / yspan), H);
         if (cx0 >= 0 && cy0 >= 0) ++cells[size_t(cy0) * size_t(W) + size_t(cx0)];

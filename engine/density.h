@@ -65,6 +65,9 @@ struct DensitySettings {
 
 // Orbits of one run at most (each holds a point's state of about a kilobyte).
 inline constexpr uint32_t kMaxDensityOrbits = 4096;
+// The most cells a run counts (width * S x height * S): a worker's 32-bit cells
+// stay within 1 GiB.
+inline constexpr uint64_t kMaxDensityCells = uint64_t(1) << 28;
 // Orbits of a run that names none: fixed, so that a picture is the same on every
 // machine, whatever its threads or the number of parts, and enough to keep the
 // cores of a large node busy.
@@ -76,6 +79,8 @@ struct DensityJob {
   int count = 0;
   bool flow = false;
   double dt = 0.1;
+  Integrator integrator = Integrator::kEuler;
+  double tolerance = kDefaultTolerance;
   bool hasTree[kMaxFormulas] = {};
   node trees[kMaxFormulas][kNodeCells] = {};
   char letters[kMaxFormulas] = {};

@@ -52,6 +52,13 @@ void LimitLaneIsa(LaneIsa isa) { gLaneLimit.store(isa); }
 
 std::unique_ptr<StepCode> StepCode::Generate(const compiled::Program& program, const int* bind,
                                              bool flow, int lanes) {
+  const Scheme scheme = flow ? Scheme::kEuler : Scheme::kMap;
+  return Generate(program, bind, scheme, scheme, lanes);
+}
+
+std::unique_ptr<StepCode> StepCode::Generate(const compiled::Program& program, const int* bind,
+                                             Scheme scalar, Scheme laneScheme, int lanes) {
+  const bool flow = laneScheme == Scheme::kEuler;
   CodeHolder code;
   if (code.init(Environment::host())) return nullptr;
   x86::Compiler cc(&code);
@@ -59,7 +66,7 @@ std::unique_ptr<StepCode> StepCode::Generate(const compiled::Program& program, c
                          ? LaneIsaHere()
                          : LaneIsa::kNone;
   // The FMA comes with the AVX2 lane code (and its cap).
-  const Label step = EmitScalarStep(cc, program, bind, flow, LaneIsaHere() >= LaneIsa::kAvx2);
+  const Label step = EmitScalarStep(cc, program, bind, scalar, LaneIsaHere() >= LaneIsa::kAvx2);
   Label laneEntry;
   if (isa != LaneIsa::kNone) laneEntry = EmitLaneStep(cc, program, bind, flow, isa);
   if (cc.finalize()) return nullptr;
@@ -88,6 +95,10 @@ bool Built() { return false; }
 LaneIsa LaneIsaHere() { return LaneIsa::kNone; }
 void LimitLaneIsa(LaneIsa) {}
 std::unique_ptr<StepCode> StepCode::Generate(const compiled::Program&, const int*, bool, int) {
+  return nullptr;
+}
+std::unique_ptr<StepCode> StepCode::Generate(const compiled::Program&, const int*, Scheme, Scheme,
+                                             int) {
   return nullptr;
 }
 StepCode::~StepCode() = default;

@@ -50,12 +50,20 @@ using StepFn = uint64_t (*)(double* point, double* regs, double dt, uint64_t ste
 using LaneFn = void (*)(double* points, double* laneRegs, double dt, uint64_t steps,
                         double* record, uint64_t coord);
 
+// What one step of the code does with the formulas' values v: take them as the
+// new point (kMap: so one step is one evaluation), add dt v (kEuler), or take a
+// whole RK4 step over them, the operations of integrate::Rk4Step in its order.
+enum class Scheme : uint8_t { kMap, kEuler, kRk4 };
+
 class StepCode {
  public:
   // Generates the step of program: formula i binds cell bind[i] (-1: none) and is
   // a flow when flow. Null when this build or processor has no JIT.
   static std::unique_ptr<StepCode> Generate(const compiled::Program& program, const int* bind,
                                             bool flow, int lanes);
+  // The same with the scheme of each form: the lane form does kMap or kEuler.
+  static std::unique_ptr<StepCode> Generate(const compiled::Program& program, const int* bind,
+                                            Scheme scalar, Scheme lanes, int laneCount);
   ~StepCode();
   StepCode(const StepCode&) = delete;
   StepCode& operator=(const StepCode&) = delete;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <thread>
 
+#include "model/changes.h"
 #include "model/extern.h"
 #include "shell/picturefile.h"
 #include "shell/viewwnd.h"
@@ -335,19 +336,41 @@ void DensityWindow::tick() {
   const QSize here = pictureSize();
   const bool asked = restartAsked_;
   restartAsked_ = false;
-  DensityJob job;
-  if (makeJob(*view, asked ? here : countedSize(), job) &&
-      (!engine_ || asked || !SameDensityWork(job, *engine_->Job()))) {
-    if (QSize(job.width, job.height) != here) makeJob(*view, here, job);
-    restart(job);
-    return;
+  if (asked || mayHaveChanged()) {
+    DensityJob job;
+    if (makeJob(*view, asked ? here : countedSize(), job)) {
+      markLooked();
+      // The signal may move for a change that leaves this work as it is.
+      if (!engine_ || asked || !SameDensityWork(job, *engine_->Job())) {
+        if (QSize(job.width, job.height) != here) makeJob(*view, here, job);
+        restart(job);
+        return;
+      }
+    } else {
+      checked_ = false;  // no job now: looked at again at the next tick
+    }
   }
   followSize();
   const bool counting = engine_ && !engine_->Paused() && !engine_->Finished();
   if (engine_ && !makingPicture_ && (counting || toneChanged_ || !shownFinal_)) requestPicture();
 }
 
+bool DensityWindow::mayHaveChanged() const {
+  // The model says when an attractor or view changed; the counting area's size and
+  // supersampling are the window's own.
+  return !checked_ || ModelGeneration() != checkedGeneration_ ||
+         pictureSize() != checkedSize_ || supersample_ != checkedSupersample_;
+}
+
+void DensityWindow::markLooked() {
+  checked_ = true;
+  checkedGeneration_ = ModelGeneration();
+  checkedSize_ = pictureSize();
+  checkedSupersample_ = supersample_;
+}
+
 void DensityWindow::followNow() {
+  checked_ = false;  // told of a change: the view is looked at whatever the signal says
   if (startingRun_) {
     followPending_ = true;
     return;

@@ -18,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include "model/changes.h"
 #include "model/extern.h"
 #include "model/frontend.h"
 #include "model/lifecycle.h"
@@ -165,6 +166,7 @@ void ViewWindow::restartLive(bool takeOver) {
 }
 
 void ViewWindow::stepped(const ViewRegion& before, bool record) {
+  NoteModelChange();  // a 3D context's step moves nothing the region steps say
   if (record) regionStepped(before);
   UpdateXDlg(state_.wAttr, state_.wWin);
   restartLive(false);
@@ -354,6 +356,7 @@ void ViewWindow::command(int id, int) {
 }
 
 void ViewWindow::regionStepped(const ViewRegion& before) {
+  NoteModelChange();
   history_.record(before, TakeRegion(state_.wAttr, state_.wWin));
 }
 
@@ -363,6 +366,7 @@ void ViewWindow::zoomBack() {
   UpdateXDlg(state_.wAttr, state_.wWin);
   // As after a zoom: a run of this attractor in progress goes on with the region.
   drawStart();
+  DrawRegionScale(state_.wAttr, state_.wWin);
 }
 
 DrawingProgress ViewWindow::progress() const {
@@ -531,6 +535,7 @@ void ViewWindow::mouseReleaseEvent(QMouseEvent* e) {
   regionStepped(before);
   // While a view of the attractor draws, the run goes on with the new region.
   drawStart();
+  DrawRegionScale(state_.wAttr, state_.wWin);
 }
 
 void ViewWindow::wheelEvent(QWheelEvent* e) {

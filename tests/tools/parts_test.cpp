@@ -4,10 +4,12 @@
 // --animate draws its frames (split by --part) as pictures of the stepped constant.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QImage>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--size", "50x40", "--orbits", "2", "--steps", "30000"}, {}, 7},
         DensityCase{"SevenParts3D", "lorenz.spz",
                     {"--size", "80x60", "--orbits", "5", "--steps", "100000", "--fit"}, {}, 7},
+        // The integrators' orbits are cut into parts as Euler's are.
+        DensityCase{"ThreeParts3DRk4", "lorenz.spz",
+                    {"--size", "80x60", "--orbits", "5", "--steps", "50000", "--fit",
+                     "--integrator", "rk4", "--step", "0.01"},
+                    {}, 3},
+        DensityCase{"ThreeParts3DDopri5", "lorenz.spz",
+                    {"--size", "80x60", "--orbits", "4", "--steps", "20000", "--fit",
+                     "--integrator", "dopri5", "--step", "0.02", "--tolerance", "1e-7"},
+                    {}, 3},
         DensityCase{"SevenBandsSupersampled", "l.spz",
                     {"--size", "70x50", "--steps", "700000", "--supersample", "2"}, {}, 7}),
     [](const ::testing::TestParamInfo<DensityCase>& info) { return std::string(info.param.name); });
@@ -270,6 +281,19 @@ TEST_F(PartsTest, PartFileIsLaidOutAsDocumented) {
   EXPECT_GT(set, 14);
 }
 
+// A part cut by `cut` bytes of payload, its length field and checksum made right
+// again, as a careless (or hostile) writer would leave them.
+spz::Bytes Reseal(spz::Bytes b, size_t cut) {
+  const size_t settings = size_t(Le(b, 56, 4));
+  const size_t lengthAt = 60 + settings;
+  b.resize(b.size() - 4 - cut);
+  const uint64_t payload = b.size() - lengthAt - 8;
+  for (int i = 0; i < 8; ++i) b[lengthAt + size_t(i)] = uint8_t(payload >> (8 * i));
+  const uint32_t crc = Crc32(b.data(), b.size());
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(crc >> (8 * i)));
+  return b;
+}
+
 // A part whose checksum is sound but whose data does not fit its kind: the
 // length fields and the checksum made right again after the damage, as a
 // careless writer would leave them.
@@ -277,16 +301,7 @@ TEST_F(PartsTest, DataThatDoesNotFitItsKindIsRefused) {
   MakeLogistic("l.spz");
   Parts("l.spz", "d", 2, {"--size", "30x20", "--density", "--steps", "3000"});
   Parts("l.spz", "b", 2, {"--size", "30x20"});
-  auto reseal = [](spz::Bytes b, size_t cut) {
-    const size_t settings = size_t(Le(b, 56, 4));
-    const size_t lengthAt = 60 + settings;
-    b.resize(b.size() - 4 - cut);
-    const uint64_t payload = b.size() - lengthAt - 8;
-    for (int i = 0; i < 8; ++i) b[lengthAt + size_t(i)] = uint8_t(payload >> (8 * i));
-    const uint32_t crc = Crc32(b.data(), b.size());
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(crc >> (8 * i)));
-    return b;
-  };
+  const auto reseal = Reseal;
   ASSERT_TRUE(spz::WriteBytes(Path("d-cut.tvp"), reseal(Bytes("d-1.tvp"), 1)));
   ASSERT_TRUE(spz::WriteBytes(Path("b-cut.tvp"), reseal(Bytes("b-1.tvp"), 3)));
   // A settings byte out of range: the supersampling 9.
@@ -316,6 +331,48 @@ TEST_F(PartsTest, DataThatDoesNotFitItsKindIsRefused) {
   }
 }
 
+// Files that a merge would once hang on or fill memory for: refused from their
+// header or their kind of file before anything is allocated or waited for.
+TEST_F(PartsTest, HostileFilesAreRefusedBeforeAnythingIsAllocated) {
+  MakeLogistic("l.spz");
+  Parts("l.spz", "d", 1, {"--size", "30x20", "--density", "--steps", "3000"});
+  // A tiny part that says 32767x32767 pixels (2^30 cells), and one at the cap's
+  // size whose counts are far too few for its cells.
+  auto sized = [&](uint16_t w, uint16_t h) {
+    spz::Bytes b = Bytes("d-0.tvp");
+    b[12] = uint8_t(w), b[13] = uint8_t(w >> 8), b[14] = uint8_t(h), b[15] = uint8_t(h >> 8);
+    return Reseal(b, 0);
+  };
+  ASSERT_TRUE(spz::WriteBytes(Path("huge.tvp"), sized(32767, 32767)));
+  ASSERT_TRUE(spz::WriteBytes(Path("cap.tvp"), sized(16384, 16384)));
+  ASSERT_EQ(::mkfifo(Path("fifo.tvp").c_str(), 0600), 0);
+  fs::create_directory(Path("folder.tvp"));
+  // 3 GB of nothing (sparse): not a part, known from its first bytes.
+  {
+    std::ofstream big(Path("big.tvp"), std::ios::binary);
+    big << "not a part";
+  }
+  fs::resize_file(Path("big.tvp"), uint64_t(3) << 30);
+  const struct {
+    const char* part;
+    const char* message;
+  } cases[] = {
+      {"huge.tvp", "huge.tvp: damaged part file: 32767x32767 cells, where a density render "
+                   "counts at most 268435456"},
+      {"cap.tvp", "cap.tvp: damaged part file: counts cut short"},
+      {"fifo.tvp", "fifo.tvp: cannot read: not a regular file"},
+      {"/dev/zero", "/dev/zero: cannot read: not a regular file"},
+      {"folder.tvp", "folder.tvp: cannot read: a folder"},
+      {"big.tvp", "big.tvp: not a Tarvol part file"},
+  };
+  for (const auto& c : cases) {
+    const cli::Result r = Run({"merge", c.part, "--out", "m.png"});
+    EXPECT_EQ(r.code, 1) << c.part << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(Path("m.png")));
+  }
+}
+
 // --- refusals ------------------------------------------------------------------------------
 
 struct Refusal {
@@ -338,6 +395,7 @@ TEST_P(MergeRefusals, NothingWritten) {
   Parts("other.spz", "b", 3, {"--size", "60x40"});
   Parts("l.spz", "grey", 3, {"--size", "60x40", "--density", "--steps", "3000", "--colormap", "grey"});
   Parts("l.spz", "inferno", 3, {"--size", "60x40", "--density", "--steps", "3000"});
+  Parts("l.spz", "rk4", 3, {"--size", "60x40", "--integrator", "rk4"});
   fs::copy_file(Path("a-1.tvp"), Path("copy-1.tvp"));
   spz::Bytes b = Bytes("a-2.tvp");
   b[b.size() / 2] ^= 0x10;
@@ -369,6 +427,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "part 1 of 3 is given twice: a-1.tvp and copy-1.tvp"},
         Refusal{"OtherView", {"a-0.tvp", "a-1.tvp", "b-2.tvp"},
                 "b-2.tvp is not of the job of a-0.tvp (another file, view or options)"},
+        Refusal{"OtherIntegrator", {"a-0.tvp", "a-1.tvp", "rk4-2.tvp"},
+                "rk4-2.tvp is not of the job of a-0.tvp (another file, view or options)"},
         Refusal{"OtherStart", {"a-0.tvp", "s-1.tvp", "a-2.tvp"},
                 "s-1.tvp is not of the job of a-0.tvp (another file, view or options)"},
         Refusal{"OtherSplit", {"a-0.tvp", "a-1.tvp", "a-2.tvp", "four-3.tvp"},

@@ -14,12 +14,14 @@
 #include "tools/cli/lyapmap.h"
 #include "tools/cli/options.h"
 #include "tools/cli/output.h"
+#include "tools/cli/partkinds.h"
 #include "tools/cli/parts.h"
 #include "tools/cli/progress.h"
 #include "tools/cli/session.h"
 #include "tools/cli/threads.h"
 #include "view/iterate.h"
 #include "engine/lyapunov.h"
+#include "engine/share.h"
 #include "view/viewstate.h"
 
 namespace {
@@ -84,14 +86,11 @@ bool LyapunovMapImage(const std::vector<double>& values, uint16_t width, uint16_
                       QImage& image, std::string& reason) {
   image = QImage(width, height, QImage::Format_RGB32);
   if (image.isNull() || values.size() != size_t(width) * height) {
-    reason = "cannot make a picture of " + std::to_string(width) + "x" + std::to_string(height) +
-             " pixels";
+    reason = NoPictureReason(width, height);
     return false;
   }
-  const LyapunovScale scale = MapScale(values);
-  for (int c = 0; c < width; ++c)
-    for (int r = 0; r < height; ++r)
-      image.setPixel(c, r, 0xFF000000u | MapColour(values[size_t(c) * height + r], scale));
+  DrawLyapunovMap(values, width, height, reinterpret_cast<uint32_t*>(image.bits()),
+                  size_t(image.bytesPerLine()) / 4);
   return true;
 }
 
@@ -132,7 +131,7 @@ int RunLyapunovMap(const std::vector<std::string>& args) {
   if (!ReadInput(path, in)) return kExitBadInput;
   Cli().viewWidth = run.width;
   Cli().viewHeight = run.height;
-  if (run.step) dIteration = run.dIteration;
+  ApplyFlowSettings(run);
   const int attr = LoadSpecification(in);
   if (attr < 0) return kExitBadInput;
   const uint16_t a = uint16_t(attr);

@@ -6,6 +6,7 @@
 #include "tools/cli/commands.h"
 #include "tools/cli/options.h"
 #include "tools/cli/output.h"
+#include "tools/cli/partkinds.h"
 #include "tools/cli/parts.h"
 #include "tools/cli/search.h"
 #include "tools/cli/session.h"
@@ -65,15 +66,17 @@ int RunMerge(const std::vector<std::string>& args) {
       FileError(out, "is one of the parts; it is not written over");
       return kExitUsage;
     }
+    // The headers first, every part checked whole but its data not kept; the data
+    // comes one part at a time when the picture is made.
     std::string reason;
-    // The headers first, every part checked whole; the data comes one part at a
-    // time when the picture is made.
-    if (!ReadPartFile(names[i], parts[i], reason, false)) {
+    PartFileSource file;
+    if (!file.open(names[i], reason) || !CheckPart(file, file.size(), parts[i], reason, false)) {
       FileError(names[i], "%s", reason.c_str());
       return kExitBadInput;
     }
     // The first part tells whether --out is a picture (or a search's folder).
-    if (i == 0 && parts[0].kind != PartKind::kSearch)
+    const PartKindInfo* kind = FindPartKind(parts[0].kind);
+    if (i == 0 && kind && kind->picture)
       if (int e = RefuseUnknownPictureFormat(line, out)) return e;
   }
   const std::string refusal = CheckPartsBelongTogether(parts, names);
@@ -81,12 +84,29 @@ int RunMerge(const std::vector<std::string>& args) {
     Error("%s; nothing written", refusal.c_str());
     return kExitBadInput;
   }
-  // A search's parts make hits in a folder, not a picture.
-  if (parts[0].kind == PartKind::kSearch) return MergeSearchParts(parts, names, out);
-  QImage image;
+  const PartKindInfo& kind = *FindPartKind(parts[0].kind);
   std::string reason;
-  if (!MergedPicture(parts, names, image, reason)) {
-    Error("%s", reason.c_str());
+  const std::unique_ptr<PartMerge> merge = kind.merge(parts[0], reason);
+  const PartOpener open = [&](size_t k, uint64_t& size, std::string& why) {
+    auto file = std::make_unique<PartFileSource>();
+    if (!file->open(names[k], why)) return std::unique_ptr<ByteSource>();
+    size = file->size();
+    return std::unique_ptr<ByteSource>(std::move(file));
+  };
+  if (!merge || !FeedParts(parts, names, open, *merge, reason)) {
+    Error("%s; nothing written", reason.c_str());
+    return kExitBadInput;
+  }
+  // A search's parts make hits in a folder, not a picture.
+  if (!kind.picture) return MergeSearchParts(parts, merge->hits(), out);
+  QImage image(parts[0].width, parts[0].height, QImage::Format_RGB32);
+  if (image.isNull()) {
+    Error("%s; nothing written", NoPictureReason(parts[0].width, parts[0].height).c_str());
+    return kExitBadInput;
+  }
+  if (!merge->draw(reinterpret_cast<uint32_t*>(image.bits()), size_t(image.bytesPerLine()) / 4,
+                   reason)) {
+    Error("%s; nothing written", reason.c_str());
     return kExitBadInput;
   }
   if (!WriteImage(image, out, reason)) {

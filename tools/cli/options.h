@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "formula/integrator.h"
 #include "tools/cli/fit.h"
 
 // An option whose value name is in brackets ("[MODE]") takes its value only as
@@ -79,10 +80,21 @@ struct RunOptions {
   FitMode fit = FitMode::kNone;
   bool step = false;
   double dIteration = 0.1;
+  bool integratorGiven = false, toleranceGiven = false;
+  Integrator integrator = Integrator::kEuler;
+  double tolerance = kDefaultTolerance;
 };
 std::vector<QCommandLineOption> RunOptionList();
 // Reads them; kExitOk or kExitUsage after the message.
 int ReadRunOptions(const CommandLine& line, RunOptions& out);
+// The step, integrator and tolerance given, into the settings.
+void ApplyFlowSettings(const RunOptions& run);
+
+// --integrator and --tolerance, which go with every --step.
+std::vector<QCommandLineOption> IntegratorOptionList();
+// Reads them into bIntegrator and dTolerance (left as they are when not given);
+// kExitOk or kExitUsage after the message.
+int ReadIntegratorOptions(const CommandLine& line);
 
 // The formula language, the limits and the defaults, at the end of every --help.
 std::string FormulaHelp();

@@ -113,7 +113,7 @@ int RunPoints(const std::vector<std::string>& args) {
   if (!ReadInput(line.positional()[0], in)) return kExitBadInput;
   Cli().viewWidth = run.width;
   Cli().viewHeight = run.height;
-  if (run.step) dIteration = run.dIteration;
+  ApplyFlowSettings(run);
   const int attr = LoadSpecification(in);
   if (attr < 0) return kExitBadInput;
   const std::vector<uint16_t> viewSlots = ViewSlots(attr);

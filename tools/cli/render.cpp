@@ -8,7 +8,9 @@
 #include "model/extern.h"
 #include "platform/imagedc.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/bifurpart.h"
 #include "tools/cli/density.h"
+#include "tools/cli/densitypart.h"
 #include "tools/cli/fit.h"
 #include "tools/cli/frames.h"
 #include "tools/cli/input.h"
@@ -21,6 +23,7 @@
 #include "view/drawing.h"
 #include "view/iterate.h"
 #include "engine/orbits.h"
+#include "engine/share.h"
 #include "engine/sweep.h"
 #include "view/viewstate.h"
 
@@ -96,6 +99,40 @@ CommandSyntax Syntax() {
   for (const QCommandLineOption& o : AnimationOptions()) s.options.push_back(o);
   AddDensityOptions(s.options);
   return s;
+}
+
+// render --part I/N of view k (v, loaded and fitted): computes the part (a
+// bifurcation band, or with --density a share of the orbits or cell columns) and
+// writes it to out. The exit status, after any message.
+int RenderPart(ViewState& v, const PartSpec& split, const DensityOptions& density,
+               const std::string& out, size_t k) {
+  if (!density.on && v.wType != kViewBifurcation) {
+    Error("view %zu is a %s view; --part splits bifurcation views (bands of columns) and "
+          "density renders (shares of the orbits)", k, TypeKey(v.wType));
+    return kExitUsage;
+  }
+  PartFile part;
+  bool done;
+  {
+    Progress progress("view " + std::to_string(k) + " part " + std::to_string(split.part) + "/" +
+                      std::to_string(split.parts));
+    done = density.on ? ComputeDensityShare(v, split, density, progress, part)
+                      : ComputeBifurcationBand(v, split, progress, part);
+    if (!done && progress.interrupted()) {
+      Error("interrupted; nothing written for part %u of view %zu", split.part, k);
+      return kExitInterrupted;
+    }
+  }
+  if (!done) {
+    if (!density.on) Error("view %zu could not start", k);
+    return kExitBadInput;
+  }
+  std::string reason;
+  if (!WritePartFile(out, part, reason)) {
+    FileError(out, "cannot write: %s", reason.c_str());
+    return kExitBadInput;
+  }
+  return kExitOk;
 }
 
 }  // namespace
@@ -183,7 +220,7 @@ int RunRender(const std::vector<std::string>& args) {
   if (!ReadInput(path, in)) return kExitBadInput;
   Cli().viewWidth = run.width;
   Cli().viewHeight = run.height;
-  if (run.step) dIteration = run.dIteration;
+  ApplyFlowSettings(run);
   int attr = LoadSpecification(in);
   if (attr < 0) return kExitBadInput;
   const size_t count = ViewSlots(attr).size();

@@ -1,12 +1,12 @@
 // tarvol-cli search: strange attractors among random polynomial maps and flows.
 #include "engine/search.h"
 
-#include <QDir>
 #include <QImage>
 #include <QJsonObject>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -24,6 +24,7 @@
 #include "tools/cli/parts.h"
 #include "tools/cli/progress.h"
 #include "tools/cli/search.h"
+#include "tools/cli/searchpart.h"
 #include "tools/cli/session.h"
 #include "tools/cli/threads.h"
 #include "view/framing.h"
@@ -32,10 +33,12 @@
 
 namespace {
 
-const CommandSyntax kSyntax = {
+const CommandSyntax kSyntax = [] {
+  CommandSyntax s = {
     "search",
     "--kind quadratic2d|cubic2d|quadratic3d|flow3d [--count N] [--seed S]\n"
-    "                       [--min-lyapunov L] [--tries N] [--step H] [--size WxH] --out DIR",
+    "                       [--min-lyapunov L] [--tries N] [--step H] [--integrator NAME]\n"
+    "                       [--tolerance TOL] [--size WxH] --out DIR",
     "Tries polynomial maps (or flows) with random coefficients and keeps the\n"
     "chaotic ones: an orbit from (0.05, 0.05[, 0.05]) that stays bounded, whose\n"
     "largest Lyapunov exponent is at least L, and that fills enough of its box.\n"
@@ -92,7 +95,10 @@ const CommandSyntax kSyntax = {
     0,
     QString(),
     QString(),
-};
+  };
+  for (const QCommandLineOption& o : IntegratorOptionList()) s.options.push_back(o);
+  return s;
+}();
 
 // Counted steps of a hit's density picture.
 constexpr uint64_t kPictureSteps = 4000000;
@@ -102,6 +108,17 @@ struct Found {
   std::vector<std::string> formulas;
   SearchOutcome outcome;
 };
+
+// The hits' folder, made with its parents when missing; false after the message
+// with the system's reason.
+bool MakeFolder(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (!ec && std::filesystem::is_directory(dir, ec)) return true;
+  FileError(dir, "cannot make the folder: %s",
+            (ec ? ec.message() : std::string("a file of that name is in the way")).c_str());
+  return false;
+}
 
 // Makes the hit's attractor as `make` would, draws its picture and saves both.
 // False after the message.
@@ -154,104 +171,55 @@ void PrintHit(const Found& f, const std::string& spz) {
   PrintJson(o, true);
 }
 
-// What a search part keeps of its job beyond the size: all that the merge needs
-// to take, judge again and write the hits.
-struct SearchJob {
-  const SearchKindInfo* kind = nullptr;
-  uint64_t seed = 1, count = 10, tries = 1000000;
-  SearchSettings settings;
-};
-
-std::vector<uint8_t> SearchJobBytes(const SearchJob& j) {
-  std::vector<uint8_t> out;
-  ByteWriter w(out);
-  w.u8(uint8_t(j.kind->kind));
-  w.u64(j.seed);
-  w.u64(j.count);
-  w.u64(j.tries);
-  w.f64(j.settings.minLyapunov);
-  w.f64(j.settings.dt);
-  return out;
-}
-
-bool ReadSearchJob(const std::vector<uint8_t>& bytes, SearchJob& j) {
-  ByteReader r(bytes.data(), bytes.size());
-  const uint8_t kind = r.u8();
-  j.seed = r.u64();
-  j.count = r.u64();
-  j.tries = r.u64();
-  j.settings.minLyapunov = r.f64();
-  j.settings.dt = r.f64();
-  j.kind = nullptr;
-  for (const SearchKindInfo& k : SearchKinds())
-    if (uint8_t(k.kind) == kind) j.kind = &k;
-  return !r.cutShort() && r.remaining() == 0 && j.kind && j.count >= 1 && j.tries >= 1 &&
-         std::isfinite(j.settings.dt) && std::isfinite(j.settings.minLyapunov);
-}
-
 }  // namespace
 
-int MergeSearchParts(const std::vector<PartFile>& parts, const std::vector<std::string>& names,
+int MergeSearchParts(const std::vector<PartFile>& parts, const std::vector<uint64_t>& hits,
                      const std::string& dir) {
   SearchJob job;
-  if (!ReadSearchJob(parts.at(0).settings, job)) {
-    FileError(names[0], "damaged part file: search settings out of range");
-    return kExitBadInput;
-  }
-  // Each stream's hits, below --tries and in order: the first --count of all of
-  // them are the whole search's (a stream that stopped at --count hits had them
-  // all below any later one).
-  std::vector<uint64_t> hits;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    PartFile p;
-    std::string reason;
-    if (!ReloadPart(names[i], parts[i], p, reason)) {
-      Error("%s", reason.c_str());
-      return kExitBadInput;
-    }
-    ByteReader r(p.payload.data(), p.payload.size());
-    uint64_t last = 0;
-    for (uint64_t n = 0; r.remaining() >= 8; ++n) {
-      const uint64_t k = r.u64();
-      if (k % p.parts != p.part || k >= job.tries || (n > 0 && k <= last) || n >= job.count) {
-        FileError(names[i], "damaged part file: a hit outside its stream");
-        return kExitBadInput;
-      }
-      hits.push_back(last = k);
-    }
-    if (r.remaining() != 0) {
-      FileError(names[i], "damaged part file: hits cut short");
-      return kExitBadInput;
-    }
-  }
-  std::sort(hits.begin(), hits.end());
-  if (hits.size() > job.count) hits.resize(size_t(job.count));
+  ReadSearchJob(parts.at(0).settings, job);  // checked with the part's kind
   if (dir.size() + 2 + size_t(1 + CoefficientCount(*job.kind)) + 4 >= size_t(kPathField)) {
     Error("the --out path is too long");
     return kExitUsage;
   }
-  if (!QDir().mkpath(Latin1(dir))) {
-    FileError(dir, "cannot make the folder");
-    return kExitBadInput;
-  }
   Cli().viewWidth = parts[0].width;
   Cli().viewHeight = parts[0].height;
   dIteration = job.settings.dt;
+  bIntegrator = job.settings.integrator;
+  dTolerance = job.settings.tolerance;
   Progress progress("search merge");
+  // Every hit judged again before the first is written: parts of another
+  // tarvol-cli (whose candidates are not hits here) leave nothing behind.
+  std::vector<Found> found;
   for (uint64_t k : hits) {
+    if (progress.interrupted()) {
+      Error("interrupted; nothing written");
+      return kExitInterrupted;
+    }
     Found f;
     f.code = CandidateCode(*job.kind, job.seed, k);
     f.formulas = CodeFormulas(f.code);
     f.outcome = JudgeCandidate(*job.kind, f.formulas, job.settings);
     if (f.outcome.verdict != Verdict::kHit) {
-      Error("candidate %llu (%s) is no hit here; the parts come from another tarvol-cli",
+      Error("candidate %llu (%s) is no hit here; the parts come from another tarvol-cli; "
+            "nothing written",
             static_cast<unsigned long long>(k), f.code.c_str());
       return kExitBadInput;
     }
+    found.push_back(std::move(f));
+    progress.update(found.size(), 2 * hits.size());
+  }
+  if (!MakeFolder(dir)) return kExitBadInput;
+  size_t written = 0;
+  for (const Found& f : found) {
     std::string spz;
-    if (!WriteHit(*job.kind, f, dir, job.settings, progress, spz))
-      return progress.interrupted() ? kExitInterrupted : kExitBadInput;
+    if (!WriteHit(*job.kind, f, dir, job.settings, progress, spz)) {
+      if (!progress.interrupted()) return kExitBadInput;
+      Error("interrupted; %zu hits written in %s", written, dir.c_str());
+      return kExitInterrupted;
+    }
     PrintHit(f, spz);
+    ++written;
+    progress.update(hits.size() + written, 2 * hits.size());
   }
   if (hits.size() < job.count)
     Error("note: %zu of %llu hits", hits.size(), static_cast<unsigned long long>(job.count));
@@ -282,7 +250,10 @@ int RunSearch(const std::vector<std::string>& args) {
     if (!ParseDecimal(line.value("step"), dIteration))
       return line.usage("bad step '%s' (a decimal number)", line.value("step").c_str());
   }
+  if (int e = ReadIntegratorOptions(line)) return e;
   settings.dt = dIteration;
+  settings.integrator = bIntegrator;
+  settings.tolerance = dTolerance;
   if (line.isSet("size") && !ParseSize(line.value("size"), Cli().viewWidth, Cli().viewHeight))
     return line.usage("bad size '%s' (WxH, each 1 to 32767)", line.value("size").c_str());
   PartSpec part;
@@ -293,10 +264,7 @@ int RunSearch(const std::vector<std::string>& args) {
   if (dir.empty()) return line.usage("--out DIR is needed");
   if (dir.size() + 2 + size_t(1 + CoefficientCount(*kind)) + 4 >= size_t(kPathField))
     return line.usage("the --out path is too long");
-  if (!part.given && !QDir().mkpath(Latin1(dir))) {
-    FileError(dir, "cannot make the folder");
-    return kExitBadInput;
-  }
+  if (!part.given && !MakeFolder(dir)) return kExitBadInput;
 
   // Candidates are judged on the pool in any order; the hits are taken, written
   // and printed here in candidate order, so the threads change nothing of them.
@@ -381,8 +349,13 @@ int RunSearch(const std::vector<std::string>& args) {
   take();  // what the workers finished after the last poll
   if (progress.interrupted()) interrupted = true;
   if (interrupted) {
-    Error("interrupted; %llu hits written in %s", static_cast<unsigned long long>(hits),
-          dir.c_str());
+    // A part's file is written only whole: an interrupted stream leaves none.
+    if (part.given) {
+      Error("interrupted; nothing written");
+    } else {
+      Error("interrupted; %llu hits written in %s", static_cast<unsigned long long>(hits),
+            dir.c_str());
+    }
     return kExitInterrupted;
   }
   if (failed) return kExitBadInput;

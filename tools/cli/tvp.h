@@ -43,16 +43,99 @@ struct PartFile {
 
 // The file's bytes.
 std::vector<uint8_t> EncodePart(const PartFile& part);
-// Reads them back; false with the reason (the file is damaged, truncated, of a
-// later version or no part file at all), leaving out unspecified. Without
-// withPayload the payload is checked but not kept (payloadBytes tells its size).
+
+// Where a part's bytes come from, in pieces: a file or bytes in memory.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Up to n bytes into p: how many (0 at the end), or -1 with errno on a failure.
+  virtual long read(uint8_t* p, size_t n) = 0;
+};
+
+class MemorySource final : public ByteSource {
+ public:
+  MemorySource(const uint8_t* p, size_t n) : p_(p), n_(n) {}
+  long read(uint8_t* p, size_t n) override;
+
+ private:
+  const uint8_t* p_;
+  size_t n_, at_ = 0;
+};
+
+// A part file opened for reading: only a regular file is taken (a FIFO, a device
+// or a folder is refused at once, before a byte is read, so nothing can hang or
+// grow without end), and its size is the one the reader checks the fields against.
+class PartFileSource final : public ByteSource {
+ public:
+  PartFileSource() = default;
+  ~PartFileSource() override;
+  PartFileSource(const PartFileSource&) = delete;
+  PartFileSource& operator=(const PartFileSource&) = delete;
+  // False with the reason ("cannot read: ...", "not a regular file").
+  bool open(const std::string& path, std::string& reason);
+  long read(uint8_t* p, size_t n) override;
+  uint64_t size() const { return size_; }
+
+ private:
+  int fd_ = -1;
+  uint64_t size_ = 0;
+};
+
+// Reads a part of size bytes from a source in pieces, never holding more than
+// its header and a buffer: open() reads and checks the header, read() gives the
+// payload in order, finish() checks the checksum over all of it. A merge reads
+// each part this way twice: once whole to check it (CheckPart), once for its data.
+class PartStream {
+ public:
+  PartStream(ByteSource& in, uint64_t size) : in_(in), size_(size) {}
+  // The header into out (payloadBytes set, payload left empty); false with the
+  // reason. The checksum is only known at finish().
+  bool open(PartFile& out, std::string& reason);
+  // The next n bytes of the payload; false, and from then on, when fewer are left
+  // or the source fails.
+  bool read(uint8_t* p, size_t n);
+  // Up to max bytes of the payload in place, valid until the next call: how many,
+  // 0 at its end or when the source fails.
+  size_t next(const uint8_t*& p, size_t max);
+  uint64_t left() const { return ok_ ? payloadLeft_ : 0; }
+  // Whether open() failed on a field after the version: one that a damaged byte
+  // may have made, so that the checksum is the better reason when it fails too.
+  bool fieldRefused() const { return fieldRefused_; }
+  // Reads what is left of the payload and compares the checksum; false with the
+  // reason (a damaged or truncated file, or one that changed while it was read).
+  bool finish(std::string& reason);
+
+ private:
+  // n bytes of the file (into p unless null), through the checksum while below
+  // its last four bytes; false when the source ends or fails first.
+  bool pull(uint8_t* p, size_t n);
+  bool fill();
+  bool refuse(std::string& reason, const std::string& why, bool field);
+  std::string sourceReason() const;
+  ByteSource& in_;
+  uint64_t size_, taken_ = 0, pulled_ = 0, payloadLeft_ = 0;
+  unsigned long crc_ = 0;
+  bool ok_ = true, failed_ = false, fieldRefused_ = false;
+  int error_ = 0;
+  std::vector<uint8_t> buffer_;
+  size_t bufferAt_ = 0, bufferEnd_ = 0;
+};
+
+// Reads a whole part of size bytes from in and checks it (fields, lengths and
+// checksum); the payload is kept in out when payload is set, else only checked.
+// False with the reason (the file is damaged, truncated, of a later version or no
+// part file at all), leaving out unspecified. A damaged byte is named as such,
+// not as the odd field it happens to make.
+bool CheckPart(ByteSource& in, uint64_t size, PartFile& out, std::string& reason, bool payload);
+
+// CheckPart over bytes in memory.
 bool DecodePart(const std::vector<uint8_t>& bytes, PartFile& out, std::string& reason,
                 bool withPayload = true);
 
 // Writes a part file as every save is written (model/atomicfile); false with the
 // reason.
 bool WritePartFile(const std::string& path, const PartFile& part, std::string& reason);
-// Reads and decodes one; false with the reason.
+// Opens and checks one (CheckPart); false with the reason.
 bool ReadPartFile(const std::string& path, PartFile& out, std::string& reason,
                   bool withPayload = true);
 

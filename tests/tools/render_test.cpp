@@ -1,0 +1,352 @@
+// render: pictures compared with what the drawing and mapping rules give, computed
+// here with plain loops; --fit, --step, the examples and the density options.
+
+#include "tools/cli_fixture.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+using namespace cli;
+
+// --- render: the Henon map against the mapping rule -----------------------------------------
+
+class CliHenonRender : public CliTest, public ::testing::WithParamInterface<HenonCase> {};
+
+TEST_P(CliHenonRender, PictureIsTheMappedOrbit) {
+  const HenonCase& c = GetParam();
+  const std::string file = Write("henon.spz", spz::BuildSpz(HenonFile(c)));
+  const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+  const Result r = Run({"render", file, "--view", "0", "--size", size, "--out", Path("h.png")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  ExpectRgb8Png(Path("h.png"));
+  ExpectSameImage(QImage(QString::fromStdString(Path("h.png"))), HenonPicture(c));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliHenonRender,
+    ::testing::Values(
+        // The default 2D region: much of the attractor lies outside the window.
+        HenonCase{"DefaultRegion", 594, {{0, 0}}, -0.4, 1.3, -0.5, 1.2, 640, 480, 1000},
+        HenonCase{
+            "FittedTwoOrbits", 594, {{0, 0}, {0.1, 0.1}}, -1.5, 1.5, -0.5, 0.5, 300, 200, 3000},
+        // A reversed range mirrors the picture.
+        HenonCase{"Mirrored", 594, {{0, 0}}, 1.5, -1.5, 0.5, -0.5, 200, 150, 1000},
+        HenonCase{"Lines", 595, {{0, 0}, {0.1, 0.2}}, -1.5, 1.5, -0.5, 0.5, 320, 240, 200}),
+    [](const ::testing::TestParamInfo<HenonCase>& info) { return std::string(info.param.name); });
+
+// --- render: bifurcation, several views, 3D axes -------------------------------------------
+
+TEST_F(CliTest, RenderBifurcationIsTheSweep) {
+  const std::string file = Write("logistic.spz", spz::BuildSpz(LogisticFile(100, 200)));
+  const Result r = Run({"render", file, "--size", "160x120", "--view", "0", "--out", "b.png"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  QImage expected(160, 120, QImage::Format_RGB32);
+  expected.fill(Qt::white);
+  const auto columns = LogisticColumns(160, 100, 200);
+  for (int c = 0; c < 160; ++c)
+    for (double y : columns[size_t(c)]) {
+      int row = 0;
+      if (Pixel(y, 0.15, 1.35, 120, row)) expected.setPixel(c, row, qRgb(255, 0, 0));
+    }
+  ExpectSameImage(QImage(QString::fromStdString(Path("b.png"))), expected);
+}
+
+// Without --view every view is drawn to its own "-N" file, each as if just loaded:
+// the sweep of view 0 leaves its last parameter in the constant, and view 1 must
+// not see it.
+TEST_F(CliTest, RenderEveryViewAsJustLoaded) {
+  // Loading a bifurcation view puts 0.1 into the first start coordinate; the file
+  // has it there already.
+  spz::Content s = spz::HenonSpec();
+  s.dStart[0] = 0.1;
+  s.dStart[1] = 0;
+  spz::View bifu;
+  bifu.wType = 0;
+  bifu.wCon = 'a';
+  bifu.dConMin = 1.0;
+  bifu.dConMax = 1.4;
+  bifu.dVarMin = -1.5;
+  bifu.dVarMax = 1.5;
+  bifu.dwUF = 50;
+  bifu.dwNumPoints = 100;
+  spz::View d2;
+  d2.dConMin = -1.5;
+  d2.dConMax = 1.5;
+  d2.dVarMin = -0.5;
+  d2.dVarMax = 0.5;
+  s.views = {bifu, d2};
+  const std::string file = Write("two.spz", spz::BuildSpz(s));
+
+  Result r = Run({"render", file, "--size", "200x100"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  ExpectRgb8Png(Path("two-0.png"));
+  ExpectRgb8Png(Path("two-1.png"));
+  EXPECT_FALSE(fs::exists(Path("two.png")));
+
+  r = Run({"render", file, "--size", "200x100", "--view", "1"});  // default name: .spz -> .png
+  ASSERT_EQ(r.code, 0) << r.err;
+  ExpectSameImage(QImage(QString::fromStdString(Path("two-1.png"))),
+                  QImage(QString::fromStdString(Path("two.png"))));
+  ExpectSameImage(QImage(QString::fromStdString(Path("two.png"))),
+                  HenonPicture({"", 594, {{0.1, 0}}, -1.5, 1.5, -0.5, 0.5, 200, 100, 1000}));
+
+  r = Run({"render", file, "--size", "200x100", "--out", Path("pic.png")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::exists(Path("pic-0.png")));
+  EXPECT_TRUE(fs::exists(Path("pic-1.png")));
+}
+
+// The axes of a 3D view appear only with --axis, in black, drawn before the points.
+TEST_F(CliTest, RenderAxisDrawsTheAxesOf3DViews) {
+  const std::string made = Path("roessler.spz");
+  Result r = Run({"make", "--formula", "x'=-y-z", "--formula", "y'=x+a*y", "--formula",
+                  "z'=b+z*(x-c)", "--const", "a=0.2", "--const", "b=0.2", "--const", "c=5.7",
+                  "--start", "1,0,0", "--view", "3d", "--out", made});
+  ASSERT_EQ(r.code, 0) << r.err;
+
+  ASSERT_EQ(Run({"render", made, "--out", "plain.png"}).code, 0);
+  r = Run({"render", made, "--axis", "--out", "axis.png"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  // One view: the picture is exactly --out.
+  const QImage plain =
+      QImage(QString::fromStdString(Path("plain.png"))).convertToFormat(QImage::Format_RGB32);
+  const QImage axis =
+      QImage(QString::fromStdString(Path("axis.png"))).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(plain.size(), QSize(640, 480));
+  ASSERT_EQ(axis.size(), plain.size());
+  int black = 0, red = 0, other = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const QRgb p = plain.pixel(x, y) & 0xFFFFFF, a = axis.pixel(x, y) & 0xFFFFFF;
+      EXPECT_NE(p, 0u) << "black without --axis";
+      if (p == 0xFF0000) ++red;
+      if (a == p) continue;
+      if (a == 0)
+        ++black;
+      else if (a != 0xFFFFFF)
+        ++other;  // text boxes are white
+    }
+  EXPECT_GT(red, 100);
+  EXPECT_GT(black, 100);
+  EXPECT_EQ(other, 0);
+}
+
+// --- render --fit and --step -----------------------------------------------------------------
+
+// The Henon orbit from (0, 0) in a region that holds none of it: --fit puts the
+// region on the first 1000 points, as the 2D justify dialog's fit button does.
+// --fit=justify is the justify dialog's fit button.
+TEST_F(CliTest, RenderFitFitsTheRegionToTheFirstThousandPoints) {
+  const std::string file =
+      Write("far.spz", spz::BuildSpz(HenonFile({"", 594, {{0, 0}}, 10, 11, 10, 11, 200, 150, 3000})));
+  const Result r = Run({"render", file, "--size", "200x150", "--fit=justify", "--out", "fit.png"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  double x = 0, y = 0, xlo = INFINITY, xhi = -INFINITY, ylo = INFINITY, yhi = -INFINITY;
+  for (int k = 0; k < 1000; ++k) {
+    const double nx = y + 1 - 1.4 * Square(x), ny = x * 0.3;
+    x = nx;
+    y = ny;
+    xlo = std::min(xlo, x), xhi = std::max(xhi, x), ylo = std::min(ylo, y), yhi = std::max(yhi, y);
+  }
+  ExpectSameImage(QImage(QString::fromStdString(Path("fit.png"))),
+                  HenonPicture({"", 594, {{0, 0}}, xlo, xhi, ylo, yhi, 200, 150, 3000}));
+}
+
+// A bifurcation view whose range holds nothing: --fit takes the vertical range
+// from a quick sweep, so the diagram reaches from the top rows to the bottom ones,
+// less the margin of the whole-run fit (4% of 120 rows), none with --fit=justify.
+TEST_F(CliTest, RenderFitOfABifurcationViewSpansItsRows) {
+  spz::Content s = LogisticFile(100, 200);
+  s.views[0].dVarMin = 5;
+  s.views[0].dVarMax = 6;
+  const std::string file = Write("far.spz", spz::BuildSpz(s));
+  Result r = Run({"render", file, "--size", "160x120", "--out", "plain.png"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto redRows = [](const QImage& image) {
+    int top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if ((image.pixel(x, y) & 0xFFFFFF) == 0xFF0000) top = std::min(top, y), bottom = std::max(bottom, y);
+    return std::make_pair(top, bottom);
+  };
+  EXPECT_EQ(redRows(QImage(QString::fromStdString(Path("plain.png")))).second, -1);
+  struct Fit {
+    const char* option;
+    int topMin, topMax, bottomMin, bottomMax;
+  };
+  // The first column settles on x = 1, three quarters up the range of the sweep
+  // (about 0 to 1.33): its row tells which way up the fit left the view. --fit
+  // frames y up; --fit=justify keeps the way the file had it.
+  for (const bool storedUp : {false, true}) {
+    s.views[0].dVarMin = storedUp ? 6 : 5;
+    s.views[0].dVarMax = storedUp ? 5 : 6;
+    Write("far.spz", spz::BuildSpz(s));
+    for (const Fit& f : {Fit{"--fit", 3, 6, 113, 116}, Fit{"--fit=justify", 0, 2, 117, 119}}) {
+      SCOPED_TRACE(std::string(f.option) + (storedUp ? " on a file y up" : " on a file y down"));
+      r = Run({"render", file, "--size", "160x120", f.option, "--out", "fit.png"});
+      ASSERT_EQ(r.code, 0) << r.err;
+      const QImage fitted(QString::fromStdString(Path("fit.png")));
+      const auto [top, bottom] = redRows(fitted);
+      EXPECT_GE(top, f.topMin);
+      EXPECT_LE(top, f.topMax);
+      EXPECT_GE(bottom, f.bottomMin);
+      EXPECT_LE(bottom, f.bottomMax);
+      int first = -1;
+      for (int y = 0; y < fitted.height(); ++y)
+        if ((fitted.pixel(0, y) & 0xFFFFFF) == 0xFF0000) first = y;
+      const bool up = storedUp || std::string(f.option) == "--fit";
+      EXPECT_EQ(first >= 0 && first < 60, up) << first;
+    }
+  }
+}
+
+// --step is the settings' integration step: one Euler step of x'=-y, y'=x from (1, 0).
+TEST_F(CliTest, StepSetsTheIntegrationStepOfAFlow) {
+  const std::string file = Path("flow.spz");
+  ASSERT_EQ(Run({"make", "--formula", "x'=-y", "--formula", "y'=x", "--start", "1,0", "--view",
+                 "2d", "--out", file})
+                .code,
+            0);
+  for (const auto& [step, y] : {std::pair<const char*, double>{nullptr, 0.1}, {"0.5", 0.5}, {"-2", -2}}) {
+    std::vector<std::string> args = {"points", file};
+    if (step) args.insert(args.end(), {"--step", step});
+    const Result r = Run(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto rows = Csv(r.out);
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(std::strtod(rows[1][2].c_str(), nullptr), 1.0);
+    EXPECT_EQ(std::strtod(rows[1][3].c_str(), nullptr), y);
+  }
+  for (const char* bad : {"nan", "x", "1e999"}) {
+    const Result r = Run({"render", file, "--step", bad});
+    EXPECT_EQ(r.code, 2) << bad;
+    EXPECT_NE(r.err.find("bad step"), std::string::npos) << r.err;
+  }
+}
+
+// --integrator goes wherever --step does: one step of x'=-y, y'=x from (1, 0) by
+// each integrator (RK4's is the series of cos and sin to h^4), and bad names and
+// tolerances refused.
+TEST_F(CliTest, IntegratorSetsHowAFlowIsStepped) {
+  const std::string file = Path("flow.spz");
+  ASSERT_EQ(Run({"make", "--formula", "x'=-y", "--formula", "y'=x", "--start", "1,0", "--view",
+                 "2d", "--points", "10", "--out", file})
+                .code,
+            0);
+  const double h = 0.5;
+  struct Case {
+    const char* integrator;
+    double x, y, tolerance;  // after the first step; how near
+  } cases[] = {
+      {"euler", 1.0, h, 0},
+      {"rk4", 1 - h * h / 2 + h * h * h * h / 24, h - h * h * h / 6, 1e-15},
+      {"dopri5", std::cos(h), std::sin(h), 1e-6},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run({"points", file, "--step", "0.5", "--integrator", c.integrator});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto rows = Csv(r.out);
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_NEAR(std::strtod(rows[1][2].c_str(), nullptr), c.x, c.tolerance) << c.integrator;
+    EXPECT_NEAR(std::strtod(rows[1][3].c_str(), nullptr), c.y, c.tolerance) << c.integrator;
+  }
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"render", file, "--integrator", "rk45"},
+        {"points", file, "--integrator", ""},
+        {"lyapunov", file, "--integrator", "Euler"},
+        {"render", file, "--integrator", "dopri5", "--tolerance", "0"},
+        {"lyapunov", file, "--tolerance", "2"},
+        {"search", "--kind", "flow3d", "--integrator", "rk5", "--out", "s"},
+        {"make", "--formula", "x'=-y", "--integrator", "x", "--out", "m.spz"}}) {
+    const Result r = Run(bad);
+    EXPECT_EQ(r.code, 2) << bad[3] << ": " << r.err;
+    EXPECT_TRUE(r.err.find("bad integrator") != std::string::npos ||
+                r.err.find("bad tolerance") != std::string::npos)
+        << r.err;
+  }
+}
+
+// --- examples and density pictures ------------------------------------------------------
+
+// Every example opens and draws something: its views as they draw, and the
+// density of each 2D and 3D view; classics.for holds the examples' formulas.
+TEST_F(CliTest, EveryExampleDrawsAPicture) {
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(TARVOL_EXAMPLES))
+    if (e.path().extension() == ".spz") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_GE(files.size(), 12u);
+  const auto countNot = [](const QImage& image, QRgb background) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) != background;
+    return n;
+  };
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const QJsonObject info = Info(file);
+    const QJsonArray views = info["views"].toArray();
+    ASSERT_GE(views.size(), 1);
+    // A flow is drawn as its name says: "Lorenz (rk4 0.01)".
+    std::vector<std::string> flow;
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("\\((euler|rk4|dopri5) ([0-9.e-]+)\\)$"))
+            .match(info["name"].toString());
+    if (info["formulas"].toArray()[0].toString().contains(QLatin1Char('\''))) {
+      ASSERT_TRUE(m.hasMatch()) << "a flow's name says how to step it";
+      flow = {"--integrator", m.captured(1).toStdString(), "--step", m.captured(2).toStdString()};
+    }
+    auto with = [&](std::vector<std::string> args) {
+      args.insert(args.end(), flow.begin(), flow.end());
+      return args;
+    };
+    for (qsizetype k = 0; k < views.size(); ++k) {
+      const std::string view = std::to_string(k);
+      Result r = Run(with({"render", file, "--view", view, "--size", "160x120", "--out", "v.png"}));
+      ASSERT_EQ(r.code, 0) << r.err;
+      EXPECT_GT(countNot(QImage(QString::fromStdString(Path("v.png"))), 0xFFFFFF), 160) << view;
+      if (views[k].toObject()["type"].toString() == "bifurcation") continue;
+      r = Run(with({"render", file, "--view", view, "--size", "160x120", "--density", "--steps",
+                    "200000", "--background", "white", "--out", "d.png"}));
+      ASSERT_EQ(r.code, 0) << r.err;
+      EXPECT_GT(countNot(QImage(QString::fromStdString(Path("d.png"))), 0xFFFFFF), 160) << view;
+    }
+  }
+  const QJsonArray formulas = Info(std::string(TARVOL_EXAMPLES) + "/classics.for")["formulas"].toArray();
+  EXPECT_EQ(formulas.size(), 27);
+}
+
+// The density options: given without --density, or out of range, they are usage
+// errors that write nothing.
+TEST_F(CliTest, DensityOptionsAreChecked) {
+  const std::string file =
+      Write("h.spz", spz::BuildSpz(HenonFile({"", 594, {{0, 0}}, -1.5, 1.5, -0.5, 0.5, 80, 60, 1000})));
+  const std::vector<std::vector<std::string>> bad = {
+      {"--steps", "1000"},
+      {"--density", "--steps", "0"},
+      {"--density", "--colormap", "jet"},
+      {"--density", "--supersample", "5"},
+      {"--density", "--gamma", "0"},
+      {"--density", "--background", "nocolour"},
+      {"--density", "--orbits", "0"},
+      {"--density", "--orbits", "4097"},
+      {"--density", "--axis"},
+      {"--fit=wide"},
+  };
+  for (const auto& extra : bad) {
+    std::vector<std::string> args = {"render", file, "--size", "80x60", "--out", "x.png"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const Result r = Run(args);
+    EXPECT_EQ(r.code, 2) << extra.back() << ": " << r.err;
+    EXPECT_FALSE(fs::exists(Path("x.png")));
+  }
+  const Result r = Run({"render", file, "--size", "80x60", "--density", "--steps", "30000",
+                        "--colormap", "grey", "--supersample", "2", "--out", "x.png"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const QImage image(QString::fromStdString(Path("x.png")));
+  ASSERT_EQ(image.size(), QSize(80, 60));
+  EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, 0u);  // grey's first entry: black
+}
+
+}  // namespace
