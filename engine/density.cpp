@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <new>
 #include <system_error>
 
 #include "model/lifecycle.h"
@@ -224,6 +225,7 @@ void DensityEngine::Start(const DensityJob& job) {
   inFlight_ = 0;
   done_ = 0;
   stop_ = false;
+  memoryShort_ = false;
   paused_ = false;
 
   const bool endless = j.stepsPerTask == 0;
@@ -406,7 +408,21 @@ void DensityEngine::Work(Worker& w) {
     // Before a chunk could overflow a 32-bit cell, the cells go into 64-bit ones
     // of the worker's own, made on the first fold.
     if (w.sinceFold + hits > std::min<uint64_t>(j.foldAt, UINT32_MAX)) {
-      w.folded.resize(w.cells.size());
+      try {
+        w.folded.resize(w.cells.size());
+      } catch (const std::bad_alloc&) {
+        // No memory for the 64-bit cells: the run ends short (MemoryShort), as
+        // a Stop ends it, rather than the program.
+        memoryShort_ = true;
+        hold.unlock();
+        ReturnTask(task);
+        {
+          std::lock_guard<std::mutex> lock(queueMutex_);
+          stop_ = true;
+        }
+        queueWake_.notify_all();
+        continue;
+      }
       for (size_t c = 0; c < w.cells.size(); ++c) w.folded[c] += w.cells[c];
       std::fill(w.cells.begin(), w.cells.end(), 0u);
       w.sinceFold = 0;

@@ -573,6 +573,9 @@ TEST_F(Frames, RefusalsNameTheMistake) {
       {{"render", "h.spz", "--frames", "3", "--out", "f.png"}, 2, "--frames needs --animate"},
       {{"render", "h.spz", "--animate", "b=0:1", "--frames", "2", "--out", "-"}, 2,
        "--out - takes one picture"},
+      // Even a single frame is a numbered file, never standard output.
+      {{"render", "h.spz", "--animate", "b=0:1", "--frames", "1", "--out", "-"}, 2,
+       "--out - takes one picture; --animate writes numbered frames"},
   };
   for (const auto& c : cases) {
     const cli::Result r = Run(c.args);
@@ -580,6 +583,7 @@ TEST_F(Frames, RefusalsNameTheMistake) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
   EXPECT_FALSE(fs::exists(Path("f-0000.png")));
+  EXPECT_FALSE(fs::exists(Path("--0000")));
 }
 
 }  // namespace

@@ -349,4 +349,50 @@ TEST_F(CliTest, DensityOptionsAreChecked) {
   EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, 0u);  // grey's first entry: black
 }
 
+// Pictures at sizes the options accept may need more memory than a machine has:
+// a refusal that names the picture (exit 1), never an abort. The tool runs
+// under an address-space limit of its own (ulimit -v) on two threads.
+TEST_F(CliTest, MemoryShortForAPictureIsARefusal) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory does not live under ulimit -v";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory does not live under ulimit -v";
+#endif
+#endif
+  Write("h.spz", spz::BuildSpz(HenonFile({"", 594, {{0, 0}}, -1.5, 1.5, -0.5, 0.5, 80, 60, 1000})));
+  ASSERT_EQ(Run({"make", "--formula", "x=x*(1+k*(1-x))*(1-m*x)", "--const", "m=0", "--view",
+                 "bifurcation", "--points", "20", "--uf", "10", "--out", "lm.spz"})
+                .code,
+            0);
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      // 2^28 cells, the most a density run counts: a gigabyte for each worker.
+      {{"render", "h.spz", "--density", "--size", "8192x8192", "--supersample", "2", "--steps",
+        "1000", "--out", "x.png"},
+       "cannot make a picture of 8192x8192 pixels"},
+      {{"render", "h.spz", "--density", "--size", "8192x8192", "--supersample", "2", "--steps",
+        "1000", "--part", "0/2", "--out", "x.tvp"},
+       "cannot make a picture of 8192x8192 pixels"},
+      {{"render", "--lyapunov-map", "lm.spz", "--con2", "m", "--range2", "0,0.3", "--size",
+        "30000x30000", "--out", "x.png"},
+       "cannot make a picture of 30000x30000 pixels"},
+  };
+  for (const auto& c : cases) {
+    const Result r = RunShell("ulimit -v 1200000 && TARVOL_THREADS=2 ", c.args, "");
+    EXPECT_EQ(r.code, 1) << c.args.back() << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(Path(c.args.back())));
+  }
+  // Beyond the cells a run counts at all: the limit is named.
+  const Result r = Run({"render", "h.spz", "--density", "--size", "5000x5000", "--supersample",
+                        "4", "--out", "x.png"});
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.err.find("5000x5000 pixels at supersampling 4 are 400000000 cells, at most 268435456"),
+            std::string::npos)
+      << r.err;
+}
+
 }  // namespace

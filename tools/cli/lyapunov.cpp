@@ -38,7 +38,8 @@ const CommandSyntax kSyntax = [] {
     "stops it.\n"
     "\n"
     "Exit status: 0 printed, 1 bad file or an orbit that leaves the finite numbers,\n"
-    "2 bad usage, 130 Ctrl+C.\n",
+    "2 bad usage, 130\n"
+    "interrupted (Ctrl+C, SIGTERM or SIGHUP: only whole results are written).\n",
     {
         {QStringLiteral("orbit"),
          QStringLiteral("The orbit, by its start point from 0 (default 0)."), QStringLiteral("N")},
@@ -78,8 +79,8 @@ int RunLyapunov(const std::vector<std::string>& args) {
     return line.usage("bad --transient '%s' (0 or more)", line.value("transient").c_str());
   if (line.isSet("step")) {
     double h = 0;
-    if (!ParseDecimal(line.value("step"), h))
-      return line.usage("bad step '%s' (a decimal number)", line.value("step").c_str());
+    if (!ParseTimeStep(line.value("step"), h))
+      return line.usage("bad step '%s' (a decimal number above 0)", line.value("step").c_str());
     dIteration = h;
   }
   if (int e = ReadIntegratorOptions(line)) return e;

@@ -195,6 +195,13 @@ bool ParseDecimal(const std::string& s, double& out) {
   return std::isfinite(out);
 }
 
+bool ParseTimeStep(const std::string& s, double& out) {
+  double h = 0;
+  if (!ParseDecimal(s, h) || !(h > 0)) return false;
+  out = h;
+  return true;
+}
+
 bool ParseDecimals(const std::string& s, std::vector<double>& out) {
   out.clear();
   size_t pos = 0;

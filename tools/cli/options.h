@@ -68,6 +68,10 @@ bool ParseCount(const std::string& s, uint64_t min, uint64_t max, uint64_t& out)
 // ("1", "-0.5", ".25", "2e-3"); not "nan", "inf", "0x10", nor one beyond the
 // doubles, such as 1e400.
 bool ParseDecimal(const std::string& s, double& out);
+// A flow's integration step for a measure per unit time (lyapunov, search): a
+// decimal number above 0, since the exponents are sums over steps divided by the
+// time; false otherwise.
+bool ParseTimeStep(const std::string& s, double& out);
 // Numbers separated by commas.
 bool ParseDecimals(const std::string& s, std::vector<double>& out);
 // "WxH", each 1 to 32767.

@@ -26,7 +26,8 @@ const CommandSyntax kSyntaxBase = {
     "A run that takes more than a second shows its progress on a terminal; Ctrl+C\n"
     "stops it.\n"
     "\n"
-    "Exit status: 0 printed, 1 bad file, 2 bad usage, 130 Ctrl+C.\n",
+    "Exit status: 0 printed, 1 bad file, 2 bad usage, 130\n"
+    "interrupted (Ctrl+C, SIGTERM or SIGHUP: only whole results are written).\n",
     {},
     {},
     1,

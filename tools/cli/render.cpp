@@ -63,9 +63,11 @@ const CommandSyntax kSyntax = {
     "stops it and writes nothing.\n"
     "\n"
     "--animate names the frames \"-0000\", \"-0001\", ... before the extension\n"
-    "(after a view's \"-N\"); scripts/video makes a video of them.\n"
+    "(after a view's \"-N\"), even a single frame, so --out - is refused with it;\n"
+    "scripts/video makes a video of them.\n"
     "\n"
-    "Exit status: 0 written, 1 bad file or failed write, 2 bad usage, 130 Ctrl+C.\n",
+    "Exit status: 0 written, 1 bad file or failed write, 2 bad usage, 130\n"
+    "interrupted (Ctrl+C, SIGTERM or SIGHUP: only whole results are written).\n",
     {},
     {},
     1,
@@ -245,8 +247,10 @@ int RunRender(const std::vector<std::string>& args) {
   // Frames 0..F-1, or this part's share of them; one picture without --animate.
   const Share frames = animation.given ? ShareOf(animation.frames, part.part, part.parts)
                                        : Share{0, 1};
-  if (animation.given && out == "-" && animation.frames > 1)
-    return line.usage("--out - takes one picture; --animate draws %u", animation.frames);
+  // Frames are files named by their number, even a single one.
+  if (animation.given && out == "-")
+    return line.usage("--out - takes one picture; --animate writes numbered frames, even "
+                      "one: give --out FILE (FILE-0000, ...)");
   auto targetOf = [&](size_t k, uint64_t f) {
     const std::string target = NumberedTarget(out, k, numbered);
     return animation.given ? FrameTarget(target, animation, uint32_t(f)) : target;
@@ -294,6 +298,7 @@ int RunRender(const std::vector<std::string>& args) {
       Error("interrupted; nothing written for view %zu", k);
       return kExitInterrupted;
     }
+    if (end == RunEnd::kRefused) return kExitBadInput;
     if (end == RunEnd::kNotStarted) {
       Error("view %zu could not start", k);
       return kExitBadInput;

@@ -60,7 +60,8 @@ const CommandSyntax kSyntax = [] {
     "search with the same seed, --count and --tries.\n"
     "\n"
     "Exit status: 0 done (also with fewer hits than --count, said on stderr), 1 a\n"
-    "failed write, 2 bad usage, 130 Ctrl+C.\n",
+    "failed write, 2 bad usage, 130\n"
+    "interrupted (Ctrl+C, SIGTERM or SIGHUP: only whole results are written).\n",
     {
         {QStringLiteral("kind"),
          QStringLiteral("What to search: quadratic2d, cubic2d, "
@@ -247,8 +248,8 @@ int RunSearch(const std::vector<std::string>& args) {
     return line.usage("bad --min-lyapunov '%s' (a decimal number)",
                       line.value("min-lyapunov").c_str());
   if (line.isSet("step")) {
-    if (!ParseDecimal(line.value("step"), dIteration))
-      return line.usage("bad step '%s' (a decimal number)", line.value("step").c_str());
+    if (!ParseTimeStep(line.value("step"), dIteration))
+      return line.usage("bad step '%s' (a decimal number above 0)", line.value("step").c_str());
   }
   if (int e = ReadIntegratorOptions(line)) return e;
   settings.dt = dIteration;
