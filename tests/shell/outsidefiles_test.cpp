@@ -7,6 +7,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "model/files.h"
@@ -131,24 +135,34 @@ TEST_F(OutsideFilesTest, EachUnreadableFileGetsOneBoxAndTheRestStillOpen) {
   const QString unreadable = dir.filePath("locked.spz");
   QFile::copy(Fixture("logistic.spz"), unreadable);
   QFile::setPermissions(unreadable, QFileDevice::WriteOwner);
-  const bool rootReads = QFile(unreadable).open(QIODevice::ReadOnly);  // root reads anyway
 
-  frame->openFiles({missing, henon, folder, unreadable, QStringLiteral("relative-missing.for")});
-  std::vector<std::string> expected = {
+  const QStringList files = {missing, henon, folder, unreadable,
+                             QStringLiteral("relative-missing.for")};
+  if (::geteuid() == 0) {
+    // Root reads anyway: the files are opened as nobody, as a user's would be
+    // (this thread's file access only, and undone after it).
+    ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
+    ::setfsgid(65534);
+    ::setfsuid(65534);
+    frame->openFiles(files);
+    ::setfsuid(0);
+    ::setfsgid(0);
+  } else {
+    frame->openFiles(files);
+  }
+  const std::vector<std::string> expected = {
       "Error: Unable to open file!\n\n" + missing.toStdString() + "\nNo such file.",
       "Error: Unable to open file!\n\n" + folder.toStdString() + "\nNot a regular file.",
+      "Error: Unable to open file!\n\n" + unreadable.toStdString() + "\nPermission denied",
+      "Error: Unable to open file!\n\n" +
+          QDir::current().absoluteFilePath("relative-missing.for").toStdString() +
+          "\nNo such file.",
   };
-  if (!rootReads)
-    expected.push_back("Error: Unable to open file!\n\n" + unreadable.toStdString() +
-                       "\nPermission denied");
-  expected.push_back("Error: Unable to open file!\n\n" +
-                     QDir::current().absoluteFilePath("relative-missing.for").toStdString() +
-                     "\nNo such file.");
   EXPECT_EQ(MessageTexts(), expected);
   // The good files opened all the same, with their whole names.
   ASSERT_EQ(Attractor[0].bUsed, kSlotInUse);
   EXPECT_EQ(std::string(Attractor[0].FileName), henon.toStdString());
-  EXPECT_EQ(Attractor[1].bUsed != kSlotFree, rootReads);
+  EXPECT_EQ(Attractor[1].bUsed, kSlotFree);
 }
 
 TEST_F(OutsideFilesTest, DroppedFilesOpenAndOtherDropsAreRefused) {
