@@ -79,6 +79,8 @@ struct DensityJob {
   int count = 0;
   bool flow = false;
   double dt = 0.1;
+  Integrator integrator = Integrator::kEuler;
+  double tolerance = kDefaultTolerance;
   bool hasTree[kMaxFormulas] = {};
   node trees[kMaxFormulas][kNodeCells] = {};
   char letters[kMaxFormulas] = {};
@@ -150,6 +152,10 @@ class DensityEngine {
   // budget. A run without a budget, or a paused one, ends only through poll.
   bool Wait(const std::function<bool()>& poll = {});
 
+  // Whether a worker found no memory for its cells and ended the run short (Start
+  // itself throws std::bad_alloc when the cells cannot be had).
+  bool MemoryShort() const { return memoryShort_.load(); }
+
   // Counted steps so far, and of the whole run (0: no end).
   uint64_t StepsDone() const { return done_.load(std::memory_order_relaxed); }
   uint64_t StepsTotal() const { return job_ ? job_->TotalSteps() : 0; }
@@ -180,7 +186,7 @@ class DensityEngine {
   std::vector<Task*> queue_;
   size_t queueHead_ = 0;
   unsigned inFlight_ = 0;
-  std::atomic<bool> stop_{false}, paused_{false};
+  std::atomic<bool> stop_{false}, paused_{false}, memoryShort_{false};
   std::atomic<unsigned> running_{0};
   std::atomic<uint64_t> done_{0};
   std::mutex joinMutex_;  // held by the Stop that joins the workers

@@ -41,6 +41,8 @@ void TangentOrbit::Load(const StepSource& s, double dt, int vectors, StepPath li
   n_ = stepper_.Count();
   flow_ = s.flow;
   dt_ = dt;
+  method_ = s.flow ? s.integrator : Integrator::kEuler;
+  tolerance_ = s.tolerance;
   vectors_ = std::clamp(vectors, n_ > 0 ? 1 : 0, n_);
 }
 
@@ -53,7 +55,12 @@ void TangentOrbit::Start(const double* point) {
     vanished_[k] = false;
   }
   measured_ = taken_ = failed_ = 0;
+  measuredTime_ = 0;
   tangentFailed_ = false;
+  if (method_ == Integrator::kDopri5) {
+    if (!dopri_) dopri_ = std::make_unique<integrate::Dopri5<kSystem>>();
+    dopri_->Start(x_, n_, n_);
+  }
 }
 
 void TangentOrbit::Accumulate(int k, double stretch) {
@@ -92,12 +99,161 @@ bool TangentOrbit::Advance(const double* f, int n) {
 
 bool TangentOrbit::Transient(uint64_t steps) {
   if (failed_) return false;
+  if (method_ != Integrator::kEuler) {
+    for (uint64_t k = 0; k < steps; ++k)
+      if (!AdvanceScheme()) return false;
+    return true;
+  }
   double f[compiled::kMaxFormulas];
   for (uint64_t k = 0; k < steps; ++k) {
     Evaluate<compiled::kMaxFormulas>(x_, f);
     ++taken_;
     if (!Advance(f, n_)) return false;
   }
+  return true;
+}
+
+
+void TangentOrbit::TangentOf(const double* x, const double* q, double* out) {
+  // Central differences along q, of length h whatever q's length.
+  double scale = 1.0, len = 0;
+  for (int i = 0; i < n_; ++i) {
+    scale = std::max(scale, std::fabs(x[i]));
+    len = std::max(len, std::fabs(q[i]));
+  }
+  if (len == 0) {
+    for (int i = 0; i < n_; ++i) out[i] = 0;
+    return;
+  }
+  const double h = kRelativeStep * scale / len;
+  double plus[compiled::kMaxFormulas], minus[compiled::kMaxFormulas];
+  double fp[compiled::kMaxFormulas], fm[compiled::kMaxFormulas];
+  for (int i = 0; i < n_; ++i) {
+    plus[i] = x[i] + h * q[i];
+    minus[i] = x[i] - h * q[i];
+  }
+  stepper_.Evaluate(plus, fp);
+  stepper_.Evaluate(minus, fm);
+  const double inv = 1.0 / (2.0 * h);
+  for (int i = 0; i < n_; ++i) out[i] = (fp[i] - fm[i]) * inv;
+}
+
+void TangentOrbit::Field(const double* y, double* out) {
+  stepper_.Evaluate(y, out);
+  for (int k = 0; k < vectors_; ++k) TangentOf(y, y + n_ + k * n_, out + n_ + k * n_);
+}
+
+bool TangentOrbit::AdvanceScheme() {
+  auto field = [this](const double* y, double* out) { stepper_.Evaluate(y, out); };
+  ++taken_;
+  if (method_ == Integrator::kRk4) {
+    integrate::Rk4Step<compiled::kMaxFormulas>(field, x_, n_, dt_);
+  } else {
+    dopri_->n = n_;  // the orbit alone
+    dopri_->Output(field, dt_, tolerance_, x_);
+  }
+  if (Finite(x_, n_)) return true;
+  failed_ = taken_;
+  return false;
+}
+
+bool TangentOrbit::Renormalise(double* q, const double* basis, int k, double unit) {
+  const int n = n_;
+  for (int j = 0; j < k; ++j) {
+    double dot = 0;
+    for (int i = 0; i < n; ++i) dot += q[i] * basis[j * n + i];
+    for (int i = 0; i < n; ++i) q[i] -= dot * basis[j * n + i];
+  }
+  double norm = 0;
+  for (int i = 0; i < n; ++i) norm += q[i] * q[i];
+  norm = std::sqrt(norm);
+  if (!std::isfinite(norm)) {
+    failed_ = taken_;
+    tangentFailed_ = true;
+    return false;
+  }
+  if (norm == 0) {
+    vanished_[k] = true;
+    int best = 0;
+    double bestRest = -1;
+    for (int e = 0; e < n; ++e) {
+      double rest = 1;
+      for (int j = 0; j < k; ++j) rest -= basis[j * n + e] * basis[j * n + e];
+      if (rest > bestRest) bestRest = rest, best = e;
+    }
+    for (int i = 0; i < n; ++i) q[i] = i == best ? 1.0 : 0.0;
+    for (int j = 0; j < k; ++j) {
+      const double dot = basis[j * n + best];
+      for (int i = 0; i < n; ++i) q[i] -= dot * basis[j * n + i];
+    }
+    double rn = 0;
+    for (int i = 0; i < n; ++i) rn += q[i] * q[i];
+    rn = std::sqrt(rn);
+    for (int i = 0; i < n; ++i) q[i] /= rn;
+    return true;
+  }
+  Accumulate(k, norm * unit);
+  const double invNorm = 1.0 / norm;
+  for (int i = 0; i < n; ++i) q[i] *= invNorm;
+  return true;
+}
+
+bool TangentOrbit::StepScheme() {
+  const int n = n_, total = n_ + vectors_ * n_;
+  auto field = [this](const double* y, double* out) { Field(y, out); };
+  ++taken_;
+  if (method_ == Integrator::kRk4) {
+    double y[kSystem];
+    std::memcpy(y, x_, sizeof(double) * size_t(n));
+    for (int k = 0; k < vectors_; ++k) std::memcpy(y + n + k * n, q_[k], sizeof(double) * size_t(n));
+    integrate::Rk4Step<kSystem>(field, y, total, dt_);
+    std::memcpy(x_, y, sizeof(double) * size_t(n));
+    if (!Finite(x_, n)) {
+      failed_ = taken_;
+      return false;
+    }
+    double basis[kSystem];
+    for (int k = 0; k < vectors_; ++k) {
+      double* q = y + n + k * n;
+      if (!Renormalise(q, basis, k, 1.0)) return false;
+      std::memcpy(basis + k * n, q, sizeof(double) * size_t(n));
+      std::memcpy(q_[k], q, sizeof(double) * size_t(n));
+    }
+    measuredTime_ += dt_;
+    ++measured_;
+    return true;
+  }
+  // dopri5: the vectors join the orbit's system at the first measured step, and
+  // are made orthonormal after each internal step (the step's first stage, f and
+  // J q at the new point, follows them).
+  integrate::Dopri5<kSystem>& d = *dopri_;
+  if (d.n != total) {
+    d.n = total;
+    for (int k = 0; k < vectors_; ++k) std::memcpy(d.y + n + k * n, q_[k], sizeof(double) * size_t(n));
+    if (d.started)
+      for (int k = 0; k < vectors_; ++k) TangentOf(d.y, d.y + n + k * n, d.k1 + n + k * n);
+  }
+  bool ok = true;
+  auto renormalise = [&](integrate::Dopri5<kSystem>& s) {
+    double basis[kSystem];
+    for (int k = 0; k < vectors_ && ok; ++k) {
+      double* q = s.y + n + k * n;
+      ok = Renormalise(q, basis, k, 1.0);
+      std::memcpy(basis + k * n, q, sizeof(double) * size_t(n));
+      TangentOf(s.y, q, s.k1 + n + k * n);
+    }
+    measuredTime_ += s.hLast;
+  };
+  double out[kSystem];
+  d.Output(field, dt_, tolerance_, out, renormalise);
+  if (!ok) return false;
+  std::memcpy(x_, out, sizeof(double) * size_t(n));
+  if (!Finite(x_, n)) {
+    failed_ = taken_;
+    return false;
+  }
+  for (int k = 0; k < vectors_; ++k) std::memcpy(q_[k], d.y + n + k * n, sizeof(double) * size_t(n));
+  ++measured_;
   return true;
 }
 
@@ -176,6 +332,7 @@ bool TangentOrbit::StepFor() {
 
 bool TangentOrbit::Step() {
   if (failed_ || n_ < 1) return false;
+  if (method_ != Integrator::kEuler) return StepScheme();
   // The loops unrolled for each number of coordinates (1..10).
   using StepFn = bool (TangentOrbit::*)();
   static constexpr StepFn kSteps[] = {
@@ -191,7 +348,9 @@ bool TangentOrbit::Step() {
 std::vector<double> TangentOrbit::Exponents() const {
   std::vector<double> out(size_t(vectors_), std::numeric_limits<double>::quiet_NaN());
   if (measured_ == 0) return out;
-  const double per = flow_ ? double(measured_) * dt_ : double(measured_);
+  const double per = method_ == Integrator::kDopri5 ? measuredTime_
+                     : flow_                         ? double(measured_) * dt_
+                                                     : double(measured_);
   for (int k = 0; k < vectors_; ++k)
     out[size_t(k)] = vanished_[k]
                          ? -std::numeric_limits<double>::infinity()

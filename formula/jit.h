@@ -5,7 +5,7 @@
 //
 // The lane form (16 points at once) is vector code of the best instruction set
 // the processor has (AVX-512, AVX2 with FMA, else SSE2; asked by cpuid when the
-// code is made): every value of the program in the vector registers of its
+// code is made, capped by TARVOL_ISA): every value of the program in the vector registers of its
 // lanes, the points held in registers across the steps, each lane the scalar
 // operations in their order; x^2 is tested in vector registers (one FMA; SSE2:
 // lane by lane). Steps that call math functions get no lane code: the step's
@@ -21,16 +21,18 @@
 #include <memory>
 
 #include "formula/compiled.h"
+#include "formula/isa.h"
 
 namespace jit {
 
-// The instruction sets of the lane code, in order.
-enum class LaneIsa : uint8_t { kNone, kSse2, kAvx2, kAvx512 };
+// The instruction sets of the lane code, in order (formula/isa.h).
+using LaneIsa = isa::LaneIsa;
 
-// The best lane code this processor runs, within the limit below.
+// The best lane code this build and processor run, within the caps of
+// formula/isa.h (kNone without a JIT).
 LaneIsa LaneIsaHere();
-// Caps the lane code made from now on (tests and benchmarks compare them; the
-// default is no cap).
+// Caps the lane code made from now on, and the math functions' lanes with it
+// (isa::Limit; tests and benchmarks compare them; the default is no cap).
 void LimitLaneIsa(LaneIsa isa);
 
 // point: the coordinates (in and out); regs: the program's register file (cells
@@ -50,12 +52,20 @@ using StepFn = uint64_t (*)(double* point, double* regs, double dt, uint64_t ste
 using LaneFn = void (*)(double* points, double* laneRegs, double dt, uint64_t steps,
                         double* record, uint64_t coord);
 
+// What one step of the code does with the formulas' values v: take them as the
+// new point (kMap: so one step is one evaluation), add dt v (kEuler), or take a
+// whole RK4 step over them, the operations of integrate::Rk4Step in its order.
+enum class Scheme : uint8_t { kMap, kEuler, kRk4 };
+
 class StepCode {
  public:
   // Generates the step of program: formula i binds cell bind[i] (-1: none) and is
   // a flow when flow. Null when this build or processor has no JIT.
   static std::unique_ptr<StepCode> Generate(const compiled::Program& program, const int* bind,
                                             bool flow, int lanes);
+  // The same with the scheme of each form: the lane form does kMap or kEuler.
+  static std::unique_ptr<StepCode> Generate(const compiled::Program& program, const int* bind,
+                                            Scheme scalar, Scheme lanes, int laneCount);
   ~StepCode();
   StepCode(const StepCode&) = delete;
   StepCode& operator=(const StepCode&) = delete;

@@ -11,10 +11,11 @@
 
 namespace jit {
 
-// Emits the scalar step function (StepFn) of program into cc; fma: the machine
-// has FMA (used only where it gives the same bits). Returns its entry.
+// Emits the scalar step function (StepFn) of program into cc, one step of the
+// scheme; fma: the machine has FMA (used only where it gives the same bits).
+// Returns its entry.
 asmjit::Label EmitScalarStep(asmjit::x86::Compiler& cc, const compiled::Program& program,
-                             const int* bind, bool flow, bool fma);
+                             const int* bind, Scheme scheme, bool fma);
 
 // Whether the lane form can be made for program.
 bool LanesVectorize(const compiled::Program& program);

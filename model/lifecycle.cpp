@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "model/changes.h"
 #include "model/extern.h"
 #include "model/frontend.h"
 #include "model/viewrecord.h"
@@ -59,6 +60,7 @@ void ResetModel() {
 }
 
 uint16_t NewAttractor(uint16_t wMode) {
+  NoteModelChange();
   int slot = -1;
   for (int i = 0; i < kMaxAttractors; ++i)
     if (Attractor[i].bUsed == kSlotFree) {
@@ -97,6 +99,7 @@ uint16_t NewAttractor(uint16_t wMode) {
 
 void InitNewAttractor(uint16_t wAttr) {
   if (!ValidAttractorIndex(wAttr)) return;
+  NoteModelChange();
   attraktor& a = Attractor[wAttr];
   char title[kNameField + 64];
 
@@ -140,6 +143,7 @@ void ActivateAttractor(uint16_t wAttractor) {
 
 void CloseAttractor(int wAttr) {
   if (!ValidAttractorIndex(wAttr) || Attractor[wAttr].bUsed == kSlotFree) return;
+  NoteModelChange();
   attraktor& a = Attractor[wAttr];
 
   if (hJustifyDlg != 0) UI().closeWindow(hJustifyDlg);
@@ -170,6 +174,7 @@ void CloseAttractor(int wAttr) {
 
 void ReparseFormulas(uint16_t wAttr) {
   if (!ValidAttractorIndex(wAttr)) return;
+  NoteModelChange();
   attraktor& a = Attractor[wAttr];
   if (a.hVarConstList == nullptr) return;
   // Every parse takes new number cells; free the old ones first or they run out.

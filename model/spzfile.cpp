@@ -10,6 +10,7 @@
 
 #include "model/atomicfile.h"
 #include "model/bytes.h"
+#include "model/changes.h"
 #include "model/extern.h"
 #include "model/filemodes.h"
 #include "model/files.h"
@@ -130,6 +131,7 @@ Decoded Decode(std::span<const uint8_t> bytes, SpzContents& s) {
 }
 
 void FillView(uint16_t wAttr, const ViewRecord& rec, ViewState& v) {
+  NoteModelChange();
   v.wType = rec.wType;
   v.wCoor1 = rec.wCoor1;
   v.wCoor2 = rec.wCoor2;

@@ -2,11 +2,13 @@
 
 #include <cstdio>
 
+#include "model/changes.h"
 #include "model/extern.h"
 #include "model/frontend.h"
 
 HWND NewView(uint16_t wType, bool bifurcationStart) {
   if (wType > kView3D) return 0;
+  NoteModelChange();
   Frontend& ui = UI();
   if (!AttractorInUse(ActAttraktor)) {
     ui.messageBox(hwndFrame, "No attractor!", "ERROR", MB_OK);
@@ -50,6 +52,8 @@ ViewState* SlotView(uint16_t wAttr, uint16_t wWin) {
 }
 
 void UpdateXDlg(uint16_t wAttr, uint16_t wWin) {
+  // Called after every change of a view's settings or framing, dialog open or not.
+  NoteModelChange();
   if (!hCentralDlg) return;
   if (ViewState* v = SlotView(wAttr, wWin))
     UI().updateCommandDialog(hCentralDlg, v->wType, wAttr, wWin);

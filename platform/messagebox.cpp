@@ -83,7 +83,15 @@ int TitleBarWidth(const QWidget* window, const QString& caption) {
   return fm.horizontalAdvance(caption) * 5 / 4 + 4 * (fm.height() + 6) + 24;
 }
 
-int MessageBox(QWidget* owner, const char* text, const char* caption, unsigned flags) {
+namespace {
+
+MessageBatch*& gatheringBatch() {
+  static MessageBatch* batch = nullptr;
+  return batch;
+}
+
+int ShowBox(QWidget* owner, const char* text, const char* caption, unsigned flags,
+            const std::string& details) {
   if (messageHook()) return messageHook()(text ? text : "", caption ? caption : "", flags);
 
   const bool okCancel = (flags & 0xf) == MB_OKCANCEL;
@@ -92,6 +100,7 @@ int MessageBox(QWidget* owner, const char* text, const char* caption, unsigned f
   // Formulas such as "x<y" are shown as typed, never taken for markup.
   box.setTextFormat(Qt::PlainText);
   box.setText(Text(text));
+  if (!details.empty()) box.setDetailedText(Text(details.c_str()));
   box.setIcon((flags & MB_ICONINFORMATION) ? QMessageBox::Information : QMessageBox::NoIcon);
   if (okCancel) {
     box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
@@ -110,6 +119,70 @@ int MessageBox(QWidget* owner, const char* text, const char* caption, unsigned f
   box.exec();
   // Closing the box any other way than with OK is a Cancel where there is one.
   return box.clickedButton() == box.button(QMessageBox::Ok) || !okCancel ? IDOK : IDCANCEL;
+}
+
+}  // namespace
+
+int MessageBox(QWidget* owner, const char* text, const char* caption, unsigned flags) {
+  MessageBatch* batch = MessageBatch::current();
+  if (batch && (flags & 0xf) != MB_OKCANCEL) {
+    batch->keep(text, caption, flags);
+    return IDOK;
+  }
+  return ShowBox(owner, text, caption, flags, {});
+}
+
+MessageBatch::MessageBatch() {
+  if (gatheringBatch()) return;
+  gatheringBatch() = this;
+  gathering_ = true;
+}
+
+MessageBatch::~MessageBatch() {
+  if (gathering_) gatheringBatch() = nullptr;
+}
+
+MessageBatch* MessageBatch::current() { return gatheringBatch(); }
+bool MessageBatch::gathering() const { return gathering_; }
+void MessageBatch::about(const std::string& file) { file_ = file; }
+
+void MessageBatch::keep(const char* text, const char* caption, unsigned flags) {
+  const std::string t = text ? text : "", c = caption ? caption : "";
+  for (Said& s : said_)
+    if (s.text == t && s.caption == c) {
+      if (s.files.empty() || s.files.back() != file_) s.files.push_back(file_);
+      return;
+    }
+  said_.push_back({t, c, flags, {file_}});
+}
+
+std::string MessageBatch::text() const {
+  std::string out;
+  for (const Said& s : said_) {
+    if (!out.empty()) out += "\n\n";
+    for (size_t k = 0; k < s.files.size() && k < kListedFiles; ++k) out += s.files[k] + "\n";
+    if (s.files.size() > kListedFiles)
+      out += "and " + std::to_string(s.files.size() - kListedFiles) + " more files\n";
+    out += s.text;
+  }
+  return out;
+}
+
+void MessageBatch::show(QWidget* owner) {
+  if (gathering_) gatheringBatch() = nullptr;
+  gathering_ = false;
+  if (said_.empty()) return;
+  std::string caption = said_.front().caption, details;
+  for (const Said& s : said_) {
+    if (s.caption != caption) caption = "Error";
+    if (s.files.size() <= kListedFiles) continue;
+    details += (details.empty() ? "" : "\n") + s.text + "\n";
+    for (const std::string& f : s.files) details += "  " + f + "\n";
+  }
+  const std::string shown = text();
+  const unsigned flags = said_.front().flags;
+  said_.clear();
+  ShowBox(owner, shown.c_str(), caption.c_str(), flags, details);
 }
 
 void MessageBeep() {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "model/frontend.h"  // MB_*, IDOK, IDCANCEL, FileDialog, OFN_*
 
@@ -21,6 +22,45 @@ int TitleBarWidth(const QWidget* window, const QString& caption);
 int MessageBox(QWidget* owner, const char* text, const char* caption, unsigned flags);
 // The standard warning beep.
 void MessageBeep();
+
+// The boxes of one batch of files (those named on the command line, or one drop),
+// gathered into one box. While a batch gathers, a box that only informs (OK
+// alone) is kept under the file last named by about() instead of shown; boxes
+// that ask (OK and Cancel) still show at once. show() then shows what was kept as
+// one box: for each text in turn, the files it was said of, one a line (at most
+// kListedFiles, the rest counted and listed in the box's details), then the text.
+// Its caption is the kept boxes' own when they share one, else "Error". One batch
+// gathers at a time: a second one opened meanwhile gathers nothing.
+class MessageBatch {
+ public:
+  static constexpr size_t kListedFiles = 10;
+
+  MessageBatch();
+  ~MessageBatch();  // stops gathering; what was kept and not shown is dropped
+  MessageBatch(const MessageBatch&) = delete;
+  MessageBatch& operator=(const MessageBatch&) = delete;
+
+  void about(const std::string& file);
+  // Stops gathering and shows the one box, owned by owner, when anything was kept.
+  void show(QWidget* owner);
+
+  // What a box's text would be; and whether the batch gathers (the open one).
+  std::string text() const;
+  bool gathering() const;
+  // The batch that gathers now, or null. MessageBox hands it what it shows.
+  static MessageBatch* current();
+  void keep(const char* text, const char* caption, unsigned flags);
+
+ private:
+  struct Said {
+    std::string text, caption;
+    unsigned flags;
+    std::vector<std::string> files;
+  };
+  std::vector<Said> said_;
+  std::string file_;
+  bool gathering_ = false;
+};
 
 // The open and save file name dialogs: title, filter ("Attractor (*.spz)") and the
 // overwrite / must-exist options of dialog.flags. An empty result means cancelled.

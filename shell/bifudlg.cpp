@@ -137,12 +137,6 @@ class BifuCommandDialog : public CommandDialog {
 class BifuJustifyDialog : public RegionJustifyDialog {
  public:
   explicit BifuJustifyDialog(QWidget* owner) : RegionJustifyDialog(kViewBifurcation, owner) {}
-
- protected:
-  void scaleLetters(const attraktor& a, const ViewState& v, char& x, char& y) const override {
-    x = IsLetter(v.wCon) ? char(v.wCon) : '\0';
-    y = AxisLetter(a, v.wCoor1);
-  }
 };
 
 }  // namespace

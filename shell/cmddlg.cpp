@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "model/changes.h"
 #include "model/fieldnumber.h"
 #include "model/frontend.h"
 #include "model/lifecycle.h"
@@ -142,6 +143,7 @@ void CommandDialog::toAttr() {
   attraktor* ap = attractor();
   ViewState* vp = view();
   if (!ap || !vp) return;
+  NoteModelChange();
   attraktor& a = *ap;
   ViewState& v = *vp;
   const CommandLayout& l = layout_;

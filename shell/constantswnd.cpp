@@ -15,6 +15,7 @@
 
 #include "formula/formel.h"
 #include "formula/samebits.h"
+#include "model/changes.h"
 #include "model/extern.h"
 #include "model/fieldnumber.h"
 #include "model/lifecycle.h"
@@ -368,6 +369,7 @@ void ConstantsWindow::apply(const Key& key, double v) {
   } else {
     SETVALUE(a->hVarConstList, key.letter, v);
   }
+  NoteModelChange();
   RefreshCommandValues(wAttr);
   view->restartLive();
   const int r = rowOf(key);

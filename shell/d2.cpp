@@ -4,6 +4,8 @@
 
 #include "model/extern.h"
 #include "platform/messagebox.h"
+#include "model/viewslot.h"
+#include "shell/dialogs.h"
 #include "shell/viewdialogs.h"
 #include "shell/resources.h"
 #include "view/drawing.h"
@@ -122,12 +124,6 @@ const CommandLayout kD2Layout = {
 class D2JustifyDialog : public RegionJustifyDialog {
  public:
   explicit D2JustifyDialog(QWidget* owner) : RegionJustifyDialog(kView2D, owner) {}
-
- protected:
-  void scaleLetters(const attraktor& a, const ViewState& v, char& x, char& y) const override {
-    x = AxisLetter(a, v.wCoor1);
-    y = AxisLetter(a, v.wCoor2);
-  }
 };
 
 }  // namespace
@@ -146,7 +142,7 @@ RegionJustifyDialog::RegionJustifyDialog(uint16_t wType, QWidget* owner)
 
 void RegionJustifyDialog::initDialog(intptr_t param) {
   JustifyDialog::initDialog(param);
-  // The arrows move the picture: a lower range shows the points further right or down.
+  // The arrows move the picture their way, whichever way up the region stands.
   nameSteps({{20, "Move the picture right"}, {21, "Move the picture down"},
              {22, "Move the picture left"}, {23, "Move the picture up"},
              {24, "Fit the region to the attractor"}, {25, "Zoom in"}, {26, "Zoom out"}});
@@ -182,15 +178,19 @@ void RegionJustifyDialog::step(int id) {
   }
 }
 
-void RegionJustifyDialog::redraw(int /*id*/) {
-  if (!bScale2D) return;
-  const attraktor* a = attractor();
-  const ViewState* v = view();
-  if (!a || !v) return;
-  const representation r = a->repr[wWin_];
-  char x, y;
-  scaleLetters(*a, *v, x, y);
-  PaintView(a->hWindowHandle[wWin_], [&](DC& dc, const ViewState& view) {
+void RegionJustifyDialog::redraw(int /*id*/) { DrawRegionScale(wAttr_, wWin_); }
+
+void DrawRegionScale(uint16_t wAttr, uint16_t wWin) {
+  if (!bScale2D || wAttr >= kMaxAttractors || wWin >= kMaxViews) return;
+  const attraktor& a = Attractor[wAttr];
+  const ViewState* v = SlotView(wAttr, wWin);
+  if (!v || (v->wType != kView2D && v->wType != kViewBifurcation)) return;
+  const representation r = a.repr[wWin];
+  // A bifurcation view's axes: the swept constant across, its coordinate up.
+  const bool bifu = v->wType == kViewBifurcation;
+  const char x = bifu ? (v->wCon >= 'a' && v->wCon <= 'z' ? char(v->wCon) : '\0') : AxisLetter(a, v->wCoor1);
+  const char y = AxisLetter(a, bifu ? v->wCoor1 : v->wCoor2);
+  PaintView(a.hWindowHandle[wWin], [&](DC& dc, const ViewState& view) {
     dc.FillWhite();
     Scale2D(dc, view.widthpix, view.heightpix, r.dConMin, r.dConMax, r.dVarMin, r.dVarMax, x, y);
   });

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <thread>
 
+#include "model/changes.h"
 #include "model/extern.h"
 #include "shell/picturefile.h"
 #include "shell/viewwnd.h"
@@ -305,16 +306,39 @@ void DensityWindow::tick() {
   showSteps();
   // While a new run starts, what changes meanwhile waits for the next tick after.
   if (startingRun_) return;
-  DensityJob job;
-  if (makeJob(*view, job) && (!engine_ || !SameDensityWork(job, *engine_->Job()))) {
-    restart(job);
-    return;
+  if (mayHaveChanged()) {
+    DensityJob job;
+    if (makeJob(*view, job)) {
+      markLooked();
+      // The signal may move for a change that leaves this work as it is.
+      if (!engine_ || !SameDensityWork(job, *engine_->Job())) {
+        restart(job);
+        return;
+      }
+    } else {
+      checked_ = false;  // no job now: looked at again at the next tick
+    }
   }
   const bool counting = engine_ && !engine_->Paused() && !engine_->Finished();
   if (engine_ && !makingPicture_ && (counting || toneChanged_ || !shownFinal_)) requestPicture();
 }
 
+bool DensityWindow::mayHaveChanged() const {
+  // The model says when an attractor or view changed; the counting area's size and
+  // supersampling are the window's own.
+  return !checked_ || ModelGeneration() != checkedGeneration_ ||
+         pictureSize() != checkedSize_ || supersample_ != checkedSupersample_;
+}
+
+void DensityWindow::markLooked() {
+  checked_ = true;
+  checkedGeneration_ = ModelGeneration();
+  checkedSize_ = pictureSize();
+  checkedSupersample_ = supersample_;
+}
+
 void DensityWindow::followNow() {
+  checked_ = false;  // told of a change: the view is looked at whatever the signal says
   if (startingRun_) {
     followPending_ = true;
     return;

@@ -97,6 +97,10 @@ class DensityWindow : public QWidget, public ProgressSource {
   // A job of the view as it stands, for the counting area's size; false with
   // problem_ set when it cannot be made.
   bool makeJob(const ViewWindow& view, DensityJob& job);
+  // Whether the view may have changed since the last job was made of it: the
+  // model's change signal moved, or the window's size or supersampling did.
+  bool mayHaveChanged() const;
+  void markLooked();
   void restart(const DensityJob& job);
   void started();
   void requestPicture();
@@ -131,5 +135,10 @@ class DensityWindow : public QWidget, public ProgressSource {
   QFutureWatcher<std::shared_ptr<DensityEngine>> starting_;
   bool startingRun_ = false;  // until the new engine is handed over
   bool followPending_ = false;  // followNow came while a run was starting
+  // What the last job made of the view was made at (checked_ false: none yet).
+  bool checked_ = false;
+  uint64_t checkedGeneration_ = 0;
+  QSize checkedSize_;
+  int checkedSupersample_ = 0;
   bool closed_ = false;
 };

@@ -33,6 +33,11 @@ void RefreshCommandValues(uint16_t wAttr);
 // as their own view now may draw, whichever view of the attractor ran.
 void RefreshDrawButtons();
 
+// With the Axis box checked (bScale2D), clears the bifurcation or 2D view in slot
+// wWin of attractor wAttr and draws the scale of its region, as each justify step
+// does; also after a zoom and a Zoom Back, so the axes come back with the picture.
+void DrawRegionScale(uint16_t wAttr, uint16_t wWin);
+
 // Opens (or reopens) the justify dialog for view slot wWin of attractor wAttr.
 // Returns 1 when it opened; otherwise it has said why ("Can't open justify box!").
 int OpenJustifyDlg(uint16_t wAttr, uint16_t wWin, HWND hParent);

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "model/changes.h"
 #include "shell/dialogs.h"
 #include "shell/viewcontrol.h"
 #include "view/regionhistory.h"
@@ -52,6 +53,7 @@ void JustifyDialog::command(int id, int /*code*/) {
   } else {
     const ViewRegion before = TakeRegion(wAttr_, wWin_);
     step(id);
+    NoteModelChange();  // a 3D step turns the context in place
     if (ViewControl* w = ViewControlFromHandle(a->hWindowHandle[wWin_])) w->regionStepped(before);
   }
   redraw(id);

@@ -54,6 +54,4 @@ class RegionJustifyDialog : public JustifyDialog {
   void step(int id) override;
   void redraw(int id) override;
   bool axisAtStart() const override;
-  // The letters of the horizontal and the vertical axis.
-  virtual void scaleLetters(const attraktor& a, const ViewState& v, char& x, char& y) const = 0;
 };

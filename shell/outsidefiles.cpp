@@ -13,6 +13,8 @@
 #include "model/extern.h"
 #include "model/files.h"
 #include "model/frontend.h"
+#include "platform/handles.h"
+#include "platform/messagebox.h"
 
 namespace {
 
@@ -21,9 +23,9 @@ bool StartsWith(std::span<const uint8_t> bytes, const char* magic) {
   return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
 }
 
-void CannotOpen(const QString& path, const char* reason) {
-  const std::string text =
-      "Unable to open file!\n\n" + path.toStdString() + "\n" + std::string(reason);
+// The batch's box names the file above the text.
+void CannotOpen(const char* reason) {
+  const std::string text = "Unable to open file!\n" + std::string(reason);
   UI().messageBox(hwndFrame, text.c_str(), "Error", MB_OK);
 }
 
@@ -46,14 +48,21 @@ QStringList DroppedFiles(const QMimeData* data) {
 }
 
 void OutsideFiles::open(const QStringList& paths) {
-  if (stopped_) return;
-  waiting_.insert(waiting_.end(), paths.begin(), paths.end());
+  if (stopped_ || paths.isEmpty()) return;
+  waiting_.push_back(paths);
   if (busy_) return;  // the loop below, further up the stack, takes them
   busy_ = true;
   while (!waiting_.empty() && !stopped_) {
-    const QString path = waiting_.front();
+    const QStringList batch = waiting_.front();
     waiting_.pop_front();
-    openOne(path);
+    MessageBatch boxes;
+    for (const QString& given : batch) {
+      if (stopped_) break;
+      const QString path = QFileInfo(given).absoluteFilePath();
+      boxes.about(path.toStdString());
+      openOne(path);
+    }
+    if (!stopped_) boxes.show(WindowFromHandle(hwndFrame));
   }
   busy_ = false;
 }
@@ -68,13 +77,13 @@ void OutsideFiles::openOne(const QString& given) {
   // whatever the working folder.
   const QFileInfo info(given);
   const QString path = info.absoluteFilePath();
-  if (!info.exists()) return CannotOpen(path, "No such file.");
+  if (!info.exists()) return CannotOpen("No such file.");
   // A FIFO or a device could keep the window waiting for ever.
-  if (!info.isFile()) return CannotOpen(path, "Not a regular file.");
+  if (!info.isFile()) return CannotOpen("Not a regular file.");
   std::vector<uint8_t> bytes;
   const std::string name = path.toStdString();
   if (!ReadWholeFile(name, bytes, std::max(kSpzLongestBytes, kForLongestBytes)))
-    return CannotOpen(path, std::strerror(errno));
+    return CannotOpen(std::strerror(errno));
   if (KindOfFile(path, bytes) == OutsideKind::kFormulas)
     LoadFormulaData(hwndFrame, name, bytes);
   else

@@ -18,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include "model/changes.h"
 #include "model/extern.h"
 #include "model/frontend.h"
 #include "model/lifecycle.h"
@@ -350,6 +351,7 @@ void ViewWindow::command(int id, int) {
 }
 
 void ViewWindow::regionStepped(const ViewRegion& before) {
+  NoteModelChange();
   history_.record(before, TakeRegion(state_.wAttr, state_.wWin));
 }
 
@@ -359,6 +361,7 @@ void ViewWindow::zoomBack() {
   UpdateXDlg(state_.wAttr, state_.wWin);
   // As after a zoom: a run of this attractor in progress goes on with the region.
   drawStart();
+  DrawRegionScale(state_.wAttr, state_.wWin);
 }
 
 DrawingProgress ViewWindow::progress() const {
@@ -525,6 +528,7 @@ void ViewWindow::mouseReleaseEvent(QMouseEvent* e) {
   regionStepped(before);
   // While a view of the attractor draws, the run goes on with the new region.
   drawStart();
+  DrawRegionScale(state_.wAttr, state_.wWin);
 }
 
 void ViewWindow::wheelEvent(QWheelEvent* e) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "model/changes.h"
 #include "model/extern.h"
 #include "model/lifecycle.h"
 #include "view/3d.h"
@@ -143,6 +144,7 @@ bool FitBifurcationRange(uint16_t wAttr, uint16_t wWin, const BifurcationSweepFi
 
   if (!(lo < hi)) return false;
   const double pad = (hi - lo) * how.margin / (1 - 2 * how.margin);
+  NoteModelChange();
   representation& r = a.repr[wWin];
   const bool up = how.yUp || YUp(r);  // the top row (dVarMin) holds the larger value
   r.dVarMin = up ? hi + pad : lo - pad;

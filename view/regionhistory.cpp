@@ -1,6 +1,7 @@
 #include "view/regionhistory.h"
 
 #include "formula/samebits.h"
+#include "model/changes.h"
 #include "model/extern.h"
 
 namespace {
@@ -29,6 +30,7 @@ ViewRegion TakeRegion(uint16_t wAttr, uint16_t wWin) {
 void RestoreRegion(uint16_t wAttr, uint16_t wWin, const ViewRegion& v) {
   representation* r = Slot(wAttr, wWin);
   if (!r) return;
+  NoteModelChange();
   r->dConMin = v.dConMin;
   r->dConMax = v.dConMax;
   r->dVarMin = v.dVarMin;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "model/changes.h"
 #include "model/extern.h"
 
 namespace {
@@ -15,13 +16,16 @@ representation* Region(uint16_t wAttr, uint16_t wWin) {
 
 void Translate(uint16_t wAttr, uint16_t wWin, int direction) {
   representation* r = Region(wAttr, wWin);
-  if (!r) return;
-  const double t = dTransFactor;
+  if (!r || direction < 20 || direction > 23) return;
+  NoteModelChange();
+  // An axis turned round (a y-up view) would move the picture against the arrow.
+  const double tx = r->dConMin > r->dConMax ? -dTransFactor : dTransFactor;
+  const double ty = r->dVarMin > r->dVarMax ? -dTransFactor : dTransFactor;
   switch (direction) {
-    case 20: r->dConMin -= t; r->dConMax -= t; break;
-    case 21: r->dVarMin -= t; r->dVarMax -= t; break;
-    case 22: r->dConMin += t; r->dConMax += t; break;
-    case 23: r->dVarMin += t; r->dVarMax += t; break;
+    case 20: r->dConMin -= tx; r->dConMax -= tx; break;
+    case 21: r->dVarMin -= ty; r->dVarMax -= ty; break;
+    case 22: r->dConMin += tx; r->dConMax += tx; break;
+    case 23: r->dVarMin += ty; r->dVarMax += ty; break;
     default: break;
   }
 }
@@ -39,6 +43,7 @@ bool Zoom2D(uint16_t wAttr, uint16_t wWin, int typ, double dFact) {
     return std::isfinite(lo) && std::isfinite(hi) && lo != hi;
   };
   if (!apart(conMin, conMax) || !apart(varMin, varMax)) return false;
+  NoteModelChange();
   r->dConMax = conMax;
   r->dConMin = conMin;
   r->dVarMax = varMax;

@@ -5,8 +5,12 @@
 
 #include <cstdint>
 
-// Shifts a range by the settings' dTransFactor: direction 20 the horizontal one
-// down, 22 up; 21 the vertical one down, 23 up; other values do nothing.
+// Shifts a range by the settings' dTransFactor so that the picture moves the way
+// of the button's arrow: 20 right, 22 left, 21 down, 23 up. On a region that runs
+// the usual way (x growing to the right, the vertical values growing downward)
+// that is the horizontal range down for 20 and up for 22, the vertical range down
+// for 21 and up for 23; a region the other way round on an axis (y up, or x
+// mirrored) takes the opposite shift there. Other values do nothing.
 void Translate(uint16_t wAttr, uint16_t wWin, int direction);
 // Scales both extents about the centre by dFact when typ is 1. A step that would
 // leave an extent without two distinct finite edges (held zoom-in reaching the

@@ -1,5 +1,6 @@
 #include "view/viewstate.h"
 
+#include "model/changes.h"
 #include "model/extern.h"
 #include "model/frontend.h"
 #include "model/lifecycle.h"
@@ -123,6 +124,7 @@ void StopRun(ViewState& v) {
 
 void Close_Window(uint16_t wAttr, uint16_t wWin) {
   if (!ValidAttractorIndex(wAttr) || wWin >= kMaxViews) return;
+  NoteModelChange();
   attraktor& a = Attractor[wAttr];
   if (ViewState* v = SlotView(wAttr, wWin); v && v->wRun != uint16_t(kIdle)) StopRun(*v);
   // Only 3D views hold a context; a slot of another view has none to release.

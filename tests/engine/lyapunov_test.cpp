@@ -91,6 +91,51 @@ TEST_F(LyapunovTest, MatchesPublishedSpectra) {
   }
 }
 
+// Lorenz by RK4 and dopri5: at a step where Euler is 15 % off, the largest
+// exponent within 3 % of 0.906, the zero one near zero, and the sum the field's
+// divergence -(s + 1 + b) within 0.2 %; the tangent orbit is the orbit a view
+// steps, bit for bit.
+TEST_F(LyapunovTest, FlowsUnderTheHigherOrderIntegrators) {
+  const struct {
+    Integrator method;
+    double dt;
+    uint64_t steps;
+  } cases[] = {{Integrator::kRk4, 0.01, 100000}, {Integrator::kDopri5, 0.02, 25000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(IntegratorName(c.method));
+    const int w = BuildAttractor({"x'=s*(y-x)", "y'=x*(r-z)-y", "z'=x*y-b*z"},
+                                 {{'s', 10}, {'r', 28}, {'b', 8.0 / 3.0}});
+    ASSERT_GE(w, 0);
+    LockAttractor(uint16_t(w));
+    StepSource src = AttractorSource(Attractor[w]);
+    src.integrator = c.method;
+    src.tolerance = 1e-9;
+    LyapunovSettings s;
+    s.steps = c.steps;
+    s.dt = c.dt;
+    const double start[3] = {1, 1, 20};
+    const LyapunovResult r = LyapunovSpectrum(src, start, s);
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.exponents.size(), 3u);
+    EXPECT_NEAR(r.exponents[0], 0.906, 0.03 * 0.906);
+    EXPECT_NEAR(r.exponents[1], 0.0, 0.01);
+    const double sum = r.exponents[0] + r.exponents[1] + r.exponents[2];
+    EXPECT_NEAR(sum, -(10 + 1 + 8.0 / 3.0), 0.002 * (10 + 1 + 8.0 / 3.0));
+    // The orbit under its vectors against the view's steps.
+    TangentOrbit orbit;
+    orbit.Load(src, c.dt, 3);
+    orbit.Start(start);
+    ASSERT_TRUE(orbit.Transient(100));
+    for (int k = 0; k < 100; ++k) ASSERT_TRUE(orbit.Step());
+    Stepper view;
+    view.Load(src);
+    double x[3] = {1, 1, 20};
+    view.Run(x, c.dt, 200);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(orbit.Point()[i], x[i]) << i;
+    UnlockAttractor(uint16_t(w));
+  }
+}
+
 TEST_F(LyapunovTest, KaplanYorkeDimension) {
   EXPECT_NEAR(KaplanYorke({0.4192, -1.6232}), 1 + 0.4192 / 1.6232, 1e-12);
   EXPECT_NEAR(KaplanYorke({0.906, 0, -14.57}), 2 + 0.906 / 14.57, 1e-12);

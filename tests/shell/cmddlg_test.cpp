@@ -719,9 +719,10 @@ TEST_F(CmdDlgTest, JustifyStepsMoveThe2DRegionBySettings) {
     int id;
     Region after;
   } steps[] = {
-      // The region of a new view, y up: Top 1.2, Bottom -0.5.
+      // The region of a new view, y up: Top 1.2, Bottom -0.5; the down arrow
+      // raises the range, so the picture moves down.
       {20, {-0.65, 1.05, 1.2, -0.5}},  {22, {-0.4, 1.3, 1.2, -0.5}},
-      {21, {-0.4, 1.3, 0.95, -0.75}},  {23, {-0.4, 1.3, 1.2, -0.5}},
+      {21, {-0.4, 1.3, 1.45, -0.25}},  {23, {-0.4, 1.3, 1.2, -0.5}},
       {25, {0.45 - 0.68, 0.45 + 0.68, 0.35 + 0.68, 0.35 - 0.68}},
       {26, {-0.4, 1.3, 1.2, -0.5}},
   };

@@ -1,5 +1,6 @@
 // Files from outside: program arguments and drops open as Attractor / Open... and
-// the collection's Load do, with their messages, one box per file that cannot be read.
+// the collection's Load do, with their messages, each batch's gathered into one box
+// that names the files.
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -75,7 +76,8 @@ class OutsideFilesTest : public ShellTest {
 };
 
 // Each file through Attractor / Open... (or the collection's Load) and through the
-// command line gives the same attractors, views, collection and messages.
+// command line gives the same attractors, views, collection and messages, the
+// command line's in one box with the file's name above each text.
 TEST_F(OutsideFilesTest, EachFileOpensAsOpenOrLoadWould) {
   QByteArray damaged = ReadBytes(Fixture("henon.spz"));
   damaged.truncate(kSpzHeaderBytes - 1);
@@ -115,18 +117,26 @@ TEST_F(OutsideFilesTest, EachFileOpensAsOpenOrLoadWould) {
       frame->command(kCmdOpen);
     }
     const std::vector<std::string> byMenu = Holdings(*frame);
-    const std::vector<std::string> menuMessages = MessageTexts();
+    std::vector<std::string> expected;
+    if (!messages.empty()) {
+      std::string caption = messages.front().caption, text;
+      for (const Message& m : messages) {
+        if (m.caption != caption) caption = "Error";
+        text += (text.empty() ? "" : "\n\n") + path.toStdString() + "\n" + m.text;
+      }
+      expected = {caption + ": " + text};
+    }
 
     Reset();
     fileDialogs.clear();
     frame->openFiles({path});
     EXPECT_TRUE(fileDialogs.empty());
     EXPECT_EQ(Holdings(*frame), byMenu);
-    EXPECT_EQ(MessageTexts(), menuMessages);
+    EXPECT_EQ(MessageTexts(), expected);
   }
 }
 
-TEST_F(OutsideFilesTest, EachUnreadableFileGetsOneBoxAndTheRestStillOpen) {
+TEST_F(OutsideFilesTest, UnreadableFilesAreNamedInOneBoxAndTheRestStillOpen) {
   const QString henon = dir.filePath("henon.spz");
   QFile::copy(Fixture("henon.spz"), henon);
   const QString folder = dir.filePath("folder.spz");
@@ -150,15 +160,14 @@ TEST_F(OutsideFilesTest, EachUnreadableFileGetsOneBoxAndTheRestStillOpen) {
   } else {
     frame->openFiles(files);
   }
-  const std::vector<std::string> expected = {
-      "Error: Unable to open file!\n\n" + missing.toStdString() + "\nNo such file.",
-      "Error: Unable to open file!\n\n" + folder.toStdString() + "\nNot a regular file.",
-      "Error: Unable to open file!\n\n" + unreadable.toStdString() + "\nPermission denied",
-      "Error: Unable to open file!\n\n" +
-          QDir::current().absoluteFilePath("relative-missing.for").toStdString() +
-          "\nNo such file.",
-  };
-  EXPECT_EQ(MessageTexts(), expected);
+  // One box: each text once, below the files it was said of.
+  const std::string expected =
+      "Error: " + missing.toStdString() + "\n" +
+      QDir::current().absoluteFilePath("relative-missing.for").toStdString() +
+      "\nUnable to open file!\nNo such file.\n\n" + folder.toStdString() +
+      "\nUnable to open file!\nNot a regular file.\n\n" + unreadable.toStdString() +
+      "\nUnable to open file!\nPermission denied";
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{expected});
   // The good files opened all the same, with their whole names.
   ASSERT_EQ(Attractor[0].bUsed, kSlotInUse);
   EXPECT_EQ(std::string(Attractor[0].FileName), henon.toStdString());
@@ -183,16 +192,81 @@ TEST_F(OutsideFilesTest, DroppedFilesOpenAndOtherDropsAreRefused) {
   EXPECT_TRUE(frame->acceptDrops());
 }
 
-// Closing the frame while a file's box is up (its event loop runs) opens nothing more.
+// The refusals of one batch (the command line's files, or one drop) come in one
+// box: each text once, the files it was said of above it, at most ten of them
+// listed; a later batch gets a box of its own.
+TEST_F(OutsideFilesTest, RefusalsOfABatchShareOneBox) {
+  const std::string notSpz = "Not a specification file!\n This program only speaks 'Tarvol'!";
+  const auto file = [&](const std::string& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(QString::fromStdString(name));
+    WriteBytes(path, bytes);
+    return path;
+  };
+  QByteArray old = ReadBytes(Fixture("henon.spz"));
+  std::memcpy(old.data(), "TRVSPZ", 6);
+  QStringList twelve, henons;
+  std::string listed;
+  for (int i = 0; i < 12; ++i) {
+    twelve << file("f" + std::to_string(i + 10) + ".spz", "GIF89a");
+    if (i < 10) listed += twelve.back().toStdString() + "\n";
+    henons << file("h" + std::to_string(i + 10) + ".spz", ReadBytes(Fixture("henon.spz")));
+  }
+  const QString foreign = file("foreign.spz", "GIF89a"), other = file("other.spz", "GIF89a");
+  const QString oldSpz = file("old.spz", old), missing = dir.filePath("missing.spz");
+  const auto name = [](const QString& p) { return p.toStdString(); };
+  const struct {
+    const char* what;
+    QStringList files;
+    std::string box;
+  } cases[] = {
+      {"one refused", {foreign}, "Information: " + name(foreign) + "\n" + notSpz},
+      {"one text, two files",
+       {foreign, other},
+       "Information: " + name(foreign) + "\n" + name(other) + "\n" + notSpz},
+      {"more files than listed", twelve, "Information: " + listed + "and 2 more files\n" + notSpz},
+      {"two texts",
+       {foreign, oldSpz},
+       "Information: " + name(foreign) + "\n" + notSpz + "\n\n" + name(oldSpz) +
+           "\nOld TRV format not yet supported!"},
+      {"two captions",
+       {foreign, missing},
+       "Error: " + name(foreign) + "\n" + notSpz + "\n\n" + name(missing) +
+           "\nUnable to open file!\nNo such file."},
+      // Ten slots: the last two are refused, in one box.
+      {"more files than slots", henons,
+       "Error: " + name(henons[10]) + "\n" + name(henons[11]) +
+           "\nMaximum number of attractors reached!\n"
+           "Close an open attractor before creating a new one."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    frame->openFiles(c.files);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{c.box});
+  }
+  Reset();
+  Drop({QUrl::fromLocalFile(foreign), QUrl::fromLocalFile(other)});
+  Drop({QUrl::fromLocalFile(oldSpz)});
+  EXPECT_EQ(MessageTexts(),
+            (std::vector<std::string>{
+                "Information: " + name(foreign) + "\n" + name(other) + "\n" + notSpz,
+                "Information: " + name(oldSpz) + "\nOld TRV format not yet supported!"}));
+}
+
+// Closing the frame while a batch's box is up (its event loop runs) opens nothing
+// more: the batch that came meanwhile is dropped.
 TEST_F(OutsideFilesTest, FilesStillWaitingAreDroppedWhenTheFrameCloses) {
   const QString henon = dir.filePath("henon.spz");
   QFile::copy(Fixture("henon.spz"), henon);
   int boxes = 0;
   SetMessageBoxHook([&](const char*, const char*, unsigned) {
-    if (++boxes == 1) frame->close();
+    if (++boxes == 1) {
+      frame->openFiles({henon, dir.filePath("missing.for")});  // a drop while the box is up
+      frame->close();
+    }
     return IDOK;
   });
-  frame->openFiles({dir.filePath("missing.spz"), henon, dir.filePath("missing.for")});
+  frame->openFiles({dir.filePath("missing.spz")});
   EXPECT_EQ(boxes, 1);
   for (int i = 0; i < kMaxAttractors; ++i) EXPECT_EQ(Attractor[i].bUsed, kSlotFree) << i;
   frame->openFiles({henon});  // and nothing opens afterwards

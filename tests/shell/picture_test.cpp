@@ -8,9 +8,12 @@
 #include <QLabel>
 #include <QToolBar>
 
-#include "shell/viewdialogs.h"
+#include "model/changes.h"
+#include "platform/dialog.h"
 #include "shell/densitywnd.h"
+#include "shell/dialogs.h"
 #include "shell/statusbar.h"
+#include "shell/viewdialogs.h"
 #include "shell_fixture.h"
 #include "support/spz_builder.h"
 #include "view/regionsteps.h"
@@ -226,8 +229,10 @@ TEST_F(DensityTest, StartsAgainWhenItsViewOrItsSizeChangesNotForItsColours) {
   Settle(d);
   EXPECT_EQ(d->runs(), first + 2);
 
-  // A constant of the attractor, and the window's size and its supersampling.
+  // A constant of the attractor (said to the model, as every dialog says it), and
+  // the window's size and its supersampling.
   SETVALUE(Attractor[0].hVarConstList, 'a', 1.3);
+  NoteModelChange();
   Settle(d);
   EXPECT_EQ(d->runs(), first + 3);
   const QSize small = d->pictureSize();
@@ -248,6 +253,38 @@ TEST_F(DensityTest, StartsAgainWhenItsViewOrItsSizeChangesNotForItsColours) {
   view->subWindow()->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(Densities().empty());
+}
+
+// The window looks at its view again when the model's change signal moved, and
+// starts again only when the work then differs: a signal without a change restarts
+// nothing, a change behind the model's back is not followed until it is said.
+TEST_F(DensityTest, FollowsTheModelsChangeSignal) {
+  MakeHenon();
+  ViewWindow* view = OpenView(kView2D);
+  view->command(IDM_DENSITY);
+  DensityWindow* d = Densities().at(0);
+  ASSERT_TRUE(Counted(d));
+  const int first = d->runs();
+  NoteModelChange();
+  Settle(d);
+  EXPECT_EQ(d->runs(), first);
+
+  SETVALUE(Attractor[0].hVarConstList, 'b', 0.2);
+  Settle(d);
+  EXPECT_EQ(d->runs(), first);
+  NoteModelChange();
+  Settle(d);
+  EXPECT_EQ(d->runs(), first + 1);
+
+  // The command dialog's transfer says what it writes.
+  ASSERT_EQ(OpenCentralDlg(0), 1);
+  auto* c = qobject_cast<CommandDialog*>(DialogFromHandle(hCentralDlg));
+  ASSERT_NE(c, nullptr);
+  c->setItemText(602, "-0.75");
+  c->toAttr();
+  EXPECT_EQ(Attractor[0].repr[view->state().wWin].dConMin, -0.75);
+  Settle(d);
+  EXPECT_EQ(d->runs(), first + 2);
 }
 
 }  // namespace

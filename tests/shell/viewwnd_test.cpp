@@ -432,6 +432,38 @@ TEST_F(ViewTest, PopupOpensAndClosesTheDialogsAndDrawTakesTheirFields) {
   EXPECT_TRUE(messages.empty());
 }
 
+// With the Axis box checked, the scale a justify step drew comes back with the
+// picture after a zoom and after Zoom Back; unchecked, the view is only cleared.
+TEST_F(ViewTest, AxisScaleComesBackAfterAZoomAndZoomBack) {
+  for (const uint16_t type : {kView2D, kViewBifurcation}) {
+    for (const int axis : {1, 0}) {
+      SCOPED_TRACE(std::to_string(type) + (axis ? " with Axis" : " without"));
+      if (type == kView2D)
+        MakeHenon();
+      else
+        MakeLogistic();
+      ViewWindow* view = OpenView(type);
+      ASSERT_NE(view, nullptr);
+      bScale2D = axis;
+      // The vertical axis of the scale runs down column 5; no tick has drawn yet.
+      const auto scaled = [&] {
+        const QImage& image = view->image();
+        return (image.pixel(5, view->state().heightpix / 2) & 0xFFFFFF) == 0xFF0000u;
+      };
+      Drag(view, QPoint(20, 20), QPoint(120, 90));
+      ASSERT_TRUE(view->timerRunning());
+      EXPECT_EQ(scaled(), axis == 1) << "after the zoom";
+      view->drawStop();
+      view->command(IDM_ZOOMBACK);
+      EXPECT_EQ(scaled(), axis == 1) << "after Zoom Back";
+      view->drawStop();
+      bScale2D = 0;
+      CloseAttractor(view->state().wAttr);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+}
+
 TEST_F(ViewTest, ZoomBackReturnsExactlyThroughZoomsAndJustifySteps) {
   const bool buttons = LoadButtonLibrary(TARVOL_BUTTON_DIR);
   MakeAttractor({"x=y+1-a*x^2", "y=x*b", "z=x*y"}, {{'a', 1.4}, {'b', 0.3}});

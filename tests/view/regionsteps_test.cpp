@@ -29,19 +29,27 @@ class RegionStepsTest : public ModelTest {
   }
 };
 
+// The picture moves the way of the arrow, whichever way the region stands: on a
+// y-up region (the larger value on the top row) 21 raises the range; on a
+// mirrored x, 20 raises it.
 TEST_F(RegionStepsTest, TranslateShiftsOneRangeBySettings) {
   dTransFactor = 0.25;
-  const Region start{-1, 1, 2, 4};
+  const Region down{-1, 1, 2, 4}, up{-1, 1, 4, 2}, mirrored{1, -1, 2, 4};
   const struct {
+    Region start;
     int direction;
     Region after;
   } cases[] = {
-      {20, {-1.25, 0.75, 2, 4}}, {22, {-0.75, 1.25, 2, 4}}, {21, {-1, 1, 1.75, 3.75}},
-      {23, {-1, 1, 2.25, 4.25}}, {24, start},               {0, start},
+      {down, 20, {-1.25, 0.75, 2, 4}}, {down, 22, {-0.75, 1.25, 2, 4}},
+      {down, 21, {-1, 1, 1.75, 3.75}}, {down, 23, {-1, 1, 2.25, 4.25}},
+      {down, 24, down},                {down, 0, down},
+      {up, 21, {-1, 1, 4.25, 2.25}},   {up, 23, {-1, 1, 3.75, 1.75}},
+      {up, 20, {-1.25, 0.75, 4, 2}},   {mirrored, 20, {1.25, -0.75, 2, 4}},
+      {mirrored, 22, {0.75, -1.25, 2, 4}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.direction);
-    representation& r = Set(start);
+    representation& r = Set(c.start);
     Translate(1, 2, c.direction);
     Expect(r, c.after);
   }
