@@ -5,8 +5,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <atomic>
-
 #include "formula/jitemit.h"
 
 namespace jit {
@@ -33,22 +31,11 @@ void* MapCode(CodeHolder& code, size_t& size) {
 
 }  // namespace
 
-std::atomic<LaneIsa> gLaneLimit{LaneIsa::kAvx512};
-
 bool Built() { return true; }
 
-LaneIsa LaneIsaHere() {
-  __builtin_cpu_init();
-  LaneIsa best = LaneIsa::kSse2;
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) best = LaneIsa::kAvx2;
-  if (best == LaneIsa::kAvx2 && __builtin_cpu_supports("avx512f") &&
-      __builtin_cpu_supports("avx512dq"))
-    best = LaneIsa::kAvx512;
-  const LaneIsa limit = gLaneLimit.load();
-  return best < limit ? best : limit;
-}
+LaneIsa LaneIsaHere() { return isa::Best(); }
 
-void LimitLaneIsa(LaneIsa isa) { gLaneLimit.store(isa); }
+void LimitLaneIsa(LaneIsa limit) { isa::Limit(limit); }
 
 std::unique_ptr<StepCode> StepCode::Generate(const compiled::Program& program, const int* bind,
                                              bool flow, int lanes) {
@@ -93,7 +80,7 @@ StepCode::~StepCode() {
 namespace jit {
 bool Built() { return false; }
 LaneIsa LaneIsaHere() { return LaneIsa::kNone; }
-void LimitLaneIsa(LaneIsa) {}
+void LimitLaneIsa(LaneIsa limit) { isa::Limit(limit); }
 std::unique_ptr<StepCode> StepCode::Generate(const compiled::Program&, const int*, bool, int) {
   return nullptr;
 }

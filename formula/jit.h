@@ -5,7 +5,7 @@
 //
 // The lane form (16 points at once) is vector code of the best instruction set
 // the processor has (AVX-512, AVX2 with FMA, else SSE2; asked by cpuid when the
-// code is made): every value of the program in the vector registers of its
+// code is made, capped by TARVOL_ISA): every value of the program in the vector registers of its
 // lanes, the points held in registers across the steps, each lane the scalar
 // operations in their order; x^2 is tested in vector registers (one FMA; SSE2:
 // lane by lane). Steps that call math functions get no lane code: the step's
@@ -21,16 +21,18 @@
 #include <memory>
 
 #include "formula/compiled.h"
+#include "formula/isa.h"
 
 namespace jit {
 
-// The instruction sets of the lane code, in order.
-enum class LaneIsa : uint8_t { kNone, kSse2, kAvx2, kAvx512 };
+// The instruction sets of the lane code, in order (formula/isa.h).
+using LaneIsa = isa::LaneIsa;
 
-// The best lane code this processor runs, within the limit below.
+// The best lane code this build and processor run, within the caps of
+// formula/isa.h (kNone without a JIT).
 LaneIsa LaneIsaHere();
-// Caps the lane code made from now on (tests and benchmarks compare them; the
-// default is no cap).
+// Caps the lane code made from now on, and the math functions' lanes with it
+// (isa::Limit; tests and benchmarks compare them; the default is no cap).
 void LimitLaneIsa(LaneIsa isa);
 
 // point: the coordinates (in and out); regs: the program's register file (cells

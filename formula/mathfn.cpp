@@ -1,25 +1,20 @@
 #include "formula/mathfn.h"
 
+#include <sleef.h>
+
 #include <cfloat>
 #include <cmath>
 #include <limits>
 
+#include "formula/mathfix.h"
+
+// The transcendental kernels are SLEEF's deterministic ones without FMA (the
+// "cinz" functions, 1-ulp family): the same bits from the scalar kernel and from
+// its SSE2, AVX and AVX-512 forms, whatever the processor (formula/mathlanes.cpp).
+
 namespace mathfn {
-namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kTrigLimit = 9007199254740992.0;  // 2^53: no precision left for a period
-
-bool TrigOutOfRange(double x) { return !(std::fabs(x) < kTrigLimit); }  // also inf, NaN
-
-double LogSubstitute(double x, double (*f)(double)) {
-  if (x == 0.0) return -DBL_MAX;
-  if (x < 0.0) return kNaN;
-  if (std::isinf(x)) return DBL_MAX;
-  return f(x);
-}
-
-}  // namespace
+using fix::kNaN;
 
 double PowIntegral(double x, long long n) {
   const bool negative = n < 0;
@@ -34,19 +29,14 @@ double PowIntegral(double x, long long n) {
   return static_cast<double>(result);  // too large for a double: an infinity
 }
 
-double Sin(double x) { return TrigOutOfRange(x) ? kNaN : std::sin(x); }
-double Cos(double x) { return TrigOutOfRange(x) ? kNaN : std::cos(x); }
-double Tan(double x) { return TrigOutOfRange(x) ? kNaN : std::tan(x); }
+double Sin(double x) { return fix::Trig(x, Sleef_cinz_sind1_u10purec(x)); }
+double Cos(double x) { return fix::Trig(x, Sleef_cinz_cosd1_u10purec(x)); }
+double Tan(double x) { return fix::Trig(x, Sleef_cinz_tand1_u10purec(x)); }
 double Cot(double x) { return 1.0 / Tan(x); }
 
-double Ln(double x) { return LogSubstitute(x, [](double v) { return std::log(v); }); }
-double Log10(double x) { return LogSubstitute(x, [](double v) { return std::log10(v); }); }
-
-double Exp(double x) {
-  if (x >= 709.7822265625) return DBL_MAX;
-  if (x <= -708.39599609375) return 0.0;
-  return std::exp(x);  // NaN stays NaN
-}
+double Ln(double x) { return fix::Log(x, Sleef_cinz_logd1_u10purec(x)); }
+double Log10(double x) { return fix::Log(x, Sleef_cinz_log10d1_u10purec(x)); }
+double Exp(double x) { return fix::Exp(x, Sleef_cinz_expd1_u10purec(x)); }
 
 double Pow(double x, double y) {
   if (x == 0.0) {
@@ -58,7 +48,7 @@ double Pow(double x, double y) {
   const bool integral = std::isfinite(y) && y == std::trunc(y);
   if (x < 0.0 && !integral && !std::isnan(x)) return kNaN;
   if (integral && std::fabs(y) < 4096.0) return PowIntegral(x, static_cast<long long>(y));
-  const double r = std::pow(x, y);
+  const double r = Sleef_cinz_powd1_u10purec(x, y);
   if (std::isfinite(x) && std::isfinite(y)) {
     if (std::isinf(r)) return r > 0 ? DBL_MAX : -DBL_MAX;
   }
@@ -66,23 +56,13 @@ double Pow(double x, double y) {
 }
 
 double Abs(double x) { return std::fabs(x); }
-double Sqrt(double x) { return x < 0.0 ? kNaN : std::sqrt(x); }
-double Atan(double x) { return std::atan(x); }
-double Asin(double x) { return std::fabs(x) <= 1.0 ? std::asin(x) : kNaN; }
-double Acos(double x) { return std::fabs(x) <= 1.0 ? std::acos(x) : kNaN; }
-
-double Sinh(double x) {
-  const double r = std::sinh(x);
-  if (std::isinf(r)) return r > 0 ? DBL_MAX : -DBL_MAX;
-  return r;
-}
-
-double Cosh(double x) {
-  const double r = std::cosh(x);
-  return std::isinf(r) ? DBL_MAX : r;
-}
-
-double Tanh(double x) { return std::tanh(x); }
+double Sqrt(double x) { return x < 0.0 ? kNaN : std::sqrt(x); }  // IEEE: correctly rounded
+double Atan(double x) { return fix::Plain(x, Sleef_cinz_atand1_u10purec(x)); }
+double Asin(double x) { return fix::Inverse(x, Sleef_cinz_asind1_u10purec(x)); }
+double Acos(double x) { return fix::Inverse(x, Sleef_cinz_acosd1_u10purec(x)); }
+double Sinh(double x) { return fix::Sinh(x, Sleef_cinz_sinhd1_u10purec(x)); }
+double Cosh(double x) { return fix::Cosh(x, Sleef_cinz_coshd1_u10purec(x)); }
+double Tanh(double x) { return fix::Plain(x, Sleef_cinz_tanhd1_u10purec(x)); }
 double Floor(double x) { return std::floor(x); }
 
 double Sign(double x) {
@@ -113,9 +93,6 @@ double Mod(double a, double b) {
   return r;
 }
 
-double Atan2(double y, double x) {
-  if (y == 0.0 && x == 0.0) return 0.0;
-  return std::atan2(y, x);
-}
+double Atan2(double y, double x) { return fix::Atan2(y, x, Sleef_cinz_atan2d1_u10purec(y, x)); }
 
 }  // namespace mathfn

@@ -78,13 +78,20 @@ class DensityWindow::Canvas : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     const QImage& picture = owner_.picture_;
-    painter.drawImage(QPointF(0, 0), picture);
-    const QSizeF shown = picture.deviceIndependentSize();
-    const QRegion beyond =
-        QRegion(rect()) - QRegion(QRect(0, 0, int(std::ceil(shown.width())), int(std::ceil(shown.height()))));
+    // The picture of another size than the window's (counted before a resize) is
+    // shown whole, scaled, its aspect kept, in the middle.
+    QRectF shown(QPointF(0, 0), picture.deviceIndependentSize());
+    if (!picture.isNull() && picture.size() != owner_.pictureSize()) {
+      const QSizeF fitted = shown.size().scaled(QSizeF(size()), Qt::KeepAspectRatio);
+      shown = QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    }
+    const QRegion beyond = QRegion(rect()) - QRegion(shown.toAlignedRect().adjusted(1, 1, -1, -1));
     const QColor background = QColor::fromRgb(ColorMapPixel(*owner_.tone_.map, 0));
     for (const QRect& r : beyond) painter.fillRect(r, background);
+    if (!picture.isNull()) painter.drawImage(shown, picture);
   }
+  void resizeEvent(QResizeEvent*) override { owner_.followSize(); }
 
  private:
   DensityWindow& owner_;
@@ -208,6 +215,11 @@ QWidget* DensityWindow::buildToolBar() {
   pause_->setCheckable(true);
   pause_->setToolTip("Pause or resume the counting");
   connect(pause_, &QAction::toggled, this, &DensityWindow::setPaused);
+  restartHere_ = bar->addAction("Restart at this size");
+  restartHere_->setToolTip("Count again at the window's size; until then the counts go on "
+                           "and the picture is shown scaled");
+  restartHere_->setEnabled(false);
+  connect(restartHere_, &QAction::triggered, this, &DensityWindow::restartAtThisSize);
   QAction* save = bar->addAction("Save PNG...");
   save->setToolTip("Save the picture as a PNG file");
   connect(save, &QAction::triggered, this, &DensityWindow::savePicture);
@@ -283,10 +295,23 @@ void DensityWindow::followTitle(const ViewWindow& view) {
   }
 }
 
-bool DensityWindow::makeJob(const ViewWindow& view, DensityJob& job) {
+QSize DensityWindow::countedSize() const {
+  if (!engine_ || startingRun_) return pictureSize();
+  return QSize(engine_->Job()->width, engine_->Job()->height);
+}
+
+void DensityWindow::restartAtThisSize() {
+  restartAsked_ = true;
+  followNow();
+}
+
+void DensityWindow::followSize() {
+  if (restartHere_) restartHere_->setEnabled(countedSize() != pictureSize());
+}
+
+bool DensityWindow::makeJob(const ViewWindow& view, QSize size, DensityJob& job) {
   ViewState& v = const_cast<ViewWindow&>(view).state();
   if (v.wAttr >= kMaxAttractors) return false;
-  const QSize size = pictureSize();
   DensitySettings s;
   s.width = uint16_t(std::clamp(size.width(), 1, 0xffff));
   s.height = uint16_t(std::clamp(size.height(), 1, 0xffff));
@@ -306,12 +331,18 @@ void DensityWindow::tick() {
   showSteps();
   // While a new run starts, what changes meanwhile waits for the next tick after.
   if (startingRun_) return;
-  if (mayHaveChanged()) {
+  // The counts keep their size when the window changes its own; a run that
+  // starts anyway, or one asked for, takes the window's.
+  const QSize here = pictureSize();
+  const bool asked = restartAsked_;
+  restartAsked_ = false;
+  if (asked || mayHaveChanged()) {
     DensityJob job;
-    if (makeJob(*view, job)) {
+    if (makeJob(*view, asked ? here : countedSize(), job)) {
       markLooked();
       // The signal may move for a change that leaves this work as it is.
-      if (!engine_ || !SameDensityWork(job, *engine_->Job())) {
+      if (!engine_ || asked || !SameDensityWork(job, *engine_->Job())) {
+        if (QSize(job.width, job.height) != here) makeJob(*view, here, job);
         restart(job);
         return;
       }
@@ -319,6 +350,7 @@ void DensityWindow::tick() {
       checked_ = false;  // no job now: looked at again at the next tick
     }
   }
+  followSize();
   const bool counting = engine_ && !engine_->Paused() && !engine_->Finished();
   if (engine_ && !makingPicture_ && (counting || toneChanged_ || !shownFinal_)) requestPicture();
 }
@@ -368,6 +400,7 @@ void DensityWindow::started() {
   engine_ = starting_.result();
   if (paused()) engine_->Pause();
   showSteps();
+  followSize();
   if (followPending_) {
     followPending_ = false;
     tick();  // what changed while this run started

@@ -240,6 +240,9 @@ TEST_F(DensityTest, StartsAgainWhenItsViewOrItsSizeChangesNotForItsColours) {
   // The document window lays out its content when the events come round.
   while (d->pictureSize() != small + QSize(40, 30)) QCoreApplication::processEvents();
   Settle(d);
+  EXPECT_EQ(d->runs(), first + 3);  // a new size keeps the counts ...
+  d->restartAtThisSize();           // ... until the user asks
+  Settle(d);
   EXPECT_EQ(d->runs(), first + 4);
   d->setSupersample(2);
   Settle(d);
@@ -253,6 +256,53 @@ TEST_F(DensityTest, StartsAgainWhenItsViewOrItsSizeChangesNotForItsColours) {
   view->subWindow()->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(Densities().empty());
+}
+
+// Maximize and back: the counts go on at their size, the picture scaled to the
+// window with its aspect kept; "Restart at this size" counts at the new size.
+TEST_F(DensityTest, ANewWindowSizeKeepsTheCountsUntilTheUserRestarts) {
+  MakeHenon();
+  ViewWindow* view = OpenView(kView2D);
+  view->command(IDM_DENSITY);
+  DensityWindow* d = Densities().at(0);
+  ASSERT_TRUE(Counted(d));
+  const int runs = d->runs();
+  const QSize counted = d->countedSize();
+  QAction* restart = nullptr;
+  for (QToolBar* bar : d->findChildren<QToolBar*>())
+    for (QAction* a : bar->actions())
+      if (a->text() == "Restart at this size") restart = a;
+  ASSERT_NE(restart, nullptr);
+  EXPECT_FALSE(restart->isEnabled());
+
+  d->subWindow()->showMaximized();
+  while (d->pictureSize() == counted) QCoreApplication::processEvents();
+  const uint64_t before = d->stepsDone();
+  Settle(d);
+  // Counting on, nothing thrown away, a picture of these counts shown.
+  const uint64_t shownAt = d->stepsDone();
+  while (d->stepsDone() < before + 100000 || d->stepsDone() == shownAt)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_GE(d->stepsDone(), before);
+  EXPECT_EQ(d->runs(), runs);
+  EXPECT_EQ(d->countedSize(), counted);
+  EXPECT_EQ(d->picture().size(), counted);
+  EXPECT_TRUE(restart->isEnabled());
+
+  d->subWindow()->showNormal();
+  while (d->pictureSize() != counted) QCoreApplication::processEvents();
+  Settle(d);
+  EXPECT_EQ(d->runs(), runs);
+  EXPECT_FALSE(restart->isEnabled());  // the sizes agree again
+
+  d->subWindow()->resize(d->subWindow()->size() + QSize(50, 20));
+  while (d->pictureSize() == counted) QCoreApplication::processEvents();
+  restart->trigger();
+  Settle(d);
+  EXPECT_EQ(d->runs(), runs + 1);
+  EXPECT_EQ(d->countedSize(), d->pictureSize());
+  ASSERT_TRUE(Counted(d));
+  EXPECT_EQ(d->picture().size(), d->pictureSize());
 }
 
 // The window looks at its view again when the model's change signal moved, and

@@ -47,7 +47,7 @@ void Report(Progress& progress, const ViewState& v, uint64_t ticks, uint64_t lim
 
 const CommandSyntax kSyntax = {
     "render",
-    "FILE.spz|- [--view N] [--size WxH] [--axis] [--fit[=justify]] [--step H]\n"
+    "FILE.spz|- [--view N] [--size WxH] [--axis] [--fit[=justify]] [--step H] [--hash]\n"
     "                         [--density [--steps N] [--orbits K] [--gamma G]\n"
     "                         [--exposure E] [--colormap NAME] [--background COLOR]\n"
     "                         [--supersample S]] [--out FILE|-]",
@@ -85,6 +85,10 @@ CommandSyntax Syntax() {
   s.options.push_back({QStringLiteral("axis"),
                        QStringLiteral("Draws the axes of 3D views, as with the Axis box "
                                       "checked.")});
+  s.options.push_back({QStringLiteral("hash"),
+                       QStringLiteral("Also prints the SHA-256 of each picture's pixels, "
+                                      "\"HASH  PICTURE\" (their 8-bit RGB bytes, rows from "
+                                      "the top: the same on every x86-64 machine).")});
   s.options.push_back({QStringLiteral("lyapunov-map"),
                        QStringLiteral("Maps the largest Lyapunov exponent of a bifurcation "
                                       "view instead (render --lyapunov-map --help).")});
@@ -264,6 +268,9 @@ int RunRender(const std::vector<std::string>& args) {
         return kExitUsage;
       }
     }
+  const bool hash = line.isSet("hash");
+  if (hash && out == "-") return line.usage("--hash prints on standard output; --out - too");
+  if (hash && partial) return line.usage("--hash needs a picture; --part writes a partial file");
   // A part's file is no picture (CheckPartOut has seen to its name).
   if (!partial)
     if (int e = RefuseUnknownPictureFormat(line, out)) return e;
@@ -314,6 +321,7 @@ int RunRender(const std::vector<std::string>& args) {
       FileError(target, "cannot write: %s", reason.c_str());
       return kExitBadInput;
     }
+    if (hash) std::printf("%s  %s\n", PixelHash(image).c_str(), target.c_str());
   }
   return kExitOk;
 }
