@@ -29,8 +29,8 @@ const CommandSyntax kSyntax = [] {
     "  kaplan_yorke  the Kaplan-Yorke dimension, null when the largest is negative\n"
     "  per           \"step\" for a map, \"time\" for a flow (the sums over steps x H)\n"
     "  steps, transient, orbit   what was computed",
-    "The tangent map is the step's own, by central differences along each tangent\n"
-    "vector, with Gram-Schmidt re-orthonormalisation after every step; a flow is\n"
+    "The tangent map is exact, the formulas' derivatives by forward mode, with\n"
+    "Gram-Schmidt re-orthonormalisation after every step; a flow is\n"
     "stepped as the views step it (--integrator, default euler), so its exponents\n"
     "are those of that step: of the flow itself as the step gets exact.\n"
     "An orbit that leaves the finite numbers has no exponents: nothing is printed.\n"
