@@ -9,7 +9,9 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QToolBar>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
@@ -143,6 +145,8 @@ DensityWindow* DensityWindow::Open(ViewWindow* view) {
 
 DensityWindow::DensityWindow(ViewWindow* view)
     : view_(view->handle()), counts_(std::make_shared<std::vector<uint64_t>>()) {
+  // A click on the picture takes the keys (Ctrl+F4 closes it, as it closes a view).
+  setFocusPolicy(Qt::StrongFocus);
   tone_.map = &DefaultColorMap();
   tone_.gamma = 1.5;
   auto* layout = new QVBoxLayout(this);
@@ -200,15 +204,29 @@ QWidget* DensityWindow::buildToolBar() {
   exposure_ = scale("Exposure", tone_.exposure, "Above 1 saturates the densest parts");
   connect(exposure_, &QDoubleSpinBox::valueChanged, this, &DensityWindow::setExposure);
 
-  label("Supersampling");
-  supersampleBox_ = new QComboBox(bar);
+  // Supersampling, label and box as one, ends the first row where it fits and
+  // starts the second where it does not (a tiled window): a tool bar outside a
+  // main window would hide it behind a "»" that shows nothing.
+  auto* pair = new QWidget(bar);
+  auto* pairLayout = new QHBoxLayout(pair);
+  pairLayout->setContentsMargins(0, 0, 0, 0);
+  pairLayout->setSpacing(0);
+  auto* pairLabel = new QLabel(QStringLiteral("Supersampling"), pair);
+  pairLabel->setContentsMargins(6, 0, 3, 0);
+  pairLayout->addWidget(pairLabel);
+  supersampleBox_ = new QComboBox(pair);
   for (int s = 1; s <= kMaxSupersample; ++s) supersampleBox_->addItem(QStringLiteral("%1 x %1").arg(s));
   supersampleBox_->setToolTip("Cells counted per pixel, for smooth edges");
-  bar->addWidget(supersampleBox_);
+  pairLayout->addWidget(supersampleBox_);
   connect(supersampleBox_, &QComboBox::currentIndexChanged, this,
           [this](int i) { setSupersample(i + 1); });
+  supersampling_ = new QWidgetAction(this);
+  supersampling_->setDefaultWidget(pair);
+  bar->addAction(supersampling_);
+  firstBar_ = bar;
 
   bar = new QToolBar(bars);
+  secondBar_ = bar;
   bar->setIconSize(QSize(16, 16));
   rows->addWidget(bar);
   pause_ = bar->addAction("Pause");
@@ -221,6 +239,8 @@ QWidget* DensityWindow::buildToolBar() {
   restartHere_->setEnabled(false);
   connect(restartHere_, &QAction::triggered, this, &DensityWindow::restartAtThisSize);
   QAction* save = bar->addAction("Save PNG...");
+  // A tool button drops a trailing "..." from its action's text; this one says it.
+  save->setIconText(save->text());
   save->setToolTip("Save the picture as a PNG file");
   connect(save, &QAction::triggered, this, &DensityWindow::savePicture);
   steps_ = new ElidingLabel(bar);
@@ -293,6 +313,27 @@ void DensityWindow::followTitle(const ViewWindow& view) {
     sub->setWindowTitle(title);
     setWindowTitle(title);
   }
+}
+
+void DensityWindow::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  placeSupersampling();
+}
+
+void DensityWindow::placeSupersampling() {
+  QWidget* pair = supersampling_->defaultWidget();
+  const bool first = firstBar_->actions().contains(supersampling_);
+  // The first row's width with the pair at its end.
+  const int pairWidth = pair->sizeHint().width() + firstBar_->layout()->spacing();
+  const int full = firstBar_->sizeHint().width() + (first ? 0 : pairWidth);
+  const bool fits = full <= width();
+  if (fits == first) return;
+  (first ? firstBar_ : secondBar_)->removeAction(supersampling_);
+  if (fits)
+    firstBar_->addAction(supersampling_);
+  else
+    secondBar_->insertAction(secondBar_->actions().value(0), supersampling_);
+  pair->show();
 }
 
 QSize DensityWindow::countedSize() const {
@@ -446,6 +487,8 @@ void DensityWindow::showSteps() {
   steps_->setText(QLocale(QLocale::English).toString(qulonglong(stepsDone())) +
                   QLatin1String(" steps"));
 }
+
+const QWidget* DensityWindow::drawingInstead() const { return ViewFromHandle(view_); }
 
 DrawingProgress DensityWindow::progress() const {
   DrawingProgress p;

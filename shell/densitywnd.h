@@ -32,6 +32,8 @@ class QAction;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
+class QToolBar;
+class QWidgetAction;
 class QMdiSubWindow;
 class ViewWindow;
 
@@ -86,9 +88,11 @@ class DensityWindow : public QWidget, public ProgressSource {
   void followNow();
 
   DrawingProgress progress() const override;
+  const QWidget* drawingInstead() const override;
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   DensityWindow(ViewWindow* view);
@@ -104,6 +108,8 @@ class DensityWindow : public QWidget, public ProgressSource {
   // problem_ set when it cannot be made.
   bool makeJob(const ViewWindow& view, QSize size, DensityJob& job);
   void followSize();  // the tool bar's restart offered while the sizes differ
+  // Supersampling on the first row where it fits, else at the second's start.
+  void placeSupersampling();
   // Whether the view may have changed since the last job was made of it: the
   // model's change signal moved, or the window's size or supersampling did.
   bool mayHaveChanged() const;
@@ -122,6 +128,9 @@ class DensityWindow : public QWidget, public ProgressSource {
   QDoubleSpinBox* exposure_ = nullptr;
   QComboBox* supersampleBox_ = nullptr;
   QAction* pause_ = nullptr;
+  QToolBar* firstBar_ = nullptr;
+  QToolBar* secondBar_ = nullptr;
+  QWidgetAction* supersampling_ = nullptr;
   QAction* restartHere_ = nullptr;
   bool restartAsked_ = false;
   QWidget* bars_ = nullptr;  // the tool bar's rows
