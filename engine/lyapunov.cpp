@@ -9,10 +9,6 @@
 
 namespace {
 
-// Central differences balance truncation (h^2) against rounding (eps / h) at
-// h = eps^(1/3) relative to the point's size.
-const double kRelativeStep = std::cbrt(std::numeric_limits<double>::epsilon());
-
 bool Finite(const double* v, int n) {
   for (int i = 0; i < n; ++i)
     if (!std::isfinite(v[i])) return false;
@@ -38,6 +34,7 @@ void TangentOrbit::Load(const StepSource& s, double dt, int vectors, StepPath li
   StepSource field = s;
   field.flow = false;  // evaluates the formulas: a flow's derivatives
   stepper_.Load(field, limit);
+  tangent_.Load(field);
   n_ = stepper_.Count();
   flow_ = s.flow;
   dt_ = dt;
@@ -115,32 +112,13 @@ bool TangentOrbit::Transient(uint64_t steps) {
 
 
 void TangentOrbit::TangentOf(const double* x, const double* q, double* out) {
-  // Central differences along q, of length h whatever q's length.
-  double scale = 1.0, len = 0;
-  for (int i = 0; i < n_; ++i) {
-    scale = std::max(scale, std::fabs(x[i]));
-    len = std::max(len, std::fabs(q[i]));
-  }
-  if (len == 0) {
-    for (int i = 0; i < n_; ++i) out[i] = 0;
-    return;
-  }
-  const double h = kRelativeStep * scale / len;
-  double plus[compiled::kMaxFormulas], minus[compiled::kMaxFormulas];
-  double fp[compiled::kMaxFormulas], fm[compiled::kMaxFormulas];
-  for (int i = 0; i < n_; ++i) {
-    plus[i] = x[i] + h * q[i];
-    minus[i] = x[i] - h * q[i];
-  }
-  stepper_.Evaluate(plus, fp);
-  stepper_.Evaluate(minus, fm);
-  const double inv = 1.0 / (2.0 * h);
-  for (int i = 0; i < n_; ++i) out[i] = (fp[i] - fm[i]) * inv;
+  double f[compiled::kMaxFormulas];
+  tangent_.Evaluate(x, q, 1, f, out);
 }
 
 void TangentOrbit::Field(const double* y, double* out) {
-  stepper_.Evaluate(y, out);
-  for (int k = 0; k < vectors_; ++k) TangentOf(y, y + n_ + k * n_, out + n_ + k * n_);
+  // The values are the compiled program's bits, as the stepper's are.
+  tangent_.Evaluate(y, y + n_, vectors_, out, out + n_);
 }
 
 bool TangentOrbit::AdvanceScheme() {
@@ -257,73 +235,23 @@ bool TangentOrbit::StepScheme() {
   return true;
 }
 
-template <int n>
-bool TangentOrbit::StepFor() {
-  double f[compiled::kMaxFormulas], plus[compiled::kMaxFormulas], minus[compiled::kMaxFormulas];
-  double fp[compiled::kMaxFormulas], fm[compiled::kMaxFormulas];
-  Evaluate<n>(x_, f);
-  double scale = 1.0;
-  for (int i = 0; i < n; ++i) scale = std::max(scale, std::fabs(x_[i]));
-  const double h = kRelativeStep * scale;
-  const double inv = 1.0 / (2.0 * h);
+bool TangentOrbit::StepExact() {
+  const int n = n_;
+  double q[compiled::kMaxFormulas * compiled::kMaxFormulas];
+  double f[compiled::kMaxFormulas], jq[compiled::kMaxFormulas * compiled::kMaxFormulas];
+  for (int k = 0; k < vectors_; ++k) std::memcpy(q + k * n, q_[k], sizeof(double) * size_t(n));
+  tangent_.Evaluate(x_, q, vectors_, f, jq);
   ++taken_;
   // Each vector's image under the tangent map, then Gram-Schmidt against the
   // images already made orthonormal.
+  double basis[compiled::kMaxFormulas * compiled::kMaxFormulas];
   for (int k = 0; k < vectors_; ++k) {
-    double* q = q_[k];
-    for (int i = 0; i < n; ++i) {
-      plus[i] = x_[i] + h * q[i];
-      minus[i] = x_[i] - h * q[i];
-    }
-    Evaluate<n>(plus, fp);
-    Evaluate<n>(minus, fm);
-    // A map's image is (fp - fm) / 2h; the common factor is left to the
-    // normalisation, which divides it out anyway (Gram-Schmidt is blind to it).
-    double unit = 1;
-    if (flow_) {
-      for (int i = 0; i < n; ++i) q[i] = q[i] + dt_ * ((fp[i] - fm[i]) * inv);
-    } else {
-      for (int i = 0; i < n; ++i) q[i] = fp[i] - fm[i];
-      unit = inv;
-    }
-    for (int j = 0; j < k; ++j) {
-      double dot = 0;
-      for (int i = 0; i < n; ++i) dot += q[i] * q_[j][i];
-      for (int i = 0; i < n; ++i) q[i] -= dot * q_[j][i];
-    }
-    double norm = 0;
-    for (int i = 0; i < n; ++i) norm += q[i] * q[i];
-    norm = std::sqrt(norm);
-    if (!std::isfinite(norm)) {
-      failed_ = taken_;
-      tangentFailed_ = true;
-      return false;
-    }
-    if (norm == 0) {
-      // Mapped to nothing: that exponent is minus infinity. The vector starts
-      // afresh as the unit vector least along the others, to keep the frame whole.
-      vanished_[k] = true;
-      int best = 0;
-      double bestRest = -1;
-      for (int e = 0; e < n; ++e) {
-        double rest = 1;
-        for (int j = 0; j < k; ++j) rest -= q_[j][e] * q_[j][e];
-        if (rest > bestRest) bestRest = rest, best = e;
-      }
-      for (int i = 0; i < n; ++i) q[i] = i == best ? 1.0 : 0.0;
-      for (int j = 0; j < k; ++j) {
-        const double dot = q_[j][best];
-        for (int i = 0; i < n; ++i) q[i] -= dot * q_[j][i];
-      }
-      double rn = 0;
-      for (int i = 0; i < n; ++i) rn += q[i] * q[i];
-      rn = std::sqrt(rn);
-      for (int i = 0; i < n; ++i) q[i] /= rn;
-      continue;
-    }
-    Accumulate(k, norm * unit);
-    const double invNorm = 1.0 / norm;
-    for (int i = 0; i < n; ++i) q[i] *= invNorm;
+    double* image = jq + k * n;
+    if (flow_)
+      for (int i = 0; i < n; ++i) image[i] = q[k * n + i] + dt_ * image[i];
+    if (!Renormalise(image, basis, k, 1.0)) return false;
+    std::memcpy(basis + k * n, image, sizeof(double) * size_t(n));
+    std::memcpy(q_[k], image, sizeof(double) * size_t(n));
   }
   if (!Advance(f, n)) return false;
   ++measured_;
@@ -333,16 +261,21 @@ bool TangentOrbit::StepFor() {
 bool TangentOrbit::Step() {
   if (failed_ || n_ < 1) return false;
   if (method_ != Integrator::kEuler) return StepScheme();
-  // The loops unrolled for each number of coordinates (1..10).
-  using StepFn = bool (TangentOrbit::*)();
-  static constexpr StepFn kSteps[] = {
-      &TangentOrbit::StepFor<1>, &TangentOrbit::StepFor<2>, &TangentOrbit::StepFor<3>,
-      &TangentOrbit::StepFor<4>, &TangentOrbit::StepFor<5>, &TangentOrbit::StepFor<6>,
-      &TangentOrbit::StepFor<7>, &TangentOrbit::StepFor<8>, &TangentOrbit::StepFor<9>,
-      &TangentOrbit::StepFor<10>,
-  };
-  static_assert(std::size(kSteps) == compiled::kMaxFormulas);
-  return (this->*kSteps[n_ - 1])();
+  return StepExact();
+}
+
+std::vector<double> TangentOrbit::LogSums() const {
+  std::vector<double> out(static_cast<size_t>(vectors_));
+  for (int k = 0; k < vectors_; ++k)
+    out[size_t(k)] = vanished_[k] ? -std::numeric_limits<double>::infinity()
+                                  : std::log(mantissa_[k]) + double(exponent_[k]) * std::log(2.0);
+  return out;
+}
+
+double TangentOrbit::Measured() const {
+  return method_ == Integrator::kDopri5 ? measuredTime_
+         : flow_                         ? double(measured_) * dt_
+                                         : double(measured_);
 }
 
 std::vector<double> TangentOrbit::Exponents() const {
@@ -383,6 +316,19 @@ LyapunovResult LyapunovSpectrum(const StepSource& s, const double* start,
       return r;
     }
   }
+  // Batch b ends after step ends(b); each batch's estimate is its own part of the
+  // sums over its own part of the steps or time.
+  const uint64_t batches = std::min<uint64_t>(std::max<uint32_t>(settings.batches, 1), settings.steps);
+  std::vector<std::vector<double>> batchRates;
+  std::vector<double> lastSums(size_t(orbit.Count()), 0.0);
+  double lastMeasured = 0;
+  uint64_t nextBatch = 1;
+  auto batchEnd = [&](uint64_t b) { return settings.steps * b / std::max<uint64_t>(batches, 1); };
+  const bool tracing = settings.trace && settings.traceEvery > 0;
+  auto sorted = [](std::vector<double> e) {
+    std::sort(e.begin(), e.end(), std::greater<double>());
+    return e;
+  };
   for (uint64_t done = 0; done < settings.steps; ++done) {
     if (done % kPiece == 0 && stopped()) {
       r.stopped = true;
@@ -393,10 +339,48 @@ LyapunovResult LyapunovSpectrum(const StepSource& s, const double* start,
       r.tangentFailed = orbit.TangentFailed();
       return r;
     }
+    const uint64_t taken = done + 1;
+    if (batches > 0 && taken == batchEnd(nextBatch)) {
+      const std::vector<double> sums = orbit.LogSums();
+      const double measured = orbit.Measured();
+      std::vector<double> rates(sums.size());
+      for (size_t k = 0; k < sums.size(); ++k)
+        rates[k] = (sums[k] - lastSums[k]) / (measured - lastMeasured);
+      batchRates.push_back(rates);
+      lastSums = sums;
+      lastMeasured = measured;
+      ++nextBatch;
+    }
+    if (tracing && (taken % settings.traceEvery == 0 || taken == settings.steps))
+      settings.trace(taken, sorted(orbit.Exponents()));
   }
-  r.exponents = orbit.Exponents();
-  std::sort(r.exponents.begin(), r.exponents.end(), std::greater<double>());
+  const std::vector<double> raw = orbit.Exponents();
+  // The order that sorts the exponents sorts their errors.
+  std::vector<size_t> order(raw.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return raw[a] > raw[b]; });
+  r.exponents.resize(raw.size());
+  r.stderrs.assign(raw.size(), std::numeric_limits<double>::quiet_NaN());
+  for (size_t j = 0; j < order.size(); ++j) {
+    const size_t k = order[j];
+    r.exponents[j] = raw[k];
+    const size_t b = batchRates.size();
+    if (b < 2 || !std::isfinite(raw[k])) continue;
+    double mean = 0, var = 0;
+    for (const auto& rates : batchRates) mean += rates[k];
+    mean /= double(b);
+    for (const auto& rates : batchRates) var += (rates[k] - mean) * (rates[k] - mean);
+    var /= double(b - 1);
+    r.stderrs[j] = std::sqrt(var / double(b));
+  }
   r.kaplanYorke = KaplanYorke(r.exponents);
+  if (s.flow && !r.exponents.empty()) {
+    r.zeroIndex = 0;
+    for (size_t j = 1; j < r.exponents.size(); ++j)
+      if (std::fabs(r.exponents[j]) < std::fabs(r.exponents[size_t(r.zeroIndex)]))
+        r.zeroIndex = int(j);
+    r.zeroExponent = r.exponents[size_t(r.zeroIndex)];
+  }
   r.ok = settings.steps > 0;
   return r;
 }

@@ -1,13 +1,13 @@
 // Lyapunov exponents of an orbit: how fast nearby orbits part (positive) or close
 // in (negative), one exponent per coordinate, in natural logarithms.
 //
-// The tangent map is taken from the compiled step itself by central differences
-// along each tangent vector, J q = (F(x + h q) - F(x - h q)) / 2h, so every formula
-// the engine runs (its math wrappers and their substitute values included) has a
-// tangent map, and the orbit is the very orbit the views draw. The tangent vectors
+// The tangent map is exact: the formulas' derivatives by forward mode
+// (formula/tangent.h), through every function and substitute value by the rules of
+// formula/derivatives.h, on the compiled step whose values are the views' bits, so
+// the orbit is the very orbit the views draw. The tangent vectors
 // are re-orthonormalised by modified Gram-Schmidt after every step; the logarithms
 // of their stretch factors, summed, give the exponents. A flow's Euler step
-// x + dt f(x) has the tangent q + dt (f(x + h q) - f(x - h q)) / 2h. Under RK4 and
+// x + dt f(x) has the tangent q + dt J(x) q. Under RK4 and
 // dopri5 the tangent vectors ride along as the variational equation q' = J(x) q,
 // integrated by the same scheme with the orbit (dopri5: the orbit's error alone
 // sets the steps, so the orbit is the one the views draw), and they are made
@@ -18,11 +18,13 @@
 #include <atomic>
 #include <memory>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "formula/formel.h"
 #include "formula/integrator.h"
 #include "formula/stepper.h"
+#include "formula/tangent.h"
 
 // A step whose trees and list are copies of its own, for a worker that must not
 // read the attractor's while the user edits it.
@@ -48,7 +50,10 @@ class TangentOrbit {
   void Load(const StepSource& s, double dt, int vectors, StepPath limit = StepPath::kJit);
   int Count() const { return n_; }
   // Sets list cell i (0..127) of the step's own copy: a constant swept by a map.
-  void SetCell(int i, double v) { stepper_.SetCell(i, v); }
+  void SetCell(int i, double v) {
+    stepper_.SetCell(i, v);
+    tangent_.SetCell(i, v);
+  }
 
   // The orbit at point (Count() coordinates), the tangent vectors the first unit
   // vectors, the sums cleared.
@@ -71,12 +76,15 @@ class TangentOrbit {
   // estimate's noise): per step, or per unit time for a flow. -infinity where a
   // vector was mapped to zero (a superstable point).
   std::vector<double> Exponents() const;
+  // What they are made of: each vector's summed logarithm of its stretches, and
+  // the steps (maps) or the time (flows) they were summed over.
+  std::vector<double> LogSums() const;
+  double Measured() const;
 
  private:
   template <int n>
   void Evaluate(const double* at, double* out);  // F(at), or f(at) for a flow
-  template <int n>
-  bool StepFor();
+  bool StepExact();  // a map's step, or a flow's Euler step, with its vectors
   // The orbit and its vectors as one system: x, then vector k at n + k n.
   void Field(const double* y, double* out);
   void TangentOf(const double* x, const double* q, double* out);  // J(x) q
@@ -91,6 +99,7 @@ class TangentOrbit {
   bool Advance(const double* f, int n);
 
   Stepper stepper_;  // the formulas as a map: a flow's gives its derivatives
+  TangentProgram tangent_;  // the same with their exact derivatives
   int n_ = 0, vectors_ = 0;
   bool flow_ = false;
   double dt_ = 0.1;
@@ -116,6 +125,13 @@ struct LyapunovSettings {
   uint64_t steps = 100000;    // measured steps
   uint64_t transient = 1000;  // steps first, not measured
   double dt = 0.1;            // a flow's step (dIteration)
+  // The standard errors come from this many batches of the measured steps (their
+  // means' spread over sqrt(batches)); fewer when there are fewer steps.
+  uint32_t batches = 20;
+  // Called with the running estimates (sorted, largest first) every traceEvery
+  // measured steps and after the last, when both are set.
+  uint64_t traceEvery = 0;
+  std::function<void(uint64_t step, const std::vector<double>& exponents)> trace;
 };
 
 struct LyapunovResult {
@@ -125,7 +141,15 @@ struct LyapunovResult {
   bool tangentFailed = false;     // the orbit stayed finite, its tangent did not
   bool perTime = false;           // a flow: exponents per unit time
   std::vector<double> exponents;  // sorted, largest first
+  // The standard error of each exponent (in that order), from batch means: the
+  // spread of the batches' own estimates over sqrt(batches); NaN with fewer than
+  // two batches or an exponent of minus infinity.
+  std::vector<double> stderrs;
   double kaplanYorke = 0;         // NaN when the largest exponent is negative
+  // A flow: the exponent nearest 0 (along the orbit, exactly 0 for the flow
+  // itself) and its index; how far it is from 0 says how far to trust the rest.
+  int zeroIndex = -1;
+  double zeroExponent = 0;
 };
 
 // The whole spectrum of the orbit from start. `stop`, when given, is polled now

@@ -9,7 +9,10 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QToolBar>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QWidgetAction>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
@@ -74,16 +77,45 @@ class DensityWindow::Canvas : public QWidget {
     setMinimumSize(16, 16);
   }
 
+  // Where the picture stands: at the top left one to one, or (counted at another
+  // size than the window's, before a resize) whole, scaled with its aspect kept,
+  // in the middle. Empty before the first picture.
+  QRectF shownRect() const {
+    const QImage& picture = owner_.picture_;
+    if (picture.isNull()) return QRectF();
+    QRectF shown(QPointF(0, 0), picture.deviceIndependentSize());
+    if (picture.size() != owner_.pictureSize()) {
+      const QSizeF fitted = shown.size().scaled(QSizeF(size()), Qt::KeepAspectRatio);
+      shown = QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+    }
+    return shown;
+  }
+
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     const QImage& picture = owner_.picture_;
-    painter.drawImage(QPointF(0, 0), picture);
-    const QSizeF shown = picture.deviceIndependentSize();
-    const QRegion beyond =
-        QRegion(rect()) - QRegion(QRect(0, 0, int(std::ceil(shown.width())), int(std::ceil(shown.height()))));
+    const QRectF shown = shownRect();
+    if (!picture.isNull() && shown.size() != picture.deviceIndependentSize())
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRegion beyond = QRegion(rect()) - QRegion(shown.toAlignedRect().adjusted(1, 1, -1, -1));
     const QColor background = QColor::fromRgb(ColorMapPixel(*owner_.tone_.map, 0));
     for (const QRect& r : beyond) painter.fillRect(r, background);
+    if (!picture.isNull()) painter.drawImage(shown, picture);
+  }
+  void resizeEvent(QResizeEvent*) override { owner_.followSize(); }
+  // The wheel zooms the view about the point under the cursor, as on the view.
+  void wheelEvent(QWheelEvent* e) override {
+    const double notches = e->angleDelta().y() / 120.0;
+    ViewWindow* view = ViewFromHandle(owner_.view_);
+    QRectF shown = shownRect();
+    if (shown.isEmpty()) shown = QRectF(rect());
+    if (!view || notches == 0) return;
+    const bool solid = view->state().wType == kView3D;
+    view->zoomAt((e->position().x() - shown.x()) / shown.width(),
+                 (e->position().y() - shown.y()) / shown.height(),
+                 std::pow(solid ? dZooming3D : dZooming2D, -notches));
+    e->accept();
   }
 
  private:
@@ -123,6 +155,10 @@ DensityWindow* DensityWindow::Open(ViewWindow* view) {
             std::clamp(viewSub->y() + kOffset, 0, std::max(0, room.height())));
   sub->show();
   area->setActiveSubWindow(sub);
+  // Laid out now: the first run counts at the picture's size, which a new size
+  // would keep.
+  sub->layout()->activate();
+  window->layout()->activate();
   // It closes with its view: the slot and its region may serve another view next.
   connect(view, &ViewWindow::closing, window, [window] {
     if (QMdiSubWindow* s = window->subWindow())
@@ -136,6 +172,8 @@ DensityWindow* DensityWindow::Open(ViewWindow* view) {
 
 DensityWindow::DensityWindow(ViewWindow* view)
     : view_(view->handle()), counts_(std::make_shared<std::vector<uint64_t>>()) {
+  // A click on the picture takes the keys (Ctrl+F4 closes it, as it closes a view).
+  setFocusPolicy(Qt::StrongFocus);
   tone_.map = &DefaultColorMap();
   tone_.gamma = 1.5;
   auto* layout = new QVBoxLayout(this);
@@ -193,22 +231,43 @@ QWidget* DensityWindow::buildToolBar() {
   exposure_ = scale("Exposure", tone_.exposure, "Above 1 saturates the densest parts");
   connect(exposure_, &QDoubleSpinBox::valueChanged, this, &DensityWindow::setExposure);
 
-  label("Supersampling");
-  supersampleBox_ = new QComboBox(bar);
+  // Supersampling, label and box as one, ends the first row where it fits and
+  // starts the second where it does not (a tiled window): a tool bar outside a
+  // main window would hide it behind a "»" that shows nothing.
+  auto* pair = new QWidget(bar);
+  auto* pairLayout = new QHBoxLayout(pair);
+  pairLayout->setContentsMargins(0, 0, 0, 0);
+  pairLayout->setSpacing(0);
+  auto* pairLabel = new QLabel(QStringLiteral("Supersampling"), pair);
+  pairLabel->setContentsMargins(6, 0, 3, 0);
+  pairLayout->addWidget(pairLabel);
+  supersampleBox_ = new QComboBox(pair);
   for (int s = 1; s <= kMaxSupersample; ++s) supersampleBox_->addItem(QStringLiteral("%1 x %1").arg(s));
   supersampleBox_->setToolTip("Cells counted per pixel, for smooth edges");
-  bar->addWidget(supersampleBox_);
+  pairLayout->addWidget(supersampleBox_);
   connect(supersampleBox_, &QComboBox::currentIndexChanged, this,
           [this](int i) { setSupersample(i + 1); });
+  supersampling_ = new QWidgetAction(this);
+  supersampling_->setDefaultWidget(pair);
+  bar->addAction(supersampling_);
+  firstBar_ = bar;
 
   bar = new QToolBar(bars);
+  secondBar_ = bar;
   bar->setIconSize(QSize(16, 16));
   rows->addWidget(bar);
   pause_ = bar->addAction("Pause");
   pause_->setCheckable(true);
   pause_->setToolTip("Pause or resume the counting");
   connect(pause_, &QAction::toggled, this, &DensityWindow::setPaused);
+  restartHere_ = bar->addAction("Restart at this size");
+  restartHere_->setToolTip("Count again at the window's size; until then the counts go on "
+                           "and the picture is shown scaled");
+  restartHere_->setEnabled(false);
+  connect(restartHere_, &QAction::triggered, this, &DensityWindow::restartAtThisSize);
   QAction* save = bar->addAction("Save PNG...");
+  // A tool button drops a trailing "..." from its action's text; this one says it.
+  save->setIconText(save->text());
   save->setToolTip("Save the picture as a PNG file");
   connect(save, &QAction::triggered, this, &DensityWindow::savePicture);
   steps_ = new ElidingLabel(bar);
@@ -221,6 +280,8 @@ QWidget* DensityWindow::buildToolBar() {
 QMdiSubWindow* DensityWindow::subWindow() const {
   return qobject_cast<QMdiSubWindow*>(parentWidget());
 }
+
+QWidget* DensityWindow::canvas() const { return canvas_; }
 
 QSize DensityWindow::pictureSize() const {
   // Counted in device pixels, so that a scaled screen shows every cell.
@@ -283,10 +344,44 @@ void DensityWindow::followTitle(const ViewWindow& view) {
   }
 }
 
-bool DensityWindow::makeJob(const ViewWindow& view, DensityJob& job) {
+void DensityWindow::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  placeSupersampling();
+}
+
+void DensityWindow::placeSupersampling() {
+  QWidget* pair = supersampling_->defaultWidget();
+  const bool first = firstBar_->actions().contains(supersampling_);
+  // The first row's width with the pair at its end.
+  const int pairWidth = pair->sizeHint().width() + firstBar_->layout()->spacing();
+  const int full = firstBar_->sizeHint().width() + (first ? 0 : pairWidth);
+  const bool fits = full <= width();
+  if (fits == first) return;
+  (first ? firstBar_ : secondBar_)->removeAction(supersampling_);
+  if (fits)
+    firstBar_->addAction(supersampling_);
+  else
+    secondBar_->insertAction(secondBar_->actions().value(0), supersampling_);
+  pair->show();
+}
+
+QSize DensityWindow::countedSize() const {
+  if (!engine_ || startingRun_) return pictureSize();
+  return QSize(engine_->Job()->width, engine_->Job()->height);
+}
+
+void DensityWindow::restartAtThisSize() {
+  restartAsked_ = true;
+  followNow();
+}
+
+void DensityWindow::followSize() {
+  if (restartHere_) restartHere_->setEnabled(countedSize() != pictureSize());
+}
+
+bool DensityWindow::makeJob(const ViewWindow& view, QSize size, DensityJob& job) {
   ViewState& v = const_cast<ViewWindow&>(view).state();
   if (v.wAttr >= kMaxAttractors) return false;
-  const QSize size = pictureSize();
   DensitySettings s;
   s.width = uint16_t(std::clamp(size.width(), 1, 0xffff));
   s.height = uint16_t(std::clamp(size.height(), 1, 0xffff));
@@ -306,12 +401,18 @@ void DensityWindow::tick() {
   showSteps();
   // While a new run starts, what changes meanwhile waits for the next tick after.
   if (startingRun_) return;
-  if (mayHaveChanged()) {
+  // The counts keep their size when the window changes its own; a run that
+  // starts anyway, or one asked for, takes the window's.
+  const QSize here = pictureSize();
+  const bool asked = restartAsked_;
+  restartAsked_ = false;
+  if (asked || mayHaveChanged()) {
     DensityJob job;
-    if (makeJob(*view, job)) {
+    if (makeJob(*view, asked ? here : countedSize(), job)) {
       markLooked();
       // The signal may move for a change that leaves this work as it is.
-      if (!engine_ || !SameDensityWork(job, *engine_->Job())) {
+      if (!engine_ || asked || !SameDensityWork(job, *engine_->Job())) {
+        if (QSize(job.width, job.height) != here) makeJob(*view, here, job);
         restart(job);
         return;
       }
@@ -319,6 +420,7 @@ void DensityWindow::tick() {
       checked_ = false;  // no job now: looked at again at the next tick
     }
   }
+  followSize();
   const bool counting = engine_ && !engine_->Paused() && !engine_->Finished();
   if (engine_ && !makingPicture_ && (counting || toneChanged_ || !shownFinal_)) requestPicture();
 }
@@ -368,6 +470,7 @@ void DensityWindow::started() {
   engine_ = starting_.result();
   if (paused()) engine_->Pause();
   showSteps();
+  followSize();
   if (followPending_) {
     followPending_ = false;
     tick();  // what changed while this run started
@@ -413,6 +516,8 @@ void DensityWindow::showSteps() {
   steps_->setText(QLocale(QLocale::English).toString(qulonglong(stepsDone())) +
                   QLatin1String(" steps"));
 }
+
+const QWidget* DensityWindow::drawingInstead() const { return ViewFromHandle(view_); }
 
 DrawingProgress DensityWindow::progress() const {
   DrawingProgress p;

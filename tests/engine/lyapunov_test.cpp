@@ -136,6 +136,93 @@ TEST_F(LyapunovTest, FlowsUnderTheHigherOrderIntegrators) {
   }
 }
 
+// Where difference quotients failed and the exact tangents do not: the standard
+// map at K = 6, its coordinates growing without bound (1.137, and a sum of 0 as
+// the map keeps areas); Henon at a scale of 1e-30, the exponents of Henon; a
+// logistic orbit in the square root's coordinates, which passes near 0 where
+// pow(x, 0.5) has no value on the left (ln 2, as the logistic map's); x^3 at its
+// fixed point 0, whose slope 0 is minus infinity.
+TEST_F(LyapunovTest, ExactTangentsWhereDifferencesFail) {
+  const Case cases[] = {
+      {"standard map",
+       {"p=p+k*sin(t)", "t=t+p+k*sin(t)"},
+       {{'k', 6}},
+       {0.5, 0.3},
+       0.1,
+       200000,
+       {1.137, -1.137},
+       0.02},
+      {"henon at 1e-30",
+       {"x=1e-30-a*1e30*x^2+y", "y=b*x"},
+       {{'a', 1.4}, {'b', 0.3}},
+       {1e-31, 1e-31},
+       0.1,
+       300000,
+       {0.4192, -1.6232},
+       0.005},
+      {"logistic in square roots", {"x=16*x*(1-pow(x,0.5))^2"}, {}, {0.3}, 0.1, 300000,
+       {std::log(2.0)}, 0.005},
+      {"cube at 0", {"x=x^3", "y=0.5*y"}, {}, {0, 1}, 0.1, 1000, {std::log(0.5), -INFINITY}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LyapunovResult r = Spectrum(c);
+    ASSERT_TRUE(r.ok) << "refused at step " << r.failedStep;
+    ASSERT_EQ(r.exponents.size(), c.published.size());
+    for (size_t k = 0; k < c.published.size(); ++k) {
+      if (std::isinf(c.published[k]))
+        EXPECT_EQ(r.exponents[k], c.published[k]) << "exponent " << k;
+      else
+        EXPECT_NEAR(r.exponents[k], c.published[k], c.tolerance > 0 ? c.tolerance : 1e-12)
+            << "exponent " << k;
+    }
+  }
+  // The standard map keeps areas: its exponents sum to 0 up to rounding.
+  const LyapunovResult r = Spectrum(cases[0]);
+  EXPECT_NEAR(r.exponents[0] + r.exponents[1], 0.0, 1e-9);
+}
+
+// Batch means: Henon's exponents (0.41925, -1.62323 over 10^6 steps) lie within
+// a few standard errors, which shrink as 1/sqrt(steps); the trace comes at its
+// interval and at the end.
+TEST_F(LyapunovTest, StandardErrorsAndTheTrace) {
+  const int w = BuildAttractor({"x=y+1-a*x^2", "y=b*x"}, {{'a', 1.4}, {'b', 0.3}});
+  ASSERT_GE(w, 0);
+  LockAttractor(uint16_t(w));
+  const double start[2] = {0.1, 0.1};
+  double errors[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    LyapunovSettings s;
+    s.steps = i == 0 ? 40000 : 640000;
+    std::vector<uint64_t> traced;
+    s.traceEvery = 7000;
+    s.trace = [&](uint64_t step, const std::vector<double>& e) {
+      traced.push_back(step);
+      EXPECT_EQ(e.size(), 2u);
+    };
+    const LyapunovResult r = LyapunovSpectrum(AttractorSource(Attractor[w]), start, s);
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.stderrs.size(), 2u);
+    errors[i] = r.stderrs[0];
+    EXPECT_LT(std::fabs(r.exponents[0] - 0.41925), 4 * r.stderrs[0] + 1e-4);
+    EXPECT_LT(std::fabs(r.exponents[1] + 1.62323), 4 * r.stderrs[1] + 1e-4);
+    ASSERT_FALSE(traced.empty());
+    EXPECT_EQ(traced[0], 7000u);
+    EXPECT_EQ(traced.back(), s.steps);
+    EXPECT_EQ(r.zeroIndex, -1);  // a map has no zero exponent
+  }
+  // 16 times the steps: a quarter of the error, give or take the batches' noise.
+  EXPECT_GT(errors[1] / errors[0], 0.25 / 1.8);
+  EXPECT_LT(errors[1] / errors[0], 0.25 * 1.8);
+  // One batch has no spread.
+  LyapunovSettings one;
+  one.steps = 1;
+  const LyapunovResult r = LyapunovSpectrum(AttractorSource(Attractor[w]), start, one);
+  ASSERT_TRUE(r.ok);
+  EXPECT_TRUE(std::isnan(r.stderrs[0]));
+  UnlockAttractor(uint16_t(w));
+}
+
 TEST_F(LyapunovTest, KaplanYorkeDimension) {
   EXPECT_NEAR(KaplanYorke({0.4192, -1.6232}), 1 + 0.4192 / 1.6232, 1e-12);
   EXPECT_NEAR(KaplanYorke({0.906, 0, -14.57}), 2 + 0.906 / 14.57, 1e-12);

@@ -23,7 +23,7 @@ const Reference kReferences[] = {
       "a=-1.4", "--const", "b=1.6", "--const", "c=1.0", "--const", "d=0.7", "--start", "0.1,0.1",
       "--view", "2d", "--points", "100000", "--region", "-2.5,2.5,-2.5,2.5"},
      {"--density", "--steps", "200000", "--size", "160x160"},
-     "9aabb030a393fd55d0ef52b8047089c9605638ec784e3461ceb8e2430ffe2640"},
+     "0899c55f1a3ff182083b599178b416aaf6cb9da314169ae8dc8156bd43dcf0f7"},
     {"sine map bifurcation",
      {"--formula", "x=k*sin(x)", "--const", "k=2", "--view", "bifurcation", "--region",
       "1.9,3.2,-3.5,3.5", "--points", "300", "--uf", "300"},
