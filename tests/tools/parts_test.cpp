@@ -331,6 +331,27 @@ TEST_F(PartsTest, DataThatDoesNotFitItsKindIsRefused) {
   }
 }
 
+// A search part whose hits are not hits here (another tarvol-cli's, say): the
+// merge judges every hit before it writes one, so nothing at all is written.
+TEST_F(PartsTest, ASearchMergeWithANonHitWritesNothing) {
+  MustRun({"search", "--kind", "quadratic2d", "--count", "3", "--seed", "7", "--size", "40x30",
+           "--part", "0/1", "--out", "s.tvp"});
+  spz::Bytes b = Bytes("s.tvp");
+  const size_t at = 60 + size_t(Le(b, 56, 4)) + 8;  // the hits, 8 bytes each
+  ASSERT_EQ(b.size(), at + 3 * 8 + 4);
+  const uint64_t first = Le(b, at, 8), second = Le(b, at + 8, 8);
+  // One part of one holds every candidate: those between two hits are none.
+  ASSERT_GT(second, first + 1);
+  for (int i = 0; i < 8; ++i) b[at + 8 + size_t(i)] = uint8_t((second - 1) >> (8 * i));
+  ASSERT_TRUE(spz::WriteBytes(Path("other.tvp"), Reseal(b, 0)));
+  const cli::Result r = Run({"merge", "other.tvp", "--out", "hits"});
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.err.find("candidate " + std::to_string(second - 1)), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(fs::exists(Path("hits")));
+}
+
 // Files that a merge would once hang on or fill memory for: refused from their
 // header or their kind of file before anything is allocated or waited for.
 TEST_F(PartsTest, HostileFilesAreRefusedBeforeAnythingIsAllocated) {
