@@ -1,6 +1,9 @@
 #include "platform/unthreadedpaint.h"
 
+#include <QSemaphore>
+#include <QThreadPool>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -28,4 +31,28 @@ void FillRectUnthreaded(QPainter& painter, const QRect& r, const QColor& colour,
   const int rows = std::max(1, int(StripRows(int(r.width() * scale)) / scale));
   for (int y = r.top(); y <= r.bottom(); y += rows)
     painter.fillRect(QRect(r.x(), y, r.width(), std::min(rows, r.bottom() + 1 - y)), colour);
+}
+
+int KeepPaintingThreads(int wanted, int patienceMs) {
+  QThreadPool* pool = QThreadPool::globalInstance();
+  // A thread that retired would be started again later, perhaps when none is given.
+  pool->setExpiryTimeout(-1);
+  pool->setMaxThreadCount(std::max(wanted, 1));
+  // Each probe holds its thread until all have started, so each has one of its own.
+  auto started = std::make_shared<QSemaphore>(), all = std::make_shared<QSemaphore>();
+  for (int i = 0; i < wanted; ++i)
+    pool->start([started, all] {
+      started->release();
+      all->acquire();
+    });
+  int have = wanted;
+  if (!started->tryAcquire(wanted, patienceMs)) {
+    // Fewer came: those that did have released their permit.
+    have = 0;
+    while (started->tryAcquire(1, 0)) ++have;
+  }
+  all->release(wanted);
+  // A pool of none would still hand tasks on: keep one, the best there is.
+  pool->setMaxThreadCount(std::max(have, 1));
+  return have;
 }

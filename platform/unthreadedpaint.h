@@ -12,7 +12,7 @@
 #include <QPainter>
 #include <QRect>
 
-inline constexpr int kStripRows = 16;
+inline constexpr int kStripRows = 1;
 inline constexpr int kStripPixels = 1 << 16;
 
 // painter.drawImage(target, image, source), for a target of the source's size in
@@ -21,3 +21,10 @@ void DrawImageUnthreaded(QPainter& painter, const QRectF& target, const QImage& 
                          const QRect& source, qreal scale = 1);
 // painter.fillRect(r, colour), r in the painter's units.
 void FillRectUnthreaded(QPainter& painter, const QRect& r, const QColor& colour, qreal scale = 1);
+
+// Qt's own widgets paint through the same pool (a scroll bar's groove is a large
+// fill): once the application exists, this gives the pool only threads that run.
+// It starts up to `wanted` of them and waits (at most `patienceMs`) for them; the
+// pool is then capped at those that started and they never retire, so a task is
+// never handed to a thread that is not there. Returns how many run.
+int KeepPaintingThreads(int wanted = 2, int patienceMs = 500);
