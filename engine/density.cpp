@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <new>
 #include <system_error>
 
 #include "model/lifecycle.h"
@@ -48,6 +49,8 @@ StepSource DensityJob::Source() const {
   }
   s.flow = flow;
   s.list = list;
+  s.integrator = integrator;
+  s.tolerance = tolerance;
   return s;
 }
 
@@ -104,6 +107,8 @@ bool CopyDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
   job.count = src.count;
   job.flow = src.flow;
   job.dt = dIteration;
+  job.integrator = src.integrator;
+  job.tolerance = src.tolerance;
   for (int i = 0; i < src.count; ++i) {
     job.letters[i] = src.letters[i];
     if (src.trees[i]) {
@@ -190,6 +195,9 @@ struct DensityEngine::Task {
   uint64_t transientLeft = 0;
   uint64_t stepsLeft = 0;  // counted steps to go
   bool endless = false;
+  // dopri5: the orbit's (or each lane's) own integrator state, as the task goes
+  // from worker to worker.
+  std::vector<FlowState> flow;
 };
 
 DensityEngine::Counter::Counter(const DensityJob& j) : record(size_t(kBlockChunk) * kLanes) {
@@ -222,6 +230,7 @@ void DensityEngine::Start(const DensityJob& job) {
   inFlight_ = 0;
   done_ = 0;
   stop_ = false;
+  memoryShort_ = false;
   paused_ = false;
 
   const bool endless = j.stepsPerTask == 0;
@@ -374,12 +383,9 @@ void DensityEngine::ReturnTask(Task* task) {
 }
 
 void DensityEngine::Work(Worker& w) {
-  Counter c(*job_);
+  Counter counter(*job_);
   Task* task = nullptr;
-  while (NextTask(task)) {
-    CountChunk(w, c, *task);
-    ReturnTask(task);
-  }
+  while (NextTask(task)) CountChunk(w, counter, task);
   if (running_.fetch_sub(1) == 1) {
     std::lock_guard<std::mutex> lock(endMutex_);
     endWake_.notify_all();
@@ -403,28 +409,35 @@ bool DensityEngine::CountSlice(std::chrono::nanoseconds budget) {
       }
       TakeTask(task);
     }
-    CountChunk(*workers_[0], *here_, *task);
-    ReturnTask(task);
+    CountChunk(*workers_[0], *here_, task);
   } while (std::chrono::steady_clock::now() < end);
   return true;
 }
 
-void DensityEngine::CountChunk(Worker& w, Counter& counter, Task& t) {
+// One chunk of task (then handed back to the queue) on worker w's cells.
+void DensityEngine::CountChunk(Worker& w, Counter& counter, Task* task) {
   const DensityJob& j = *job_;
   Stepper& st = counter.st;
   std::vector<double>& record = counter.record;
   const double dt = j.dt;
+  const bool own = j.flow && j.integrator == Integrator::kDopri5;
   const int W = j.cellsWide, H = j.cellsHigh;
   const double S = j.supersample;
+  Task& t = *task;
   std::unique_lock<std::mutex> hold(w.mutex);
   w.read.wait(hold, [&w] { return !w.wanted.load(); });
+  if (own && t.flow.empty()) t.flow.resize(j.type == kViewBifurcation ? kLanes : 1);
+  FlowState* flow = own ? t.flow.data() : nullptr;
   if (t.transientLeft > 0) {
     const uint64_t n = std::min(t.transientLeft, kTransientChunk);
     if (j.type == kViewBifurcation)
-      st.RunLanes(t.point, dt, n, nullptr, j.coordX, j.laneCell, t.params);
+      st.RunLanes(flow, t.point, dt, n, nullptr, j.coordX, j.laneCell, t.params);
+    else if (flow)
+      st.Run(*flow, t.point, dt, n);
     else
       st.Run(t.point, dt, n);
     t.transientLeft -= n;
+    ReturnTask(task);
     return;
   }
   const bool block = j.type == kViewBifurcation;
@@ -434,7 +447,21 @@ void DensityEngine::CountChunk(Worker& w, Counter& counter, Task& t) {
   // Before a chunk could overflow a 32-bit cell, the cells go into 64-bit ones
   // of the worker's own, made on the first fold.
   if (w.sinceFold + hits > std::min<uint64_t>(j.foldAt, UINT32_MAX)) {
-    w.folded.resize(w.cells.size());
+    try {
+      w.folded.resize(w.cells.size());
+    } catch (const std::bad_alloc&) {
+      // No memory for the 64-bit cells: the run ends short (MemoryShort), as
+      // a Stop ends it, rather than the program.
+      memoryShort_ = true;
+      hold.unlock();
+      ReturnTask(task);
+      {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        stop_ = true;
+      }
+      queueWake_.notify_all();
+      return;
+    }
     for (size_t c = 0; c < w.cells.size(); ++c) w.folded[c] += w.cells[c];
     std::fill(w.cells.begin(), w.cells.end(), 0u);
     w.sinceFold = 0;
@@ -443,7 +470,7 @@ void DensityEngine::CountChunk(Worker& w, Counter& counter, Task& t) {
   uint32_t* cells = w.cells.data();
   bool alive = true;
   if (block) {
-    st.RunLanes(t.point, dt, n, record.data(), j.coordX, j.laneCell, t.params);
+    st.RunLanes(flow, t.point, dt, n, record.data(), j.coordX, j.laneCell, t.params);
     const double lo = j.yLo, span = j.yHi - j.yLo;
     for (uint64_t k = 0; k < n; ++k) {
       const double* v = record.data() + k * kLanes;
@@ -461,7 +488,10 @@ void DensityEngine::CountChunk(Worker& w, Counter& counter, Task& t) {
     double* p = t.point;
     const int ix = j.coordX, iy = j.coordY, iz = j.coordZ;
     for (uint64_t k = 0; k < n; ++k) {
-      st.Step(p, dt);
+      if (flow)
+        st.Run(*flow, p, dt, 1);
+      else
+        st.Step(p, dt);
       double dx, dy;
       if (!ProjectOffset(P, p[ix], p[iy], p[iz], dx, dy)) continue;
       const int cx0 = CellOf(cx + S * dx, W), cy0 = CellOf(cy + S * dy, H);
@@ -473,7 +503,10 @@ void DensityEngine::CountChunk(Worker& w, Counter& counter, Task& t) {
     double* p = t.point;
     const int ix = j.coordX, iy = j.coordY;
     for (uint64_t k = 0; k < n; ++k) {
-      st.Step(p, dt);
+      if (flow)
+        st.Run(*flow, p, dt, 1);
+      else
+        st.Step(p, dt);
       const int cx0 = CellOf(W * ((p[ix] - xlo) / xspan), W);
       const int cy0 = CellOf(H * ((p[iy] - ylo) / yspan), H);
       if (cx0 >= 0 && cy0 >= 0) ++cells[size_t(cy0) * size_t(W) + size_t(cx0)];
@@ -493,6 +526,7 @@ void DensityEngine::CountChunk(Worker& w, Counter& counter, Task& t) {
     }
   }
   done_.fetch_add(counted, std::memory_order_relaxed);
+  ReturnTask(task);
 }
 
 void DensityEngine::Snapshot(std::vector<uint64_t>& counts) const {

@@ -80,6 +80,8 @@ struct DensityJob {
   int count = 0;
   bool flow = false;
   double dt = 0.1;
+  Integrator integrator = Integrator::kEuler;
+  double tolerance = kDefaultTolerance;
   bool hasTree[kMaxFormulas] = {};
   node trees[kMaxFormulas][kNodeCells] = {};
   char letters[kMaxFormulas] = {};
@@ -159,6 +161,10 @@ class DensityEngine {
   // share); a paused run counts nothing and comes back at once.
   bool CountSlice(std::chrono::nanoseconds budget);
 
+  // Whether a worker found no memory for its cells and ended the run short (Start
+  // itself throws std::bad_alloc when the cells cannot be had).
+  bool MemoryShort() const { return memoryShort_.load(); }
+
   // Counted steps so far, and of the whole run (0: no end).
   uint64_t StepsDone() const { return done_.load(std::memory_order_relaxed); }
   uint64_t StepsTotal() const { return job_ ? job_->TotalSteps() : 0; }
@@ -181,7 +187,7 @@ class DensityEngine {
     std::vector<double> record;
   };
   void Work(Worker& w);
-  void CountChunk(Worker& w, Counter& counter, Task& t);
+  void CountChunk(Worker& w, Counter& counter, Task* task);
   bool NextTask(Task*& task);
   void TakeTask(Task*& task);  // queueMutex_ held, the queue not empty
   void ReturnTask(Task* task);
@@ -198,7 +204,7 @@ class DensityEngine {
   std::vector<Task*> queue_;
   size_t queueHead_ = 0;
   unsigned inFlight_ = 0;
-  std::atomic<bool> stop_{false}, paused_{false};
+  std::atomic<bool> stop_{false}, paused_{false}, memoryShort_{false};
   std::atomic<unsigned> running_{0};
   std::atomic<uint64_t> done_{0};
   std::mutex joinMutex_;  // held by the Stop that joins the workers

@@ -19,6 +19,7 @@ bool SameList(const value (&a)[kListCells], const value (&b)[kListCells]) {
 
 bool SameDensityWork(const DensityJob& a, const DensityJob& b) {
   if (a.count != b.count || a.flow != b.flow || !SameBits(a.dt, b.dt)) return false;
+  if (a.integrator != b.integrator || !SameBits(a.tolerance, b.tolerance)) return false;
   for (int i = 0; i < a.count && i < kMaxFormulas; ++i) {
     if (a.hasTree[i] != b.hasTree[i] || a.letters[i] != b.letters[i]) return false;
     if (a.hasTree[i] && !SameBits(a.trees[i], b.trees[i])) return false;

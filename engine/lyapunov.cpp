@@ -9,10 +9,6 @@
 
 namespace {
 
-// Central differences balance truncation (h^2) against rounding (eps / h) at
-// h = eps^(1/3) relative to the point's size.
-const double kRelativeStep = std::cbrt(std::numeric_limits<double>::epsilon());
-
 bool Finite(const double* v, int n) {
   for (int i = 0; i < n; ++i)
     if (!std::isfinite(v[i])) return false;
@@ -38,9 +34,12 @@ void TangentOrbit::Load(const StepSource& s, double dt, int vectors, StepPath li
   StepSource field = s;
   field.flow = false;  // evaluates the formulas: a flow's derivatives
   stepper_.Load(field, limit);
+  tangent_.Load(field);
   n_ = stepper_.Count();
   flow_ = s.flow;
   dt_ = dt;
+  method_ = s.flow ? s.integrator : Integrator::kEuler;
+  tolerance_ = s.tolerance;
   vectors_ = std::clamp(vectors, n_ > 0 ? 1 : 0, n_);
 }
 
@@ -53,7 +52,12 @@ void TangentOrbit::Start(const double* point) {
     vanished_[k] = false;
   }
   measured_ = taken_ = failed_ = 0;
+  measuredTime_ = 0;
   tangentFailed_ = false;
+  if (method_ == Integrator::kDopri5) {
+    if (!dopri_) dopri_ = std::make_unique<integrate::Dopri5<kSystem>>();
+    dopri_->Start(x_, n_, n_);
+  }
 }
 
 void TangentOrbit::Accumulate(int k, double stretch) {
@@ -92,6 +96,11 @@ bool TangentOrbit::Advance(const double* f, int n) {
 
 bool TangentOrbit::Transient(uint64_t steps) {
   if (failed_) return false;
+  if (method_ != Integrator::kEuler) {
+    for (uint64_t k = 0; k < steps; ++k)
+      if (!AdvanceScheme()) return false;
+    return true;
+  }
   double f[compiled::kMaxFormulas];
   for (uint64_t k = 0; k < steps; ++k) {
     Evaluate<compiled::kMaxFormulas>(x_, f);
@@ -101,73 +110,148 @@ bool TangentOrbit::Transient(uint64_t steps) {
   return true;
 }
 
-template <int n>
-bool TangentOrbit::StepFor() {
-  double f[compiled::kMaxFormulas], plus[compiled::kMaxFormulas], minus[compiled::kMaxFormulas];
-  double fp[compiled::kMaxFormulas], fm[compiled::kMaxFormulas];
-  Evaluate<n>(x_, f);
-  double scale = 1.0;
-  for (int i = 0; i < n; ++i) scale = std::max(scale, std::fabs(x_[i]));
-  const double h = kRelativeStep * scale;
-  const double inv = 1.0 / (2.0 * h);
+
+void TangentOrbit::TangentOf(const double* x, const double* q, double* out) {
+  double f[compiled::kMaxFormulas];
+  tangent_.Evaluate(x, q, 1, f, out);
+}
+
+void TangentOrbit::Field(const double* y, double* out) {
+  // The values are the compiled program's bits, as the stepper's are.
+  tangent_.Evaluate(y, y + n_, vectors_, out, out + n_);
+}
+
+bool TangentOrbit::AdvanceScheme() {
+  auto field = [this](const double* y, double* out) { stepper_.Evaluate(y, out); };
+  ++taken_;
+  if (method_ == Integrator::kRk4) {
+    integrate::Rk4Step<compiled::kMaxFormulas>(field, x_, n_, dt_);
+  } else {
+    dopri_->n = n_;  // the orbit alone
+    dopri_->Output(field, dt_, tolerance_, x_);
+  }
+  if (Finite(x_, n_)) return true;
+  failed_ = taken_;
+  return false;
+}
+
+bool TangentOrbit::Renormalise(double* q, const double* basis, int k, double unit) {
+  const int n = n_;
+  for (int j = 0; j < k; ++j) {
+    double dot = 0;
+    for (int i = 0; i < n; ++i) dot += q[i] * basis[j * n + i];
+    for (int i = 0; i < n; ++i) q[i] -= dot * basis[j * n + i];
+  }
+  double norm = 0;
+  for (int i = 0; i < n; ++i) norm += q[i] * q[i];
+  norm = std::sqrt(norm);
+  if (!std::isfinite(norm)) {
+    failed_ = taken_;
+    tangentFailed_ = true;
+    return false;
+  }
+  if (norm == 0) {
+    vanished_[k] = true;
+    int best = 0;
+    double bestRest = -1;
+    for (int e = 0; e < n; ++e) {
+      double rest = 1;
+      for (int j = 0; j < k; ++j) rest -= basis[j * n + e] * basis[j * n + e];
+      if (rest > bestRest) bestRest = rest, best = e;
+    }
+    for (int i = 0; i < n; ++i) q[i] = i == best ? 1.0 : 0.0;
+    for (int j = 0; j < k; ++j) {
+      const double dot = basis[j * n + best];
+      for (int i = 0; i < n; ++i) q[i] -= dot * basis[j * n + i];
+    }
+    double rn = 0;
+    for (int i = 0; i < n; ++i) rn += q[i] * q[i];
+    rn = std::sqrt(rn);
+    for (int i = 0; i < n; ++i) q[i] /= rn;
+    return true;
+  }
+  Accumulate(k, norm * unit);
+  const double invNorm = 1.0 / norm;
+  for (int i = 0; i < n; ++i) q[i] *= invNorm;
+  return true;
+}
+
+bool TangentOrbit::StepScheme() {
+  const int n = n_, total = n_ + vectors_ * n_;
+  auto field = [this](const double* y, double* out) { Field(y, out); };
+  ++taken_;
+  if (method_ == Integrator::kRk4) {
+    double y[kSystem];
+    std::memcpy(y, x_, sizeof(double) * size_t(n));
+    for (int k = 0; k < vectors_; ++k) std::memcpy(y + n + k * n, q_[k], sizeof(double) * size_t(n));
+    integrate::Rk4Step<kSystem>(field, y, total, dt_);
+    std::memcpy(x_, y, sizeof(double) * size_t(n));
+    if (!Finite(x_, n)) {
+      failed_ = taken_;
+      return false;
+    }
+    double basis[kSystem];
+    for (int k = 0; k < vectors_; ++k) {
+      double* q = y + n + k * n;
+      if (!Renormalise(q, basis, k, 1.0)) return false;
+      std::memcpy(basis + k * n, q, sizeof(double) * size_t(n));
+      std::memcpy(q_[k], q, sizeof(double) * size_t(n));
+    }
+    measuredTime_ += dt_;
+    ++measured_;
+    return true;
+  }
+  // dopri5: the vectors join the orbit's system at the first measured step, and
+  // are made orthonormal after each internal step (the step's first stage, f and
+  // J q at the new point, follows them).
+  integrate::Dopri5<kSystem>& d = *dopri_;
+  if (d.n != total) {
+    d.n = total;
+    for (int k = 0; k < vectors_; ++k) std::memcpy(d.y + n + k * n, q_[k], sizeof(double) * size_t(n));
+    if (d.started)
+      for (int k = 0; k < vectors_; ++k) TangentOf(d.y, d.y + n + k * n, d.k1 + n + k * n);
+  }
+  bool ok = true;
+  auto renormalise = [&](integrate::Dopri5<kSystem>& s) {
+    double basis[kSystem];
+    for (int k = 0; k < vectors_ && ok; ++k) {
+      double* q = s.y + n + k * n;
+      ok = Renormalise(q, basis, k, 1.0);
+      std::memcpy(basis + k * n, q, sizeof(double) * size_t(n));
+      TangentOf(s.y, q, s.k1 + n + k * n);
+    }
+    measuredTime_ += s.hLast;
+  };
+  double out[kSystem];
+  d.Output(field, dt_, tolerance_, out, renormalise);
+  if (!ok) return false;
+  std::memcpy(x_, out, sizeof(double) * size_t(n));
+  if (!Finite(x_, n)) {
+    failed_ = taken_;
+    return false;
+  }
+  for (int k = 0; k < vectors_; ++k) std::memcpy(q_[k], d.y + n + k * n, sizeof(double) * size_t(n));
+  ++measured_;
+  return true;
+}
+
+bool TangentOrbit::StepExact() {
+  const int n = n_;
+  double q[compiled::kMaxFormulas * compiled::kMaxFormulas];
+  double f[compiled::kMaxFormulas], jq[compiled::kMaxFormulas * compiled::kMaxFormulas];
+  for (int k = 0; k < vectors_; ++k) std::memcpy(q + k * n, q_[k], sizeof(double) * size_t(n));
+  tangent_.Evaluate(x_, q, vectors_, f, jq);
   ++taken_;
   // Each vector's image under the tangent map, then Gram-Schmidt against the
   // images already made orthonormal.
+  double basis[compiled::kMaxFormulas * compiled::kMaxFormulas];
   for (int k = 0; k < vectors_; ++k) {
-    double* q = q_[k];
-    for (int i = 0; i < n; ++i) {
-      plus[i] = x_[i] + h * q[i];
-      minus[i] = x_[i] - h * q[i];
-    }
-    Evaluate<n>(plus, fp);
-    Evaluate<n>(minus, fm);
-    // A map's image is (fp - fm) / 2h; the common factor is left to the
-    // normalisation, which divides it out anyway (Gram-Schmidt is blind to it).
-    double unit = 1;
-    if (flow_) {
-      for (int i = 0; i < n; ++i) q[i] = q[i] + dt_ * ((fp[i] - fm[i]) * inv);
-    } else {
-      for (int i = 0; i < n; ++i) q[i] = fp[i] - fm[i];
-      unit = inv;
-    }
-    for (int j = 0; j < k; ++j) {
-      double dot = 0;
-      for (int i = 0; i < n; ++i) dot += q[i] * q_[j][i];
-      for (int i = 0; i < n; ++i) q[i] -= dot * q_[j][i];
-    }
-    double norm = 0;
-    for (int i = 0; i < n; ++i) norm += q[i] * q[i];
-    norm = std::sqrt(norm);
-    if (!std::isfinite(norm)) {
-      failed_ = taken_;
-      tangentFailed_ = true;
-      return false;
-    }
-    if (norm == 0) {
-      // Mapped to nothing: that exponent is minus infinity. The vector starts
-      // afresh as the unit vector least along the others, to keep the frame whole.
-      vanished_[k] = true;
-      int best = 0;
-      double bestRest = -1;
-      for (int e = 0; e < n; ++e) {
-        double rest = 1;
-        for (int j = 0; j < k; ++j) rest -= q_[j][e] * q_[j][e];
-        if (rest > bestRest) bestRest = rest, best = e;
-      }
-      for (int i = 0; i < n; ++i) q[i] = i == best ? 1.0 : 0.0;
-      for (int j = 0; j < k; ++j) {
-        const double dot = q_[j][best];
-        for (int i = 0; i < n; ++i) q[i] -= dot * q_[j][i];
-      }
-      double rn = 0;
-      for (int i = 0; i < n; ++i) rn += q[i] * q[i];
-      rn = std::sqrt(rn);
-      for (int i = 0; i < n; ++i) q[i] /= rn;
-      continue;
-    }
-    Accumulate(k, norm * unit);
-    const double invNorm = 1.0 / norm;
-    for (int i = 0; i < n; ++i) q[i] *= invNorm;
+    double* image = jq + k * n;
+    if (flow_)
+      for (int i = 0; i < n; ++i) image[i] = q[k * n + i] + dt_ * image[i];
+    if (!Renormalise(image, basis, k, 1.0)) return false;
+    std::memcpy(basis + k * n, image, sizeof(double) * size_t(n));
+    std::memcpy(q_[k], image, sizeof(double) * size_t(n));
   }
   if (!Advance(f, n)) return false;
   ++measured_;
@@ -176,22 +260,16 @@ bool TangentOrbit::StepFor() {
 
 bool TangentOrbit::Step() {
   if (failed_ || n_ < 1) return false;
-  // The loops unrolled for each number of coordinates (1..10).
-  using StepFn = bool (TangentOrbit::*)();
-  static constexpr StepFn kSteps[] = {
-      &TangentOrbit::StepFor<1>, &TangentOrbit::StepFor<2>, &TangentOrbit::StepFor<3>,
-      &TangentOrbit::StepFor<4>, &TangentOrbit::StepFor<5>, &TangentOrbit::StepFor<6>,
-      &TangentOrbit::StepFor<7>, &TangentOrbit::StepFor<8>, &TangentOrbit::StepFor<9>,
-      &TangentOrbit::StepFor<10>,
-  };
-  static_assert(std::size(kSteps) == compiled::kMaxFormulas);
-  return (this->*kSteps[n_ - 1])();
+  if (method_ != Integrator::kEuler) return StepScheme();
+  return StepExact();
 }
 
 std::vector<double> TangentOrbit::Exponents() const {
   std::vector<double> out(size_t(vectors_), std::numeric_limits<double>::quiet_NaN());
   if (measured_ == 0) return out;
-  const double per = flow_ ? double(measured_) * dt_ : double(measured_);
+  const double per = method_ == Integrator::kDopri5 ? measuredTime_
+                     : flow_                         ? double(measured_) * dt_
+                                                     : double(measured_);
   for (int k = 0; k < vectors_; ++k)
     out[size_t(k)] = vanished_[k]
                          ? -std::numeric_limits<double>::infinity()

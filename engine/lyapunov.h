@@ -1,22 +1,29 @@
 // Lyapunov exponents of an orbit: how fast nearby orbits part (positive) or close
 // in (negative), one exponent per coordinate, in natural logarithms.
 //
-// The tangent map is taken from the compiled step itself by central differences
-// along each tangent vector, J q = (F(x + h q) - F(x - h q)) / 2h, so every formula
-// the engine runs (its math wrappers and their substitute values included) has a
-// tangent map, and the orbit is the very orbit the views draw. The tangent vectors
+// The tangent map is exact: the formulas' derivatives by forward mode
+// (formula/tangent.h), through every function and substitute value by the rules of
+// formula/derivatives.h, on the compiled step whose values are the views' bits, so
+// the orbit is the very orbit the views draw. The tangent vectors
 // are re-orthonormalised by modified Gram-Schmidt after every step; the logarithms
-// of their stretch factors, summed, give the exponents. A flow's step is the Euler
-// step x + dt f(x): its tangent is q + dt (f(x + h q) - f(x - h q)) / 2h, and its
-// exponents are per unit time (the sums divided by steps x dt). A map's are per step.
+// of their stretch factors, summed, give the exponents. A flow's Euler step
+// x + dt f(x) has the tangent q + dt J(x) q. Under RK4 and
+// dopri5 the tangent vectors ride along as the variational equation q' = J(x) q,
+// integrated by the same scheme with the orbit (dopri5: the orbit's error alone
+// sets the steps, so the orbit is the one the views draw), and they are made
+// orthonormal after every step (dopri5: every internal step). A flow's exponents
+// are per unit time; a map's are per step.
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <vector>
 
 #include "formula/formel.h"
+#include "formula/integrator.h"
 #include "formula/stepper.h"
+#include "formula/tangent.h"
 
 // A step whose trees and list are copies of its own, for a worker that must not
 // read the attractor's while the user edits it.
@@ -42,7 +49,10 @@ class TangentOrbit {
   void Load(const StepSource& s, double dt, int vectors, StepPath limit = StepPath::kJit);
   int Count() const { return n_; }
   // Sets list cell i (0..127) of the step's own copy: a constant swept by a map.
-  void SetCell(int i, double v) { stepper_.SetCell(i, v); }
+  void SetCell(int i, double v) {
+    stepper_.SetCell(i, v);
+    tangent_.SetCell(i, v);
+  }
 
   // The orbit at point (Count() coordinates), the tangent vectors the first unit
   // vectors, the sums cleared.
@@ -69,17 +79,32 @@ class TangentOrbit {
  private:
   template <int n>
   void Evaluate(const double* at, double* out);  // F(at), or f(at) for a flow
-  template <int n>
-  bool StepFor();
+  bool StepExact();  // a map's step, or a flow's Euler step, with its vectors
+  // The orbit and its vectors as one system: x, then vector k at n + k n.
+  void Field(const double* y, double* out);
+  void TangentOf(const double* x, const double* q, double* out);  // J(x) q
+  bool StepScheme();    // an RK4 or dopri5 step of the orbit and its vectors
+  bool AdvanceScheme(); // an RK4 or dopri5 step of the orbit alone
+  // Vector k (at q) against vectors 0..k-1 (rows of `basis`, n apart), then
+  // normalised; its stretch, times unit, summed. False when it is not finite.
+  bool Renormalise(double* q, const double* basis, int k, double unit);
   void Accumulate(int k, double stretch);  // vector k stretched by this
   // The point moves to f (a map) or by dt f (a flow); false, and the orbit
   // failed at this step, when it leaves the finite numbers.
   bool Advance(const double* f, int n);
 
   Stepper stepper_;  // the formulas as a map: a flow's gives its derivatives
+  TangentProgram tangent_;  // the same with their exact derivatives
   int n_ = 0, vectors_ = 0;
   bool flow_ = false;
   double dt_ = 0.1;
+  Integrator method_ = Integrator::kEuler;  // a flow's
+  double tolerance_ = kDefaultTolerance;
+  // dopri5: the orbit's internal state (its vectors beyond n_ once measuring);
+  // the time measured so far.
+  static constexpr int kSystem = compiled::kMaxFormulas * (compiled::kMaxFormulas + 1);
+  std::unique_ptr<integrate::Dopri5<kSystem>> dopri_;
+  double measuredTime_ = 0;
   double x_[compiled::kMaxFormulas] = {};
   double q_[compiled::kMaxFormulas][compiled::kMaxFormulas] = {};
   // The product of each vector's stretches, kept as mantissa times 2^exponent:

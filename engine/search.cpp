@@ -180,6 +180,8 @@ SearchOutcome JudgeCandidate(const SearchKindInfo& kind, const std::vector<std::
     s.letters[i] = formulas[i][0];
   }
   s.list = VarConstCells(own.list);
+  s.integrator = settings.integrator;
+  s.tolerance = settings.tolerance;
   if (!parsed) return out;
 
   // Screening: the largest exponent only, on the portable compiled path (machine

@@ -42,6 +42,8 @@ std::vector<std::string> CodeFormulas(const std::string& code);
 struct SearchSettings {
   double minLyapunov = 0.005;       // the largest exponent must be at least this
   double dt = 0.1;                  // a flow's step
+  Integrator integrator = Integrator::kEuler;  // and how it is taken
+  double tolerance = kDefaultTolerance;
   uint64_t transient = 1000;        // steps before anything is measured
   uint64_t screenSteps = 2000;      // steps measured to decide
   uint64_t spectrumSteps = 100000;  // steps of the full spectrum of a hit

@@ -4,6 +4,17 @@
 #include <cmath>
 #include <vector>
 
+uint64_t ReferenceCount(const uint64_t* sums, size_t n) {
+  std::vector<uint64_t> hit;
+  hit.reserve(n);
+  for (size_t i = 0; i < n; ++i)
+    if (sums[i]) hit.push_back(sums[i]);
+  if (hit.empty()) return 0;
+  const size_t k = std::min(hit.size() - 1, size_t(std::floor(kTonePercentile * double(hit.size() - 1))));
+  std::nth_element(hit.begin(), hit.begin() + std::ptrdiff_t(k), hit.end());
+  return hit[k];
+}
+
 void ToneMap(const uint64_t* counts, uint16_t width, uint16_t height, int supersample,
              const ToneSettings& tone, uint32_t* pixels, size_t stride) {
   const int s = std::clamp(supersample, 1, kMaxSupersample);
@@ -15,7 +26,6 @@ void ToneMap(const uint64_t* counts, uint16_t width, uint16_t height, int supers
   const size_t cellsWide = size_t(width) * size_t(s);
   // Pass 1: the box sums, kept in the picture's rows as they are read back below.
   std::vector<uint64_t> sums(size_t(width) * height);
-  uint64_t top = 0;
   for (size_t y = 0; y < height; ++y)
     for (size_t x = 0; x < width; ++x) {
       uint64_t c = 0;
@@ -24,11 +34,14 @@ void ToneMap(const uint64_t* counts, uint16_t width, uint16_t height, int supers
         for (int dx = 0; dx < s; ++dx) c += row[dx];
       }
       sums[y * width + x] = c;
-      top = std::max(top, c);
     }
+  const double reference = double(ReferenceCount(sums.data(), sums.size()));
   const double exposure = tone.exposure > 0 && std::isfinite(tone.exposure) ? tone.exposure : 1.0;
   const double gamma = tone.gamma > 0 && std::isfinite(tone.gamma) ? tone.gamma : 1.0;
-  const double scale = top > 0 ? exposure / std::log1p(double(top)) : 0.0;
+  // Counts as parts of the reference: the picture of a run four times as long is
+  // the same, its counts and the reference four times as large.
+  const double perCount = reference > 0 ? kToneRange / reference : 0.0;
+  const double scale = exposure / std::log1p(kToneRange);
   for (size_t y = 0; y < height; ++y) {
     uint32_t* out = pixels + y * stride;
     for (size_t x = 0; x < width; ++x) {
@@ -37,7 +50,8 @@ void ToneMap(const uint64_t* counts, uint16_t width, uint16_t height, int supers
         out[x] = background;
         continue;
       }
-      const double t = std::pow(std::min(1.0, scale * std::log1p(double(c))), 1.0 / gamma);
+      const double t =
+          std::pow(std::min(1.0, scale * std::log1p(double(c) * perCount)), 1.0 / gamma);
       out[x] = lut[std::clamp(int(std::lround(255.0 * t)), 0, 255)];
     }
   }

@@ -15,15 +15,27 @@ inline constexpr int kMaxSupersample = 4;
 struct ToneSettings {
   const ColorMap* map = nullptr;  // null: the default map
   double gamma = 1.0;             // t^(1/gamma): above 1 lifts the sparse parts
-  double exposure = 1.0;          // the log scale's top at (max count)^(1/exposure)
+  double exposure = 1.0;          // above 1 the scale's top comes below the reference
   bool hasBackground = false;     // else the map's entry 0
   uint32_t background = 0;        // 0xRRGGBB
 };
 
+// The scale's reference: the count that this fraction of the pixels hit stay at
+// or below (not the largest, which a few hot pixels set and which grows faster
+// than the rest as a run goes on), and how many of its parts the log scale spans.
+inline constexpr double kTonePercentile = 0.995;
+inline constexpr double kToneRange = 1000;
+
+// The kTonePercentile quantile of the nonzero values of sums[0..n) (the lower one
+// where it falls between two); 0 when none is.
+uint64_t ReferenceCount(const uint64_t* sums, size_t n);
+
 // Writes width x height pixels (0xffRRGGBB) to pixels, `stride` pixels per row,
 // from counts of (width * supersample) x (height * supersample) cells: each
 // pixel sums its supersample^2 cells; a pixel with no hit is the background, any
-// other the map's entry round(255 * t) with t = min(1, exposure * log(1 + c) /
-// log(1 + max c))^(1/gamma), c and max c per pixel.
+// other the map's entry round(255 * t) with t = min(1, exposure * log(1 + R * c /
+// ref) / log(1 + R))^(1/gamma), c per pixel, ref = ReferenceCount of the pixels'
+// sums, R = kToneRange. So the picture depends on the counts' proportions only:
+// longer runs of the same attractor look alike, only smoother.
 void ToneMap(const uint64_t* counts, uint16_t width, uint16_t height, int supersample,
              const ToneSettings& tone, uint32_t* pixels, size_t stride);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "formula/derivatives.h"
 #include "formula/formel.h"
 #include "formula/mathfn.h"
 
@@ -19,45 +20,55 @@ void Lanes2(const double* a, const double* b, double* d) {
   for (int l = 0; l < kLanes; ++l) d[l] = F(a[l], b[l]);
 }
 
-template <Unary F>
+template <Unary F, Partial D>
 constexpr Function One(const char* name, uint8_t code, const char* meaning, const char* edges) {
-  return Function{name, code, 1, F, nullptr, &Lanes1<F>, nullptr, nullptr, nullptr, meaning, edges};
+  return Function{name, code, 1, F, nullptr, &Lanes1<F>, nullptr, D, nullptr, meaning, edges};
 }
-template <Binary F>
+template <Binary F, Partial DA, Partial DB>
 constexpr Function Two(const char* name, uint8_t code, const char* meaning, const char* edges) {
-  return Function{name, code, 2, nullptr, F, nullptr, &Lanes2<F>, nullptr, nullptr, meaning, edges};
+  return Function{name, code, 2, nullptr, F, nullptr, &Lanes2<F>, DA, DB, meaning, edges};
+}
+
+// A function whose lanes have vector kernels of their own.
+template <Unary F, LanesUnary L, Partial D>
+constexpr Function Vec(const char* name, uint8_t code, const char* meaning, const char* edges) {
+  return Function{name, code, 1, F, nullptr, L, nullptr, D, nullptr, meaning, edges};
+}
+template <Binary F, LanesBinary L, Partial DA, Partial DB>
+constexpr Function Vec2(const char* name, uint8_t code, const char* meaning, const char* edges) {
+  return Function{name, code, 2, nullptr, F, nullptr, L, DA, DB, meaning, edges};
 }
 
 const Function kRows[] = {
-    One<mathfn::Sin>("sin", kNodeSin, "sine, in radians", "NaN for |a| >= 2^53"),
-    One<mathfn::Cos>("cos", kNodeCos, "cosine", "NaN for |a| >= 2^53"),
-    One<mathfn::Tan>("tan", kNodeTan, "tangent", "NaN for |a| >= 2^53"),
-    One<mathfn::Cot>("cot", kNodeCot, "cotangent, 1/tan(a)", "infinity at 0"),
-    One<mathfn::Exp>("exp", kNodeExp, "e to the power a",
+    Vec<mathfn::Sin, mathfn::SinLanes, dmath::DSin>("sin", kNodeSin, "sine, in radians", "NaN for |a| >= 2^53"),
+    Vec<mathfn::Cos, mathfn::CosLanes, dmath::DCos>("cos", kNodeCos, "cosine", "NaN for |a| >= 2^53"),
+    Vec<mathfn::Tan, mathfn::TanLanes, dmath::DTan>("tan", kNodeTan, "tangent", "NaN for |a| >= 2^53"),
+    Vec<mathfn::Cot, mathfn::CotLanes, dmath::DCot>("cot", kNodeCot, "cotangent, 1/tan(a)", "infinity at 0"),
+    Vec<mathfn::Exp, mathfn::ExpLanes, dmath::DExp>("exp", kNodeExp, "e to the power a",
                      "largest double from 709.7822265625 up, 0 from -708.39599609375 down"),
-    Two<mathfn::Pow>("pow", kNodePow, "a to the power b, as a^b",
+    Two<mathfn::Pow, dmath::DPowBase, dmath::DPowExponent>("pow", kNodePow, "a to the power b, as a^b",
                      "pow(0,0) = 1, pow(0,b<0) = largest double, NaN for a < 0 and b not whole"),
-    One<mathfn::Log10>("log", kNodeLog, "decimal logarithm",
+    Vec<mathfn::Log10, mathfn::Log10Lanes, dmath::DLog10>("log", kNodeLog, "decimal logarithm",
                        "-largest double at 0, NaN below 0, largest double at infinity"),
-    One<mathfn::Ln>("ln", kNodeLn, "natural logarithm",
+    Vec<mathfn::Ln, mathfn::LnLanes, dmath::DLn>("ln", kNodeLn, "natural logarithm",
                     "-largest double at 0, NaN below 0, largest double at infinity"),
-    One<mathfn::Abs>("abs", kNodeAbs, "absolute value", ""),
-    One<mathfn::Sqrt>("sqrt", kNodeSqrt, "square root", "NaN below 0"),
-    One<mathfn::Atan>("atan", kNodeAtan, "arc tangent, in (-pi/2, pi/2)", ""),
-    One<mathfn::Asin>("asin", kNodeAsin, "arc sine, in [-pi/2, pi/2]", "NaN outside [-1, 1]"),
-    One<mathfn::Acos>("acos", kNodeAcos, "arc cosine, in [0, pi]", "NaN outside [-1, 1]"),
-    One<mathfn::Sinh>("sinh", kNodeSinh, "hyperbolic sine",
-                      "+-largest double where it overflows"),
-    One<mathfn::Cosh>("cosh", kNodeCosh, "hyperbolic cosine", "largest double where it overflows"),
-    One<mathfn::Tanh>("tanh", kNodeTanh, "hyperbolic tangent", ""),
-    One<mathfn::Floor>("floor", kNodeFloor, "largest whole number not above a", ""),
-    One<mathfn::Sign>("sign", kNodeSign, "-1, 0 or 1 by the sign of a", ""),
-    Two<mathfn::Min>("min", kNodeMin, "the smaller of a and b", "NaN if either is NaN"),
-    Two<mathfn::Max>("max", kNodeMax, "the larger of a and b", "NaN if either is NaN"),
-    Two<mathfn::Mod>("mod", kNodeMod, "a - b*floor(a/b): in [0, b) for b > 0",
+    One<mathfn::Abs, dmath::DAbs>("abs", kNodeAbs, "absolute value", ""),
+    One<mathfn::Sqrt, dmath::DSqrt>("sqrt", kNodeSqrt, "square root", "NaN below 0"),
+    Vec<mathfn::Atan, mathfn::AtanLanes, dmath::DAtan>("atan", kNodeAtan, "arc tangent, in (-pi/2, pi/2)", ""),
+    Vec<mathfn::Asin, mathfn::AsinLanes, dmath::DAsin>("asin", kNodeAsin, "arc sine, in [-pi/2, pi/2]", "NaN outside [-1, 1]"),
+    Vec<mathfn::Acos, mathfn::AcosLanes, dmath::DAcos>("acos", kNodeAcos, "arc cosine, in [0, pi]", "NaN outside [-1, 1]"),
+    Vec<mathfn::Sinh, mathfn::SinhLanes, dmath::DSinh>("sinh", kNodeSinh, "hyperbolic sine",
+                      "+-largest double from |a| >= 709.7822265625"),
+    Vec<mathfn::Cosh, mathfn::CoshLanes, dmath::DCosh>("cosh", kNodeCosh, "hyperbolic cosine", "largest double from |a| >= 709.7822265625"),
+    Vec<mathfn::Tanh, mathfn::TanhLanes, dmath::DTanh>("tanh", kNodeTanh, "hyperbolic tangent", ""),
+    One<mathfn::Floor, dmath::DZero>("floor", kNodeFloor, "largest whole number not above a", ""),
+    One<mathfn::Sign, dmath::DZero>("sign", kNodeSign, "-1, 0 or 1 by the sign of a", ""),
+    Two<mathfn::Min, dmath::DMinA, dmath::DMinB>("min", kNodeMin, "the smaller of a and b", "NaN if either is NaN"),
+    Two<mathfn::Max, dmath::DMaxA, dmath::DMaxB>("max", kNodeMax, "the larger of a and b", "NaN if either is NaN"),
+    Two<mathfn::Mod, dmath::DModA, dmath::DModB>("mod", kNodeMod, "a - b*floor(a/b): in [0, b) for b > 0",
                      "NaN for b = 0 or an infinite a or b"),
-    Two<mathfn::Atan2>("atan2", kNodeAtan2, "angle of the point (b, a) as atan2(y, x), in (-pi, pi]",
-                       "atan2(0, 0) = 0"),
+    Vec2<mathfn::Atan2, mathfn::Atan2Lanes, dmath::DAtan2Y, dmath::DAtan2X>("atan2", kNodeAtan2, "angle of the point (b, a) as atan2(y, x), in [-pi, pi]",
+                       "0 when both are 0"),
 };
 
 struct CodeIndex {

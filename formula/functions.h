@@ -42,7 +42,7 @@ struct Function {
   // Machine code: the scalar code calls unary/binary, the lane code these.
   LanesUnary lanesUnary;
   LanesBinary lanesBinary;
-  // Derivative rule: d/da and d/db (null: none given yet; dB only for arity 2).
+  // Derivative rule (formula/derivatives.h): d/da and d/db (dB only for arity 2).
   Partial dA;
   Partial dB;
   // Help: what the call computes, and its values at the edges of its domain

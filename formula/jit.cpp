@@ -5,8 +5,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <atomic>
-
 #include "formula/jitemit.h"
 
 namespace jit {
@@ -33,25 +31,21 @@ void* MapCode(CodeHolder& code, size_t& size) {
 
 }  // namespace
 
-std::atomic<LaneIsa> gLaneLimit{LaneIsa::kAvx512};
-
 bool Built() { return true; }
 
-LaneIsa LaneIsaHere() {
-  __builtin_cpu_init();
-  LaneIsa best = LaneIsa::kSse2;
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) best = LaneIsa::kAvx2;
-  if (best == LaneIsa::kAvx2 && __builtin_cpu_supports("avx512f") &&
-      __builtin_cpu_supports("avx512dq"))
-    best = LaneIsa::kAvx512;
-  const LaneIsa limit = gLaneLimit.load();
-  return best < limit ? best : limit;
-}
+LaneIsa LaneIsaHere() { return isa::Best(); }
 
-void LimitLaneIsa(LaneIsa isa) { gLaneLimit.store(isa); }
+void LimitLaneIsa(LaneIsa limit) { isa::Limit(limit); }
 
 std::unique_ptr<StepCode> StepCode::Generate(const compiled::Program& program, const int* bind,
                                              bool flow, int lanes) {
+  const Scheme scheme = flow ? Scheme::kEuler : Scheme::kMap;
+  return Generate(program, bind, scheme, scheme, lanes);
+}
+
+std::unique_ptr<StepCode> StepCode::Generate(const compiled::Program& program, const int* bind,
+                                             Scheme scalar, Scheme laneScheme, int lanes) {
+  const bool flow = laneScheme == Scheme::kEuler;
   CodeHolder code;
   if (code.init(Environment::host())) return nullptr;
   x86::Compiler cc(&code);
@@ -59,11 +53,14 @@ std::unique_ptr<StepCode> StepCode::Generate(const compiled::Program& program, c
                          ? LaneIsaHere()
                          : LaneIsa::kNone;
   // The FMA comes with the AVX2 lane code (and its cap).
-  const Label step = EmitScalarStep(cc, program, bind, flow, LaneIsaHere() >= LaneIsa::kAvx2);
-  Label laneEntry;
-  if (isa != LaneIsa::kNone) laneEntry = EmitLaneStep(cc, program, bind, flow, isa);
-  if (cc.finalize()) return nullptr;
+  const Label step = EmitScalarStep(cc, program, bind, scalar, LaneIsaHere() >= LaneIsa::kAvx2);
   std::unique_ptr<StepCode> s(new StepCode);
+  Label laneEntry;
+  if (isa != LaneIsa::kNone) {
+    s->laneCalls_.reset(new LaneCall[program.Code().size() + 1]);
+    laneEntry = EmitLaneStep(cc, program, bind, flow, isa, s->laneCalls_.get());
+  }
+  if (cc.finalize()) return nullptr;
   s->pages_ = MapCode(code, s->size_);
   if (!s->pages_) return nullptr;
   char* base = static_cast<char*>(s->pages_);
@@ -86,8 +83,12 @@ StepCode::~StepCode() {
 namespace jit {
 bool Built() { return false; }
 LaneIsa LaneIsaHere() { return LaneIsa::kNone; }
-void LimitLaneIsa(LaneIsa) {}
+void LimitLaneIsa(LaneIsa limit) { isa::Limit(limit); }
 std::unique_ptr<StepCode> StepCode::Generate(const compiled::Program&, const int*, bool, int) {
+  return nullptr;
+}
+std::unique_ptr<StepCode> StepCode::Generate(const compiled::Program&, const int*, Scheme, Scheme,
+                                             int) {
   return nullptr;
 }
 StepCode::~StepCode() = default;

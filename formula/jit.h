@@ -5,11 +5,11 @@
 //
 // The lane form (16 points at once) is vector code of the best instruction set
 // the processor has (AVX-512, AVX2 with FMA, else SSE2; asked by cpuid when the
-// code is made): every value of the program in the vector registers of its
-// lanes, the points held in registers across the steps, each lane the scalar
-// operations in their order; x^2 is tested in vector registers (one FMA; SSE2:
-// lane by lane). Steps that call math functions get no lane code: the step's
-// code lane by lane, calling them directly, measured faster.
+// code is made, capped by TARVOL_ISA): every value of the program in the vector
+// registers of its lanes, the points held in registers across the steps, each
+// lane the scalar operations in their order; x^2 is tested in vector registers
+// (one FMA; SSE2: lane by lane). The functions and the powers are calls on all 16
+// lanes at once: the table's lane forms, vector kernels for the transcendental ones.
 //
 // The code is written into pages mapped read-write, which are then switched to
 // read-execute before the first call (mprotect); no page is ever writable and
@@ -21,16 +21,20 @@
 #include <memory>
 
 #include "formula/compiled.h"
+#include "formula/isa.h"
 
 namespace jit {
 
-// The instruction sets of the lane code, in order.
-enum class LaneIsa : uint8_t { kNone, kSse2, kAvx2, kAvx512 };
+struct LaneCall;  // what the lane code calls (formula/jitemit.h)
 
-// The best lane code this processor runs, within the limit below.
+// The instruction sets of the lane code, in order (formula/isa.h).
+using LaneIsa = isa::LaneIsa;
+
+// The best lane code this build and processor run, within the caps of
+// formula/isa.h (kNone without a JIT).
 LaneIsa LaneIsaHere();
-// Caps the lane code made from now on (tests and benchmarks compare them; the
-// default is no cap).
+// Caps the lane code made from now on, and the math functions' lanes with it
+// (isa::Limit; tests and benchmarks compare them; the default is no cap).
 void LimitLaneIsa(LaneIsa isa);
 
 // point: the coordinates (in and out); regs: the program's register file (cells
@@ -50,12 +54,20 @@ using StepFn = uint64_t (*)(double* point, double* regs, double dt, uint64_t ste
 using LaneFn = void (*)(double* points, double* laneRegs, double dt, uint64_t steps,
                         double* record, uint64_t coord);
 
+// What one step of the code does with the formulas' values v: take them as the
+// new point (kMap: so one step is one evaluation), add dt v (kEuler), or take a
+// whole RK4 step over them, the operations of integrate::Rk4Step in its order.
+enum class Scheme : uint8_t { kMap, kEuler, kRk4 };
+
 class StepCode {
  public:
   // Generates the step of program: formula i binds cell bind[i] (-1: none) and is
   // a flow when flow. Null when this build or processor has no JIT.
   static std::unique_ptr<StepCode> Generate(const compiled::Program& program, const int* bind,
                                             bool flow, int lanes);
+  // The same with the scheme of each form: the lane form does kMap or kEuler.
+  static std::unique_ptr<StepCode> Generate(const compiled::Program& program, const int* bind,
+                                            Scheme scalar, Scheme lanes, int laneCount);
   ~StepCode();
   StepCode(const StepCode&) = delete;
   StepCode& operator=(const StepCode&) = delete;
@@ -70,6 +82,7 @@ class StepCode {
   StepCode() = default;
   void* pages_ = nullptr;
   size_t size_ = 0;
+  std::unique_ptr<LaneCall[]> laneCalls_;  // the lane code points into it
   StepFn step_ = nullptr;
   LaneFn lanes_ = nullptr;
   LaneIsa laneIsa_ = LaneIsa::kNone;

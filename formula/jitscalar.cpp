@@ -22,8 +22,10 @@ double PowIntFn(double a, int64_t n) { return compiled::Apply(Op::kPowInt, a, 0,
 // values from the register file in memory.
 class StepEmitter {
  public:
-  StepEmitter(x86::Compiler& cc, const compiled::Program& p, const int* bind, bool flow, bool fma)
-      : cc_(cc), p_(p), flow_(flow), fma_(fma), n_(p.Count()) {
+  StepEmitter(x86::Compiler& cc, const compiled::Program& p, const int* bind, Scheme scheme,
+              bool fma)
+      : cc_(cc), p_(p), flow_(scheme == Scheme::kEuler), rk4_(scheme == Scheme::kRk4), fma_(fma),
+        n_(p.Count()) {
     for (int i = 0; i < n_; ++i) bind_[i] = bind[i];
   }
 
@@ -60,25 +62,57 @@ class StepEmitter {
     leave_ = true;
     for (const Instr& in : p_.Code()) leave_ = leave_ && compiled::Arithmetic(in.op);
     leaveLabel_ = cc_.newLabel();
+    x86::Xmm half, sixth;
+    if (rk4_) {
+      half = cc_.newXmmSd();
+      sixth = cc_.newXmmSd();
+      Copy(half, dt);
+      cc_.mulsd(half, Const(0x3FE0000000000000ull));  // dt * 0.5
+      Copy(sixth, dt);
+      cc_.divsd(sixth, Const(0x4018000000000000ull));  // dt / 6
+    }
     cc_.test(steps, steps);
     cc_.jz(done);
     cc_.bind(loop);
-    point_ = pt;
-    values_.assign(size_t(p_.Registers()), x86::Xmm());
-    have_.assign(size_t(p_.Registers()), 0);
-    for (const Instr& in : p_.Code()) EmitInstr(in);
     // All new coordinates first: a result may be another coordinate's old value.
     x86::Xmm next[compiled::kMaxFormulas];
-    for (int i = 0; i < n_; ++i) {
-      next[i] = cc_.newXmmSd();
-      const uint16_t r = p_.Result(i);
-      if (flow_) {
-        Load(next[i], r);
-        cc_.mulsd(next[i], dt);  // dt * value: the same product, operands commute exactly
-        cc_.addsd(next[i], pt[i]);
-      } else {
-        Load(next[i], r);
+    if (rk4_) {
+      // integrate::Rk4Step, operation by operation (products and sums commute exactly).
+      x86::Xmm k1[compiled::kMaxFormulas], k2[compiled::kMaxFormulas],
+          k3[compiled::kMaxFormulas], k4[compiled::kMaxFormulas], t[compiled::kMaxFormulas];
+      auto stage = [&](const x86::Xmm& factor, const x86::Xmm* k) {
+        for (int i = 0; i < n_; ++i) {
+          t[i] = cc_.newXmmSd();
+          Copy(t[i], k[i]);
+          cc_.mulsd(t[i], factor);
+          cc_.addsd(t[i], pt[i]);
+        }
+      };
+      Evaluate(pt, k1);
+      stage(half, k1);
+      Evaluate(t, k2);
+      stage(half, k2);
+      Evaluate(t, k3);
+      stage(dt, k3);
+      Evaluate(t, k4);
+      for (int i = 0; i < n_; ++i) {
+        x86::Xmm s = cc_.newXmmSd();
+        Copy(s, k2[i]);
+        cc_.addsd(s, k3[i]);
+        cc_.addsd(s, s);
+        cc_.addsd(s, k1[i]);
+        cc_.addsd(s, k4[i]);
+        cc_.mulsd(s, sixth);
+        cc_.addsd(s, pt[i]);
+        next[i] = s;
       }
+    } else {
+      Evaluate(pt, next);
+      if (flow_)
+        for (int i = 0; i < n_; ++i) {
+          cc_.mulsd(next[i], dt);  // dt * value: the same product, operands commute exactly
+          cc_.addsd(next[i], pt[i]);
+        }
     }
     for (int i = 0; i < n_; ++i) {
       if (bind_[i] >= 0 && binder_[bind_[i]] == i) Copy(bound[i], pt[i]);
@@ -126,6 +160,18 @@ class StepEmitter {
 
  private:
   bool IsTemp(uint16_t r) const { return have_[r] != 0; }
+
+  // out[i] := the value of formula i with the bound cells reading in[].
+  void Evaluate(const x86::Xmm* in, x86::Xmm* out) {
+    point_ = in;
+    values_.assign(size_t(p_.Registers()), x86::Xmm());
+    have_.assign(size_t(p_.Registers()), 0);
+    for (const Instr& instr : p_.Code()) EmitInstr(instr);
+    for (int i = 0; i < n_; ++i) {
+      out[i] = cc_.newXmmSd();
+      Load(out[i], p_.Result(i));
+    }
+  }
 
   // dst := register r of the program.
   void Load(const x86::Xmm& dst, uint16_t r) { Copy(dst, Src(r)); }
@@ -292,7 +338,8 @@ class StepEmitter {
 
   x86::Compiler& cc_;
   const compiled::Program& p_;
-  bool flow_;
+  bool flow_;  // Euler
+  bool rk4_;
   bool fma_;  // x^2's exactness test by one FMA
   int n_;
   bool leave_ = false;  // a slow square leaves the code (no call in it)
@@ -308,8 +355,8 @@ class StepEmitter {
 }  // namespace
 
 Label EmitScalarStep(x86::Compiler& cc, const compiled::Program& program, const int* bind,
-                     bool flow, bool fma) {
-  return StepEmitter(cc, program, bind, flow, fma).Emit();
+                     Scheme scheme, bool fma) {
+  return StepEmitter(cc, program, bind, scheme, fma).Emit();
 }
 
 }  // namespace jit

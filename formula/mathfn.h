@@ -1,6 +1,8 @@
 // The math functions of the formula language, with the program's substitute values
 // for domain and range errors. Every evaluator calls these and nothing else, so
-// that all of them return the same bits.
+// that all of them return the same bits. The transcendental ones are within 1 ulp
+// of the exact value and give the same bits on every x86-64 processor, with or
+// without FMA, in every lane width (docs/NUMBERS.md).
 #pragma once
 
 namespace mathfn {
@@ -28,8 +30,8 @@ double Sqrt(double x);   // NaN below 0 (-0 gives -0), +inf at +inf
 double Atan(double x);   // +-pi/2 at +-inf
 double Asin(double x);   // NaN outside [-1, 1]
 double Acos(double x);   // NaN outside [-1, 1]
-double Sinh(double x);   // +-DBL_MAX where the value overflows (so at +-inf)
-double Cosh(double x);   // DBL_MAX where the value overflows
+double Sinh(double x);   // +-DBL_MAX from |x| >= 709.7822265625 (exp's limit), so at +-inf
+double Cosh(double x);   // DBL_MAX from |x| >= 709.7822265625
 double Tanh(double x);   // +-1 at +-inf
 double Floor(double x);  // infinities stay
 double Sign(double x);   // -1, 0 or 1 (0 for either zero)
@@ -38,8 +40,25 @@ double Max(double a, double b);  // likewise
 // a - b*floor(a/b), with the divisor's sign: in [0, b) for b > 0, (b, 0] for b < 0.
 // NaN for b = 0 and for an infinite a or b.
 double Mod(double a, double b);
-// The angle of the point (x, y) in (-pi, pi]; atan2(0, 0) = 0, IEEE's rules for
-// zeros of either sign and for infinities.
+// The angle of the point (x, y) in [-pi, pi]; 0 when both are zeros of any sign,
+// IEEE's rules for a signed zero beside a nonzero and for infinities.
 double Atan2(double y, double x);
+
+// Lane forms: 16 values at once, d[l] = F(a[l]) bit for bit, through vector
+// kernels of the instruction set formula/isa.h allows.
+void SinLanes(const double* a, double* d);
+void CosLanes(const double* a, double* d);
+void TanLanes(const double* a, double* d);
+void CotLanes(const double* a, double* d);
+void LnLanes(const double* a, double* d);
+void Log10Lanes(const double* a, double* d);
+void ExpLanes(const double* a, double* d);
+void AtanLanes(const double* a, double* d);
+void AsinLanes(const double* a, double* d);
+void AcosLanes(const double* a, double* d);
+void SinhLanes(const double* a, double* d);
+void CoshLanes(const double* a, double* d);
+void TanhLanes(const double* a, double* d);
+void Atan2Lanes(const double* y, const double* x, double* d);
 
 }  // namespace mathfn

@@ -7,7 +7,17 @@
 //
 // One step is the attractor's step: bind every formula's letter to the point's
 // coordinate (later formulas win for a letter bound twice), evaluate every formula,
-// then assign (a map) or add dt times the value (a flow, an Euler step).
+// then assign (a map) or, for a flow, advance by dt with the source's integrator
+// (formula/integrator.h): add dt times the value (Euler), an RK4 step, or the
+// dopri5 point one output step on.
+//
+// A dopri5 orbit carries state of its own between output steps (the internal point,
+// step size, dense output). The state keeps it for the last orbits it stepped, keyed
+// by the point it handed back, the step and the formulas' constants: an orbit stepped
+// on from the point it was left at goes on where it was, whatever the calls' sizes
+// and however orbits interleave; any other point starts a fresh orbit. A caller
+// whose orbits move from one step state to another (a pool's workers taking turns)
+// keeps each orbit's FlowState itself and passes it along.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +26,7 @@
 
 #include "formula/compiled.h"
 #include "formula/formel.h"
+#include "formula/integrator.h"
 #include "formula/jit.h"
 
 // Points stepped at once by the lane form; lane-major arrays hold [i * kLanes + lane].
@@ -31,6 +42,18 @@ struct StepSource {
   char letters[compiled::kMaxFormulas] = {};
   bool flow = false;
   const value* list = nullptr;
+  Integrator integrator = Integrator::kEuler;  // a flow's
+  double tolerance = kDefaultTolerance;        // dopri5's
+};
+
+// One orbit's integrator state between calls (dopri5's; the other integrators
+// need none). Used with one field: the formulas and constants it was made on.
+struct FlowState {
+  bool used = false;
+  uint64_t stamp = 0, epoch = 0, laneKey = 0;
+  double dt = 0;
+  double key[compiled::kMaxFormulas] = {};  // the point last handed back
+  integrate::Dopri5<compiled::kMaxFormulas> orbit;
 };
 
 class Stepper {
@@ -48,6 +71,7 @@ class Stepper {
   // The instruction set of the lane form's machine code (kNone: no machine code).
   jit::LaneIsa LaneCode() const;
   int Count() const { return count_; }
+  Integrator Method() const { return method_; }
 
   // The step state's own copy of list cell i (0..127).
   double Cell(int i) const;
@@ -58,6 +82,9 @@ class Stepper {
 
   // One step of point (Count() coordinates) with step size dt.
   void Step(double* point, double dt);
+  // The formulas' values at x (a flow's derivatives), whatever the integrator; the
+  // bound cells then hold x.
+  void Evaluate(const double* x, double* out);
   // `steps` steps; when record is not null, record[k] = point[coord] after step k.
   void Run(double* point, double dt, uint64_t steps, double* record = nullptr, int coord = 0);
   // `steps` steps recording the whole point after each: record[k * Count() + i] =
@@ -71,9 +98,25 @@ class Stepper {
   void RunLanes(double* points, double dt, uint64_t steps, double* record, int coord,
                 int laneCell = -1, const double* laneValues = nullptr);
 
+  // Run and RunLanes with the orbits' own states (states: one, or kLanes).
+  void Run(FlowState& state, double* point, double dt, uint64_t steps, double* record = nullptr,
+           int coord = 0);
+  void RunLanes(FlowState* states, double* points, double dt, uint64_t steps, double* record,
+                int coord, int laneCell = -1, const double* laneValues = nullptr);
+
  private:
   void StepReference(double* point, double dt);
   void RunJit(double* point, double dt, uint64_t steps, double* record, int coord);
+  // One whole step on the reference or the compiled program, by the integrator.
+  void StepSlow(double* point, double dt);
+  void EvaluateSlow(const double* x, double* out);
+  void BindCells(const double* point);  // the bound cells := point (the last binder wins)
+  void RunDopri(double* point, double dt, uint64_t steps, double* record, int coord,
+                uint64_t laneKey, FlowState* own);
+  FlowState& Continue(const double* point, double dt, uint64_t laneKey);
+  void LanesByPoint(FlowState* states, double* points, double dt, uint64_t steps,
+                    double* record, int coord, int laneCell, const double* laneValues);
+  bool Schemed() const { return flow_ && method_ != Integrator::kEuler; }
 
   StepPath path_ = StepPath::kReference;
   int count_ = 0;
@@ -92,6 +135,11 @@ class Stepper {
   bool callsOut_ = false;   // the program calls math functions
   std::unique_ptr<jit::StepCode> jit_;
   StepPath limit_ = StepPath::kJit;
+  Integrator method_ = Integrator::kEuler;
+  double tolerance_ = kDefaultTolerance;
+  // dopri5's orbits in flight; epoch_ changes whenever the formulas or constants do.
+  std::vector<FlowState> continuations_;
+  uint64_t epoch_ = 0, clock_ = 0;
 };
 
 // Whether machine code is generated here: an x86-64 build with the JIT, and

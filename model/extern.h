@@ -3,6 +3,7 @@
 
 #include "model/wglobal.h"
 #include "model/colour.h"
+#include "formula/integrator.h"
 
 extern attraktor Attractor[kMaxAttractors];
 // Whether w names an attractor slot that is not free.
@@ -34,6 +35,8 @@ extern double dRotationAngle;  // a 3D rotation step is 3.1415926 / dRotationAng
 extern double dZooming3D;
 extern double dZooming2D;
 extern double dIteration;      // integration step of flows
+extern Integrator bIntegrator;  // how flows take it (the settings' "Integrator")
+extern double dTolerance;       // dopri5's error tolerance
 extern uint8_t bScale2D;
 
 // Kept dialog positions.
@@ -41,6 +44,6 @@ extern RECT16 rcd2, rcd2j, rcd3, rcd3j, rcbi;
 
 extern char error_dlg_text[kErrorTextField];
 
-// Puts the five settings, bScale2D, the dialog positions and the error text back
+// Puts the settings, bScale2D, the dialog positions and the error text back
 // to their start-up values.
 void ResetSettings();

@@ -27,6 +27,8 @@ double dRotationAngle = 80.0;
 double dZooming3D = 1.05;
 double dZooming2D = 1.1;
 double dIteration = 0.1;
+Integrator bIntegrator = Integrator::kEuler;
+double dTolerance = kDefaultTolerance;
 uint8_t bScale2D = 0;
 
 RECT16 rcd2, rcd2j, rcd3, rcd3j, rcbi;
@@ -39,6 +41,8 @@ void ResetSettings() {
   dZooming3D = 1.05;
   dZooming2D = 1.1;
   dIteration = 0.1;
+  bIntegrator = Integrator::kEuler;
+  dTolerance = kDefaultTolerance;
   bScale2D = 0;
   rcd2 = rcd2j = rcd3 = rcd3j = rcbi = RECT16{};
   std::memset(error_dlg_text, 0, sizeof error_dlg_text);

@@ -100,6 +100,8 @@ int ShowBox(QWidget* owner, const char* text, const char* caption, unsigned flag
   // Formulas such as "x<y" are shown as typed, never taken for markup.
   box.setTextFormat(Qt::PlainText);
   box.setText(Text(text));
+  // A result (the Lyapunov exponents) or an error is there to be copied.
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   if (!details.empty()) box.setDetailedText(Text(details.c_str()));
   box.setIcon((flags & MB_ICONINFORMATION) ? QMessageBox::Information : QMessageBox::NoIcon);
   if (okCancel) {

@@ -9,7 +9,9 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QToolBar>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -89,15 +91,25 @@ class DensityWindow::Canvas : public QWidget {
     // Unthreaded: under a limit on threads Qt's own painting would wait for ever.
     QPainter painter(this);
     const QImage& picture = owner_.picture_;
-    const QSizeF shown = picture.deviceIndependentSize();
-    DrawImageUnthreaded(painter, QRectF(QPointF(0, 0), shown), picture, picture.rect(),
-                        picture.devicePixelRatio());
-    const QRegion beyond =
-        QRegion(rect()) - QRegion(QRect(0, 0, int(std::ceil(shown.width())), int(std::ceil(shown.height()))));
+    // The picture of another size than the window's (counted before a resize) is
+    // shown whole, scaled, its aspect kept, in the middle.
+    QRectF shown(QPointF(0, 0), picture.deviceIndependentSize());
+    const bool scaled = !picture.isNull() && picture.size() != owner_.pictureSize();
+    if (scaled) {
+      const QSizeF fitted = shown.size().scaled(QSizeF(size()), Qt::KeepAspectRatio);
+      shown = QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    }
+    const QRegion beyond = QRegion(rect()) - QRegion(shown.toAlignedRect().adjusted(1, 1, -1, -1));
     const QColor background = QColor::fromRgb(ColorMapPixel(*owner_.tone_.map, 0));
-    for (const QRect& r : beyond)
-      FillRectUnthreaded(painter, r, background, picture.devicePixelRatio());
+    const qreal ratio = picture.isNull() ? 1 : picture.devicePixelRatio();
+    for (const QRect& r : beyond) FillRectUnthreaded(painter, r, background, ratio);
+    if (scaled)
+      painter.drawImage(shown, picture);  // until the next run: Qt's pool, kept to live threads
+    else if (!picture.isNull())
+      DrawImageUnthreaded(painter, shown, picture, picture.rect(), ratio);
   }
+  void resizeEvent(QResizeEvent*) override { owner_.followSize(); }
 
  private:
   DensityWindow& owner_;
@@ -199,6 +211,8 @@ class DensityWindow::Helper {
 
 DensityWindow::DensityWindow(ViewWindow* view)
     : view_(view->handle()), counts_(std::make_shared<std::vector<uint64_t>>()) {
+  // A click on the picture takes the keys (Ctrl+F4 closes it, as it closes a view).
+  setFocusPolicy(Qt::StrongFocus);
   tone_.map = &DefaultColorMap();
   tone_.gamma = 1.5;
   auto* layout = new QVBoxLayout(this);
@@ -258,22 +272,43 @@ QWidget* DensityWindow::buildToolBar() {
   exposure_ = scale("Exposure", tone_.exposure, "Above 1 saturates the densest parts");
   connect(exposure_, &QDoubleSpinBox::valueChanged, this, &DensityWindow::setExposure);
 
-  label("Supersampling");
-  supersampleBox_ = new QComboBox(bar);
+  // Supersampling, label and box as one, ends the first row where it fits and
+  // starts the second where it does not (a tiled window): a tool bar outside a
+  // main window would hide it behind a "»" that shows nothing.
+  auto* pair = new QWidget(bar);
+  auto* pairLayout = new QHBoxLayout(pair);
+  pairLayout->setContentsMargins(0, 0, 0, 0);
+  pairLayout->setSpacing(0);
+  auto* pairLabel = new QLabel(QStringLiteral("Supersampling"), pair);
+  pairLabel->setContentsMargins(6, 0, 3, 0);
+  pairLayout->addWidget(pairLabel);
+  supersampleBox_ = new QComboBox(pair);
   for (int s = 1; s <= kMaxSupersample; ++s) supersampleBox_->addItem(QStringLiteral("%1 x %1").arg(s));
   supersampleBox_->setToolTip("Cells counted per pixel, for smooth edges");
-  bar->addWidget(supersampleBox_);
+  pairLayout->addWidget(supersampleBox_);
   connect(supersampleBox_, &QComboBox::currentIndexChanged, this,
           [this](int i) { setSupersample(i + 1); });
+  supersampling_ = new QWidgetAction(this);
+  supersampling_->setDefaultWidget(pair);
+  bar->addAction(supersampling_);
+  firstBar_ = bar;
 
   bar = new QToolBar(bars);
+  secondBar_ = bar;
   bar->setIconSize(QSize(16, 16));
   rows->addWidget(bar);
   pause_ = bar->addAction("Pause");
   pause_->setCheckable(true);
   pause_->setToolTip("Pause or resume the counting");
   connect(pause_, &QAction::toggled, this, &DensityWindow::setPaused);
+  restartHere_ = bar->addAction("Restart at this size");
+  restartHere_->setToolTip("Count again at the window's size; until then the counts go on "
+                           "and the picture is shown scaled");
+  restartHere_->setEnabled(false);
+  connect(restartHere_, &QAction::triggered, this, &DensityWindow::restartAtThisSize);
   QAction* save = bar->addAction("Save PNG...");
+  // A tool button drops a trailing "..." from its action's text; this one says it.
+  save->setIconText(save->text());
   save->setToolTip("Save the picture as a PNG file");
   connect(save, &QAction::triggered, this, &DensityWindow::savePicture);
   steps_ = new ElidingLabel(bar);
@@ -348,10 +383,44 @@ void DensityWindow::followTitle(const ViewWindow& view) {
   }
 }
 
-bool DensityWindow::makeJob(const ViewWindow& view, DensityJob& job) {
+void DensityWindow::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  placeSupersampling();
+}
+
+void DensityWindow::placeSupersampling() {
+  QWidget* pair = supersampling_->defaultWidget();
+  const bool first = firstBar_->actions().contains(supersampling_);
+  // The first row's width with the pair at its end.
+  const int pairWidth = pair->sizeHint().width() + firstBar_->layout()->spacing();
+  const int full = firstBar_->sizeHint().width() + (first ? 0 : pairWidth);
+  const bool fits = full <= width();
+  if (fits == first) return;
+  (first ? firstBar_ : secondBar_)->removeAction(supersampling_);
+  if (fits)
+    firstBar_->addAction(supersampling_);
+  else
+    secondBar_->insertAction(secondBar_->actions().value(0), supersampling_);
+  pair->show();
+}
+
+QSize DensityWindow::countedSize() const {
+  if (!engine_ || startingRun_) return pictureSize();
+  return QSize(engine_->Job()->width, engine_->Job()->height);
+}
+
+void DensityWindow::restartAtThisSize() {
+  restartAsked_ = true;
+  followNow();
+}
+
+void DensityWindow::followSize() {
+  if (restartHere_) restartHere_->setEnabled(countedSize() != pictureSize());
+}
+
+bool DensityWindow::makeJob(const ViewWindow& view, QSize size, DensityJob& job) {
   ViewState& v = const_cast<ViewWindow&>(view).state();
   if (v.wAttr >= kMaxAttractors) return false;
-  const QSize size = pictureSize();
   DensitySettings s;
   s.width = uint16_t(std::clamp(size.width(), 1, 0xffff));
   s.height = uint16_t(std::clamp(size.height(), 1, 0xffff));
@@ -371,12 +440,18 @@ void DensityWindow::tick() {
   showSteps();
   // While a new run starts, what changes meanwhile waits for the next tick after.
   if (startingRun_) return;
-  if (mayHaveChanged()) {
+  // The counts keep their size when the window changes its own; a run that
+  // starts anyway, or one asked for, takes the window's.
+  const QSize here = pictureSize();
+  const bool asked = restartAsked_;
+  restartAsked_ = false;
+  if (asked || mayHaveChanged()) {
     DensityJob job;
-    if (makeJob(*view, job)) {
+    if (makeJob(*view, asked ? here : countedSize(), job)) {
       markLooked();
       // The signal may move for a change that leaves this work as it is.
-      if (!engine_ || !SameDensityWork(job, *engine_->Job())) {
+      if (!engine_ || asked || !SameDensityWork(job, *engine_->Job())) {
+        if (QSize(job.width, job.height) != here) makeJob(*view, here, job);
         restart(job);
         return;
       }
@@ -384,6 +459,7 @@ void DensityWindow::tick() {
       checked_ = false;  // no job now: looked at again at the next tick
     }
   }
+  followSize();
   const bool counting = engine_ && !engine_->Paused() && !engine_->Finished();
   if (engine_ && !makingPicture_ && (counting || toneChanged_ || !shownFinal_)) requestPicture();
 }
@@ -443,6 +519,7 @@ void DensityWindow::started(std::shared_ptr<DensityEngine> fresh) {
   else
     here_.stop();
   showSteps();
+  followSize();
   if (followPending_) {
     followPending_ = false;
     tick();  // what changed while this run started
@@ -495,6 +572,8 @@ void DensityWindow::showSteps() {
   steps_->setText(QLocale(QLocale::English).toString(qulonglong(stepsDone())) +
                   QLatin1String(" steps"));
 }
+
+const QWidget* DensityWindow::drawingInstead() const { return ViewFromHandle(view_); }
 
 DrawingProgress DensityWindow::progress() const {
   DrawingProgress p;

@@ -5,8 +5,10 @@
 // Its tool bar sets the colour map, gamma, exposure and supersampling, pauses and
 // resumes, shows the steps counted and saves the picture. The counts start again
 // when the view's region, 3D context, axes, formulas, constants or start points
-// change, and when the window's size or the supersampling does. It closes with its
-// view, and so with its attractor.
+// change, and when the supersampling does. A new size of the window keeps them:
+// the picture is shown scaled to the window, its aspect kept, until the user
+// chooses "Restart at this size" (or the view changes). It closes with its view,
+// and so with its attractor.
 //
 // The frame never waits for it: the workers count on their own threads; a new
 // run's engine is started (its cells allocated) and each picture made (summing the
@@ -29,6 +31,8 @@ class QAction;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
+class QToolBar;
+class QWidgetAction;
 class QMdiSubWindow;
 class ViewWindow;
 
@@ -69,6 +73,10 @@ class DensityWindow : public QWidget, public ProgressSource {
   void setSupersample(int s);
   // Save PNG: the picture through the save dialog.
   void savePicture();
+  // "Restart at this size": the counts start again at the window's size now.
+  void restartAtThisSize();
+  // The size of the run's counts, in pixels (the window's until a run starts).
+  QSize countedSize() const;
 
   // One tick of the window's timer: follows the view (starts again when it
   // changed) and asks for a new picture when there is something new to show.
@@ -79,9 +87,11 @@ class DensityWindow : public QWidget, public ProgressSource {
   void followNow();
 
   DrawingProgress progress() const override;
+  const QWidget* drawingInstead() const override;
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   DensityWindow(ViewWindow* view);
@@ -95,7 +105,10 @@ class DensityWindow : public QWidget, public ProgressSource {
   void followTitle(const ViewWindow& view);
   // A job of the view as it stands, for the counting area's size; false with
   // problem_ set when it cannot be made.
-  bool makeJob(const ViewWindow& view, DensityJob& job);
+  bool makeJob(const ViewWindow& view, QSize size, DensityJob& job);
+  void followSize();  // the tool bar's restart offered while the sizes differ
+  // Supersampling on the first row where it fits, else at the second's start.
+  void placeSupersampling();
   // Whether the view may have changed since the last job was made of it: the
   // model's change signal moved, or the window's size or supersampling did.
   bool mayHaveChanged() const;
@@ -116,6 +129,11 @@ class DensityWindow : public QWidget, public ProgressSource {
   QDoubleSpinBox* exposure_ = nullptr;
   QComboBox* supersampleBox_ = nullptr;
   QAction* pause_ = nullptr;
+  QToolBar* firstBar_ = nullptr;
+  QToolBar* secondBar_ = nullptr;
+  QWidgetAction* supersampling_ = nullptr;
+  QAction* restartHere_ = nullptr;
+  bool restartAsked_ = false;
   QWidget* bars_ = nullptr;  // the tool bar's rows
   QLabel* steps_ = nullptr;
 

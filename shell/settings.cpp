@@ -1,5 +1,5 @@
 // The settings dialog "Settings": the five step settings of the justify dialogs
-// and of the flows' integration, in force for this run.
+// and of the flows' integration, and the flows' integrator, in force for this run.
 #include "model/extern.h"
 #include "model/changes.h"
 #include "model/fieldnumber.h"
@@ -11,7 +11,10 @@
 
 namespace {
 
-enum : int { kFirstField = 999, kSeparator = 105, kHelpContext = 27 };
+enum : int { kFirstField = 999, kIntegrator = 1004, kSeparator = 105, kHelpContext = 27 };
+
+// The integrator list in the order of Integrator's values.
+const char* const kIntegratorItems[kIntegrators] = {"Euler", "RK4", "Dopri5"};
 
 const DialogTemplate kSettings{
     "SETTINGS", "Settings", 86, 28, 132, 163,
@@ -24,8 +27,11 @@ const DialogTemplate kSettings{
         {1001, "Edit", "", 11, 65, 112, 12, WS_TABSTOP},
         {-1, "Static", "Zoomingfactor 2D", 11, 80, 112, 8, SS_LEFT},
         {1002, "Edit", "", 11, 90, 112, 12, WS_TABSTOP},
-        {-1, "Static", "Iteration", 11, 104, 112, 8, SS_LEFT},
-        {1003, "Edit", "", 11, 115, 112, 12, WS_TABSTOP},
+        {-1, "Static", "Iteration", 11, 104, 54, 8, SS_LEFT},
+        {1003, "Edit", "", 11, 115, 54, 12, WS_TABSTOP},
+        {-1, "Static", "Integrator", 69, 104, 54, 8, SS_LEFT},
+        {kIntegrator, "ComboBox", "", 69, 114, 54, 40,
+         CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
         {kSeparator, "BorShade", "", -1, 129, 134, 2, BSS_HDIP},
         {IDOK, "BorBtn", "Button", 11, 138, 32, 20, BS_DEFPUSHBUTTON | WS_TABSTOP},
         {IDHELP, "BorBtn", "Button", 51, 138, 32, 20, WS_TABSTOP},
@@ -50,6 +56,8 @@ class SettingsDlg : public Dialog {
   void initDialog(intptr_t) override {
     int id = kFirstField;
     for (const Setting& s : kSettingsByField) setItemText(id++, FormatFieldNumber(*s.value));
+    for (const char* item : kIntegratorItems) listAdd(kIntegrator, item);
+    listSelect(kIntegrator, int(bIntegrator));
   }
 
   void command(int id, int code) override {
@@ -74,7 +82,9 @@ class SettingsDlg : public Dialog {
   // Every field that reads as a number is in force at once, even when another
   // one does not read and the dialog stays open. True when all five read.
   bool UpdateSettings() {
-    NoteModelChange();  // the integration step is one of them
+    NoteModelChange();  // the integration step and the integrator are among them
+    const int chosen = listSelection(kIntegrator);
+    if (chosen >= 0 && chosen < kIntegrators) bIntegrator = Integrator(chosen);
     bool all = true;
     int id = kFirstField;
     for (const Setting& s : kSettingsByField) {

@@ -56,7 +56,17 @@ void DrawingStatus::refresh() {
     bar_->clearMessage();
     return;
   }
-  const DrawingProgress p = source->progress();
+  DrawingProgress p = source->progress();
+  if (!p.drawing) {
+    const QWidget* other = source->drawingInstead();
+    const auto* instead = dynamic_cast<const ProgressSource*>(other);
+    if (instead && instead->progress().drawing) {
+      widget = other;
+      source = instead;
+      p = instead->progress();
+      if (auto* otherSub = qobject_cast<QMdiSubWindow*>(other->parentWidget())) sub = otherSub;
+    }
+  }
   const double perSecond = p.drawing ? pace(widget, p.steps) : -1;
   if (!p.drawing) samples_.clear();
   const QString text = StatusText(sub->windowTitle(), p, perSecond);

@@ -29,6 +29,10 @@ class ProgressSource {
  public:
   virtual ~ProgressSource() = default;
   virtual DrawingProgress progress() const = 0;
+  // While this window does not draw, the document window whose run the status bar
+  // shows instead, if that one draws (a paused density window: its view); null
+  // for none.
+  virtual const QWidget* drawingInstead() const { return nullptr; }
 };
 
 // "title: drawing, 1,200 of 5,000 points, 3.40 M steps/s", "title: paused, 5,000 steps"
@@ -37,7 +41,8 @@ class ProgressSource {
 QString StatusText(const QString& title, const DrawingProgress& p, double stepsPerSecond);
 
 // Reads the active document window of area a few times a second and shows its
-// progress; nothing while none is active or it reports none.
+// progress (or that of the window it names while it does not draw and that one
+// does); nothing while none is active or it reports none.
 class DrawingStatus : public QObject {
   Q_OBJECT
 

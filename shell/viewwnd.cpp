@@ -149,6 +149,7 @@ void ViewWindow::drawStart() {
   DirtyDC dc(image_);
   if (!StartRun(state_, dc)) return;
   ++runs_;
+  ranToEnd_ = false;
   startDrawTimer();
   updateDevice(dc.dirty());
   RefreshDrawButtons();
@@ -166,6 +167,7 @@ void ViewWindow::restartLive(bool takeOver) {
 }
 
 void ViewWindow::stepped(const ViewRegion& before, bool record) {
+  NoteModelChange();  // a 3D context's step moves nothing the region steps say
   if (record) regionStepped(before);
   UpdateXDlg(state_.wAttr, state_.wWin);
   restartLive(false);
@@ -302,7 +304,10 @@ void ViewWindow::tick() {
     }
   }
   updateDevice(changed);
-  if (ended) drawStop();
+  if (ended) {
+    drawStop();
+    ranToEnd_ = true;
+  }
 }
 
 void ViewWindow::command(int id, int) {
@@ -448,7 +453,8 @@ void ViewWindow::resizeEvent(QResizeEvent*) { fitImage(); }
 void ViewWindow::fitImage() {
   scale_ = devicePixelRatioF();
   const QSize device = deviceSize(size());
-  if (device != image_.size()) {
+  const bool resized = device != image_.size();
+  if (resized) {
     // The picture stays where it was; new room is white.
     QImage resized(device, QImage::Format_RGB32);
     resized.fill(Qt::white);
@@ -461,6 +467,7 @@ void ViewWindow::fitImage() {
   state_.heightpix = Pixels(device.height());
   // A sweep starts again at column 0 with the new width.
   state_.wProgress = 0;
+  if (resized && handle_ && (timer_.isActive() || ranToEnd_)) restartLive(false);
 }
 
 void ViewWindow::clampedPoint(const QPointF& p, uint16_t& x, uint16_t& y) const {

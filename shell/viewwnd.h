@@ -135,8 +135,10 @@ class ViewWindow : public QWidget, public ViewControl, public ProgressSource {
   void stopLyapunov();
   // The client area in device pixels at the current scale.
   QSize deviceSize(QSize logical) const;
-  // Follows a new size or scale: the picture keeps what it had, widthpix and
-  // heightpix take the new device size, a sweep starts again at column 0.
+  // Follows a new size or scale: widthpix and heightpix take the new device size,
+  // and a view that draws, or whose run got to its end, draws again at that size
+  // (its old picture would be a stale corner of the new one). One that never drew
+  // or was stopped keeps its picture at the top left, the new room white.
   void fitImage();
   // Repaints the part of the window that shows a changed part of the image.
   void updateDevice(const QRect& changed);
@@ -150,6 +152,7 @@ class ViewWindow : public QWidget, public ViewControl, public ProgressSource {
   qint64 tickNs_ = 0;  // how long a tick takes, smoothed
   bool closed_ = false;
   int runs_ = 0;
+  bool ranToEnd_ = false;  // the last run ended by itself, not by a STOP
   // A pan or turn drag in progress (the zoom rectangle keeps its own state).
   enum class Drag { kNone, kPan, kTurn } drag_ = Drag::kNone;
   Qt::MouseButton dragButton_ = Qt::NoButton;

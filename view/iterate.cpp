@@ -13,6 +13,8 @@ StepSource AttractorSource(const attraktor& a) {
   }
   s.flow = a.formel[0][1] == '\'';
   s.list = a.lpVarConstList;
+  s.integrator = bIntegrator;
+  s.tolerance = dTolerance;
   return s;
 }
 

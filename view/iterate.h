@@ -28,12 +28,13 @@ inline int Coord(uint16_t wCoor) { return wCoor < kCoords ? wCoor : 0; }
 
 // Advances Point (wDimension coordinates) by one step in place: every variable is
 // bound first, then each formula is evaluated; a flow (formula 0 written "x'=")
-// takes an Euler step of dIteration. Afterwards the variables' cells hold Point as
+// takes a step of dIteration by bIntegrator (Euler unless the settings say other). Afterwards the variables' cells hold Point as
 // it was before the step. Returns 0.
 int Calculate(uint16_t wAttr, double* Point);
 
-// The step of attractor a as its locked trees and list make it. A formula that
-// does not start with a letter (possible from files) binds nothing.
+// The step of attractor a as its locked trees and list make it, a flow's by the
+// settings' integrator and tolerance. A formula that does not start with a letter
+// (possible from files) binds nothing.
 StepSource AttractorSource(const attraktor& a);
 // The step state the engines below run attractor wAttr on (one per slot: one view
 // of an attractor computes at a time), loaded from the locked list and trees: it

@@ -62,6 +62,7 @@ bool ZoomAbout(uint16_t wAttr, uint16_t wWin, double fx, double fy, double dFact
     return std::isfinite(lo) && std::isfinite(hi) && lo != hi;
   };
   if (!apart(conMin, conMax) || !apart(varMin, varMax)) return false;
+  NoteModelChange();
   r->dConMin = conMin;
   r->dConMax = conMax;
   r->dVarMin = varMin;
@@ -72,6 +73,7 @@ bool ZoomAbout(uint16_t wAttr, uint16_t wWin, double fx, double fy, double dFact
 void PanRegion(uint16_t wAttr, uint16_t wWin, double fx, double fy) {
   representation* r = Region(wAttr, wWin);
   if (!r) return;
+  NoteModelChange();
   const double dx = fx * (r->dConMax - r->dConMin), dy = fy * (r->dVarMax - r->dVarMin);
   r->dConMin -= dx;
   r->dConMax -= dx;

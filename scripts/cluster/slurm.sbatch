@@ -118,7 +118,7 @@ chunks=$(awk -v spec="$spec" -v n="$n" -v m="$max" '
 # sbatch --wait at first (short jobs), then less and less often; gives up when
 # Slurm has not known the job for TARVOL_WAIT_LOST seconds (default 120).
 wait_for() {  # JOBID
-  local state reason ms=200 lost= now
+  local state reason ms=200 lost='' now
   for (( ; ; )); do
     reason=
     if state=$(scontrol show job "$1" 2>/dev/null); then

@@ -1,9 +1,11 @@
+# shellcheck shell=bash
 # What scripts/cluster/test and multinode-test share, sourced by both: the test
 # jobs (one of each kind that splits), their one-process results, the check of a
 # split run against them, and stopping a daemon by its pid file.
 # shellcheck source=job.sh
 source "$(dirname "${BASH_SOURCE[0]}")/job.sh"
 
+# shellcheck disable=SC2034  # used by the scripts that source this
 testjobs_names=(bifurcation density lyapunov search frames)
 
 testjobs_make() {  # DIR CLI: the models and NAME.job of every test job in DIR

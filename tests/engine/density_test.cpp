@@ -55,10 +55,12 @@ class DensityTest : public ModelTest {
 
 // (x, y) -> (y, -x - y) has period 3 exactly: every orbit, on any number of
 // workers, visits three cells equally often, and no count is lost, also when the
-// workers' 32-bit cells are folded (here before every chunk, not every 2^32 hits).
+// workers' 32-bit cells are folded (here before every chunk, not every 2^32 hits;
+// on one thread every chunk of every orbit goes through the same worker's fold).
 TEST_F(DensityTest, PeriodThreeCycleFillsThreeCellsEqually) {
   ViewState& v = Open2D({"x=y", "y=-x-y"}, -2.05, 1.95, 1, 0);
-  for (auto [threads, foldAt] : {std::pair{1u, 0u}, {2u, 0u}, {3u, 0u}, {2u, 1000u}}) {
+  for (auto [threads, foldAt] :
+       {std::pair{1u, 0u}, {2u, 0u}, {3u, 0u}, {2u, 1000u}, {1u, 1u}}) {
     DensitySettings s;
     s.width = s.height = 40;
     s.orbits = 3;
@@ -68,10 +70,10 @@ TEST_F(DensityTest, PeriodThreeCycleFillsThreeCellsEqually) {
     std::vector<size_t> hit;
     for (size_t i = 0; i < counts.size(); ++i)
       if (counts[i]) hit.push_back(i);
-    ASSERT_EQ(hit.size(), 3u) << threads << " threads";
+    ASSERT_EQ(hit.size(), 3u) << threads << " threads, folded at " << foldAt;
     // (1, 0), (0, -1), (-1, 1): columns 30, 20, 10 and rows 20, 10, 30.
     EXPECT_EQ(hit, (std::vector<size_t>{10 * 40 + 20, 20 * 40 + 30, 30 * 40 + 10}));
-    for (size_t i : hit) EXPECT_EQ(counts[i], 3000u);
+    for (size_t i : hit) EXPECT_EQ(counts[i], 3000u) << threads << " threads, folded at " << foldAt;
   }
 }
 

@@ -91,6 +91,97 @@ TEST_F(LyapunovTest, MatchesPublishedSpectra) {
   }
 }
 
+// Lorenz by RK4 and dopri5: at a step where Euler is 15 % off, the largest
+// exponent within 3 % of 0.906, the zero one near zero, and the sum the field's
+// divergence -(s + 1 + b) within 0.2 %; the tangent orbit is the orbit a view
+// steps, bit for bit.
+TEST_F(LyapunovTest, FlowsUnderTheHigherOrderIntegrators) {
+  const struct {
+    Integrator method;
+    double dt;
+    uint64_t steps;
+  } cases[] = {{Integrator::kRk4, 0.01, 100000}, {Integrator::kDopri5, 0.02, 25000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(IntegratorName(c.method));
+    const int w = BuildAttractor({"x'=s*(y-x)", "y'=x*(r-z)-y", "z'=x*y-b*z"},
+                                 {{'s', 10}, {'r', 28}, {'b', 8.0 / 3.0}});
+    ASSERT_GE(w, 0);
+    LockAttractor(uint16_t(w));
+    StepSource src = AttractorSource(Attractor[w]);
+    src.integrator = c.method;
+    src.tolerance = 1e-9;
+    LyapunovSettings s;
+    s.steps = c.steps;
+    s.dt = c.dt;
+    const double start[3] = {1, 1, 20};
+    const LyapunovResult r = LyapunovSpectrum(src, start, s);
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.exponents.size(), 3u);
+    EXPECT_NEAR(r.exponents[0], 0.906, 0.03 * 0.906);
+    EXPECT_NEAR(r.exponents[1], 0.0, 0.01);
+    const double sum = r.exponents[0] + r.exponents[1] + r.exponents[2];
+    EXPECT_NEAR(sum, -(10 + 1 + 8.0 / 3.0), 0.002 * (10 + 1 + 8.0 / 3.0));
+    // The orbit under its vectors against the view's steps.
+    TangentOrbit orbit;
+    orbit.Load(src, c.dt, 3);
+    orbit.Start(start);
+    ASSERT_TRUE(orbit.Transient(100));
+    for (int k = 0; k < 100; ++k) ASSERT_TRUE(orbit.Step());
+    Stepper view;
+    view.Load(src);
+    double x[3] = {1, 1, 20};
+    view.Run(x, c.dt, 200);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(orbit.Point()[i], x[i]) << i;
+    UnlockAttractor(uint16_t(w));
+  }
+}
+
+// Where difference quotients failed and the exact tangents do not: the standard
+// map at K = 6, its coordinates growing without bound (1.137, and a sum of 0 as
+// the map keeps areas); Henon at a scale of 1e-30, the exponents of Henon; a
+// logistic orbit in the square root's coordinates, which passes near 0 where
+// pow(x, 0.5) has no value on the left (ln 2, as the logistic map's); x^3 at its
+// fixed point 0, whose slope 0 is minus infinity.
+TEST_F(LyapunovTest, ExactTangentsWhereDifferencesFail) {
+  const Case cases[] = {
+      {"standard map",
+       {"p=p+k*sin(t)", "t=t+p+k*sin(t)"},
+       {{'k', 6}},
+       {0.5, 0.3},
+       0.1,
+       200000,
+       {1.137, -1.137},
+       0.02},
+      {"henon at 1e-30",
+       {"x=1e-30-a*1e30*x^2+y", "y=b*x"},
+       {{'a', 1.4}, {'b', 0.3}},
+       {1e-31, 1e-31},
+       0.1,
+       300000,
+       {0.4192, -1.6232},
+       0.005},
+      {"logistic in square roots", {"x=16*x*(1-pow(x,0.5))^2"}, {}, {0.3}, 0.1, 300000,
+       {std::log(2.0)}, 0.005},
+      {"cube at 0", {"x=x^3", "y=0.5*y"}, {}, {0, 1}, 0.1, 1000, {std::log(0.5), -INFINITY}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LyapunovResult r = Spectrum(c);
+    ASSERT_TRUE(r.ok) << "refused at step " << r.failedStep;
+    ASSERT_EQ(r.exponents.size(), c.published.size());
+    for (size_t k = 0; k < c.published.size(); ++k) {
+      if (std::isinf(c.published[k]))
+        EXPECT_EQ(r.exponents[k], c.published[k]) << "exponent " << k;
+      else
+        EXPECT_NEAR(r.exponents[k], c.published[k], c.tolerance > 0 ? c.tolerance : 1e-12)
+            << "exponent " << k;
+    }
+  }
+  // The standard map keeps areas: its exponents sum to 0 up to rounding.
+  const LyapunovResult r = Spectrum(cases[0]);
+  EXPECT_NEAR(r.exponents[0] + r.exponents[1], 0.0, 1e-9);
+}
+
 TEST_F(LyapunovTest, KaplanYorkeDimension) {
   EXPECT_NEAR(KaplanYorke({0.4192, -1.6232}), 1 + 0.4192 / 1.6232, 1e-12);
   EXPECT_NEAR(KaplanYorke({0.906, 0, -14.57}), 2 + 0.906 / 14.57, 1e-12);

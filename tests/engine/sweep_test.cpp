@@ -156,6 +156,25 @@ TEST_F(SweepTest, StoppedSweepLeavesAPrefixTheTicksFinish) {
   EXPECT_TRUE(ticks.pixels() == whole.pixels());
 }
 
+// A sweep whose columns each take billions of steps cannot finish any before the
+// first poll, which comes at once: asked to stop there, it stops in the columns in
+// hand and draws none of them. (Its one block of lanes takes seconds; a band,
+// unlike the whole sweep, leaves no last column to the ticks.)
+TEST_F(SweepTest, StopAtTheFirstPollEndsColumnsInHand) {
+  const SweepCase c{"logistic", {"x=a*x*(1-x)"}, 0, kLanes, 30, 0, 1, 1u << 31, 1000, 2};
+  ViewState& v = Open(c);
+  GridDC band(c.width, c.height, true);
+  ASSERT_TRUE(StartRun(v, band));
+  unsigned polls = 0;
+  const bool finished = DrawSweepBand(v, band, c.width, c.threads, [&](unsigned) { return ++polls >= 1; });
+  const int drawn = v.wProgress;
+  EXPECT_FALSE(finished);
+  EXPECT_LT(drawn, c.width);
+  EXPECT_EQ(polls, 1u);
+  for (COLORREF p : band.pixels()) ASSERT_EQ(p, kWhite);
+  StopRun(v);
+}
+
 // The system may refuse threads (a process or container limit): the sweep runs on
 // those it got, down to the calling thread alone, and draws the same picture. Under
 // ctest each test has its own process, so the pool starts empty here.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,52 @@ TEST(ToneMapTest, SupersampledEdgesAreSoft) {
     EXPECT_LT(edge, 255u);
     EXPECT_EQ(px[size_t(y * w + 3)], 0xff0000ffu);  // no hit: the background
   }
+}
+
+TEST(ToneMapTest, ReferenceIsAHighPercentileOfTheHitPixels) {
+  std::vector<uint64_t> ramp(1000);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = 1000 - i;  // in no order that helps
+  std::vector<uint64_t> sparse = {0, 0, 7, 0};
+  const struct {
+    const char* name;
+    std::vector<uint64_t> sums;
+    uint64_t reference;
+  } cases[] = {
+      {"nothing hit", {0, 0, 0}, 0},
+      {"one pixel", sparse, 7},
+      {"a ramp 1..1000: the 995th", ramp, 995},
+      {"one hot pixel among few", {1, 1, 1, 1000000}, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReferenceCount(c.sums.data(), c.sums.size()), c.reference) << c.name;
+  EXPECT_EQ(ReferenceCount(nullptr, 0), 0u);
+}
+
+// A run a hundred times as long gives the same picture, and a few hot pixels do
+// not darken the rest (as the largest count as the scale's top did).
+TEST(ToneMapTest, LongerRunsAndHotPixelsKeepThePicture) {
+  const int w = 20, h = 20;
+  std::vector<uint64_t> base(size_t(w * h));
+  for (size_t i = 0; i < base.size(); ++i) base[i] = (i * 37) % 400 + (i % 3 == 0 ? 0 : 1);
+  base[5] = 0;  // background
+  std::vector<uint64_t> longer = base;
+  for (uint64_t& c : longer) c *= 100;
+  std::vector<uint64_t> hot = base;
+  hot[5] = 1000000000;
+  ToneSettings tone;
+  tone.map = FindColorMap("grey");
+  tone.gamma = 1.5;
+  auto picture = [&](const std::vector<uint64_t>& counts) {
+    std::vector<uint32_t> px(counts.size());
+    ToneMap(counts.data(), w, h, 1, tone, px.data(), w);
+    return px;
+  };
+  const std::vector<uint32_t> a = picture(base), b = picture(longer), c = picture(hot);
+  EXPECT_EQ(a, b);
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (i == 5) continue;
+    EXPECT_LE(std::abs(int(a[i] & 0xff) - int(c[i] & 0xff)), 2) << i;
+  }
+  EXPECT_EQ(c[5] & 0xff, 255u);
 }
 
 // The names in help texts and messages are the table's, in its order, and the one

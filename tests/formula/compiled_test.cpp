@@ -198,8 +198,10 @@ TEST(CompiledProgram, RandomFormulasGiveTheBitsOfCompute) {
 
 // Steps the system on every path, scalar and in lanes, and compares every
 // coordinate after every step with COMPUTE's.
-void CompareSystem(const Parsed& p, Values& values, const std::string& what) {
-  const StepSource src = p.Source();
+void CompareSystem(const Parsed& p, Values& values, const std::string& what,
+                   Integrator method = Integrator::kEuler) {
+  StepSource src = p.Source();
+  src.integrator = method;
   const int n = src.count;
   LPVARCONSTLIST cells = VarConstCells(p.list);
   for (char c : std::string("abck")) cells[c - 'a'].dValue = values.Next();
@@ -308,6 +310,52 @@ TEST(Stepper, RandomSystemsStepAlikeOnEveryPath) {
     OnEveryLaneIsa([&](jit::LaneIsa) { CompareSystem(p, values, what); });
     if (HasFatalFailure()) return;
   }
+}
+
+// RK4 and dopri5 run on the formulas' evaluations: every path, scalar and in
+// lanes, in whole runs and step by step, gives the same bits for each.
+TEST(Stepper, RandomFlowsStepAlikeOnEveryPathForEachIntegrator) {
+  for (Integrator method : {Integrator::kRk4, Integrator::kDopri5}) {
+    SCOPED_TRACE(IntegratorName(method));
+    Grammar grammar(11);
+    Values values(12);
+    int systems = 0;
+    while (systems < 120) {
+      Parsed p;
+      const int n = 1 + systems % 3;
+      bool ok = true;
+      for (int i = 0; i < n && ok; ++i) ok = p.Add(grammar.Formula("xyz"[i], true));
+      if (!ok) continue;
+      ++systems;
+      std::string what;
+      for (auto& t : p.texts) what += t + "  ";
+      CompareSystem(p, values, what, method);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST(Stepper, KnownFlowsStepAlikeForEachIntegrator) {
+  const std::vector<std::vector<std::string>> systems = {
+      {"x'=k*(y-x)", "y'=x*(28-z)-y", "z'=x*y-8/3*z"},
+      {"x'=-y-z", "y'=x+a*y", "z'=b+z*(x-c)"},
+      // Math calls (no vector lanes), and a square that may need Pow.
+      {"x'=y", "y'=-0.2*y-x^3+k*cos(z)", "z'=1"},
+      {"x'=x^2-k", "y'=x"},
+  };
+  Values values(13);
+  for (Integrator method : {Integrator::kRk4, Integrator::kDopri5})
+    for (const auto& sys : systems) {
+      Parsed p;
+      std::string what = std::string(IntegratorName(method)) + ": ";
+      for (const auto& f : sys) {
+        ASSERT_TRUE(p.Add(f)) << f;
+        what += f + "  ";
+      }
+      OnEveryLaneIsa([&](jit::LaneIsa) {
+        for (int trial = 0; trial < 8; ++trial) CompareSystem(p, values, what, method);
+      });
+    }
 }
 
 TEST(Stepper, KnownAttractorsStepAlike) {

@@ -262,6 +262,25 @@ INSTANTIATE_TEST_SUITE_P(
         EvalCase{"x=10^5000", {}, DBL_MAX}, EvalCase{"x=a+b", {{'a', kInf}, {'b', -kInf}}, kNaN},
         EvalCase{"x=sin(a)", {{'a', kNaN}}, kNaN}));
 
+// The exponent of a number is read into 16 bits, digit by digit, wrapping as it
+// goes: e65536 is e0, e32768 is e-32768 (and 10^32767 is DBL_MAX, as 10^5000 is).
+TEST(Evaluation, NumberExponentsWrapAt16Bits) {
+  const struct {
+    const char* formula;
+    double value;
+  } cases[] = {
+      {"x=1e32767", DBL_MAX}, {"x=1e32768", 0},       {"x=1e-32768", DBL_MAX},
+      {"x=2e65536", 2},       {"x=2e65537", 20},      {"x=5e-65537", 0.5},
+      {"x=3e327680", 3},      {"x=1e40000", 0},       {"x=1e+65538", 100},
+      {"x=1.5e131073", 15},   {"x=1e-0", 1},
+  };
+  for (const auto& c : cases) {
+    Parsed p;
+    ASSERT_TRUE(p.Add(c.formula)) << c.formula;
+    EXPECT_EQ(p.Eval(), c.value) << c.formula;
+  }
+}
+
 TEST(Evaluation, NumbersScanLikeTheScanner) {
   // The fraction adds digit / 10^k, the exponent multiplies by 10^e.
   Parsed p;

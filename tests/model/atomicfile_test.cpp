@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -109,6 +110,33 @@ TEST(AtomicFileTest, NonRegularTargetsAreWrittenDirectly) {
   EXPECT_EQ(::read(fds[0], buf, sizeof buf), 5);
   EXPECT_STREQ(buf, "piped");
   ::close(fds[0]);
+}
+
+// A read stops at its limit, exactly, whatever the source: a file shorter or
+// longer than it, one that crosses the reader's buffer, an endless device.
+TEST(AtomicFileTest, ReadsStopAtTheLimit) {
+  spz::TempDir dir;
+  const struct {
+    size_t fileBytes, maxBytes, read;
+  } cases[] = {
+      {0, 100, 0},       {10, 0, 0},          {10, 4, 4},          {10, 10, 10},
+      {10, 11, 10},      {8192, 8192, 8192},  {8193, 8192, 8192},  {20000, 8193, 8193},
+      {20000, 16385, 16385}, {20000, 30000, 20000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fileBytes) + " bytes, at most " + std::to_string(c.maxBytes));
+    spz::Bytes bytes(c.fileBytes);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + i / 251);
+    const std::string path = dir.File("f");
+    ASSERT_TRUE(spz::WriteBytes(path, bytes));
+    std::vector<uint8_t> got = {1, 2, 3};  // what was there goes
+    ASSERT_TRUE(ReadWholeFile(path, got, c.maxBytes));
+    ASSERT_EQ(got.size(), c.read);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin()));
+  }
+  std::vector<uint8_t> zeros;
+  ASSERT_TRUE(ReadWholeFile("/dev/zero", zeros, 10000));
+  EXPECT_EQ(zeros, std::vector<uint8_t>(10000, 0));
 }
 
 TEST(AtomicFileTest, ReplacingKeepsTheTargetsPermissions) {

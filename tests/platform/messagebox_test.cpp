@@ -94,6 +94,18 @@ TEST(RealMessageBoxText, ShowsUtf8AndTheBytesOfAModelFieldAlike) {
   }
 }
 
+// The text can be selected and copied (a Lyapunov spectrum into a notebook).
+TEST(RealMessageBoxText, TextIsSelectable) {
+  Qt::TextInteractionFlags flags;
+  WhenModalOpens([&](QWidget* w) {
+    flags = qobject_cast<QMessageBox*>(w)->textInteractionFlags();
+    static_cast<QDialog*>(w)->accept();
+  });
+  MessageBox(nullptr, "0.419218\n-1.623190", "Information", MB_OK | MB_ICONINFORMATION);
+  EXPECT_TRUE(flags.testFlag(Qt::TextSelectableByMouse));
+  EXPECT_TRUE(flags.testFlag(Qt::TextSelectableByKeyboard));
+}
+
 // A short text makes a narrow box: its caption is still read whole, not as "...".
 TEST(RealMessageBoxText, ANarrowBoxShowsItsCaptionWhole) {
   int width = 0, needed = 0;

@@ -148,6 +148,9 @@ TEST_F(FrameTest, FiveViewsPerAttractorAndTheFreedSlotIsTakenAgain) {
     ASSERT_NE(views.back(), nullptr) << i;
   }
   EXPECT_EQ(views[2]->subWindow()->windowTitle().toStdString(), "Attractor: 0: 2D Attractor 2");
+  // The first view is as big as the next (its picture, and so a file's, the same
+  // whatever was opened before), the status bar's message taking no room of its own.
+  for (size_t i = 1; i < views.size(); ++i) EXPECT_EQ(views[i]->size(), views[0]->size()) << i;
   // New windows go in cascade, each fully inside the document area.
   const QRect area = frame->client()->viewport()->rect();
   for (size_t i = 0; i < views.size(); ++i) {

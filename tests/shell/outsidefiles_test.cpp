@@ -8,6 +8,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "model/files.h"
@@ -141,22 +145,33 @@ TEST_F(OutsideFilesTest, UnreadableFilesAreNamedInOneBoxAndTheRestStillOpen) {
   const QString unreadable = dir.filePath("locked.spz");
   QFile::copy(Fixture("logistic.spz"), unreadable);
   QFile::setPermissions(unreadable, QFileDevice::WriteOwner);
-  const bool rootReads = QFile(unreadable).open(QIODevice::ReadOnly);  // root reads anyway
 
-  frame->openFiles({missing, henon, folder, unreadable, QStringLiteral("relative-missing.for")});
+  const QStringList files = {missing, henon, folder, unreadable,
+                             QStringLiteral("relative-missing.for")};
+  if (::geteuid() == 0) {
+    // Root reads anyway: the files are opened as nobody, as a user's would be
+    // (this thread's file access only, and undone after it).
+    ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
+    ::setfsgid(65534);
+    ::setfsuid(65534);
+    frame->openFiles(files);
+    ::setfsuid(0);
+    ::setfsgid(0);
+  } else {
+    frame->openFiles(files);
+  }
   // One box: each text once, below the files it was said of.
-  std::string expected =
+  const std::string expected =
       "Error: " + missing.toStdString() + "\n" +
       QDir::current().absoluteFilePath("relative-missing.for").toStdString() +
       "\nUnable to open file!\nNo such file.\n\n" + folder.toStdString() +
-      "\nUnable to open file!\nNot a regular file.";
-  if (!rootReads)
-    expected += "\n\n" + unreadable.toStdString() + "\nUnable to open file!\nPermission denied";
+      "\nUnable to open file!\nNot a regular file.\n\n" + unreadable.toStdString() +
+      "\nUnable to open file!\nPermission denied";
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{expected});
   // The good files opened all the same, with their whole names.
   ASSERT_EQ(Attractor[0].bUsed, kSlotInUse);
   EXPECT_EQ(std::string(Attractor[0].FileName), henon.toStdString());
-  EXPECT_EQ(Attractor[1].bUsed != kSlotFree, rootReads);
+  EXPECT_EQ(Attractor[1].bUsed, kSlotFree);
 }
 
 TEST_F(OutsideFilesTest, DroppedFilesOpenAndOtherDropsAreRefused) {

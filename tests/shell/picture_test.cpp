@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "engine/pool.h"
 #include "model/changes.h"
@@ -132,19 +133,27 @@ TEST_F(DensityTest, ToolBarFits640PixelsAndThePictureIsTheViews) {
   const QSize viewPicture(view->state().widthpix, view->state().heightpix);
   while (d->pictureSize() != viewPicture) QCoreApplication::processEvents();
 
-  d->subWindow()->resize(640, d->subWindow()->height());
-  while (d->subWindow()->width() != 640 || d->width() >= 640) QCoreApplication::processEvents();
-  QCoreApplication::processEvents();
-  const QList<QToolBar*> bars = d->findChildren<QToolBar*>();
-  ASSERT_FALSE(bars.isEmpty());
-  for (QToolBar* bar : bars)
-    for (QAction* a : bar->actions()) {
-      if (a->isSeparator()) continue;
-      QWidget* w = bar->widgetForAction(a);
-      ASSERT_NE(w, nullptr) << a->text().toStdString();
-      EXPECT_TRUE(w->isVisible()) << a->text().toStdString();
-      EXPECT_LE(w->mapTo(d, QPoint(w->width(), 0)).x(), d->width()) << a->text().toStdString();
-    }
+  // 640 pixels, and a tiled window's 480 and back: Supersampling moves to the
+  // second row and back, never behind a "»".
+  for (int wide : {640, 480, 900}) {
+    SCOPED_TRACE(wide);
+    d->subWindow()->resize(wide, d->subWindow()->height());
+    while (d->subWindow()->width() != wide || d->width() >= wide) QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const QList<QToolBar*> bars = d->findChildren<QToolBar*>();
+    ASSERT_FALSE(bars.isEmpty());
+    int shown = 0;
+    for (QToolBar* bar : bars)
+      for (QAction* a : bar->actions()) {
+        if (a->isSeparator()) continue;
+        QWidget* w = bar->widgetForAction(a);
+        ASSERT_NE(w, nullptr) << a->text().toStdString();
+        EXPECT_TRUE(w->isVisible()) << a->text().toStdString();
+        EXPECT_LE(w->mapTo(d, QPoint(w->width(), 0)).x(), d->width()) << a->text().toStdString();
+        ++shown;
+      }
+    EXPECT_EQ(shown, 11);  // the 7 of the first row (Supersampling as one) and 4
+  }
   for (QLabel* l : d->findChildren<QLabel*>()) {
     if (!l->text().endsWith(QLatin1String(" steps"))) continue;
     EXPECT_GE(l->contentsRect().width(), l->fontMetrics().horizontalAdvance(l->text()))
@@ -269,6 +278,9 @@ TEST_F(DensityTest, StartsAgainWhenItsViewOrItsSizeChangesNotForItsColours) {
   // The document window lays out its content when the events come round.
   while (d->pictureSize() != small + QSize(40, 30)) QCoreApplication::processEvents();
   Settle(d);
+  EXPECT_EQ(d->runs(), first + 3);  // a new size keeps the counts ...
+  d->restartAtThisSize();           // ... until the user asks
+  Settle(d);
   EXPECT_EQ(d->runs(), first + 4);
   d->setSupersample(2);
   Settle(d);
@@ -282,6 +294,78 @@ TEST_F(DensityTest, StartsAgainWhenItsViewOrItsSizeChangesNotForItsColours) {
   view->subWindow()->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(Densities().empty());
+}
+
+// Ctrl+F4 closes a density window as it closes a view; its tool bar saves PNGs.
+TEST_F(DensityTest, CtrlF4ClosesItLikeAView) {
+  MakeHenon();
+  ViewWindow* view = OpenView(kView2D);
+  view->command(IDM_DENSITY);
+  DensityWindow* d = Densities().at(0);
+  // What the buttons show, not only their actions' texts.
+  QStringList texts;
+  for (QToolBar* bar : d->findChildren<QToolBar*>())
+    for (QAction* a : bar->actions())
+      if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a))) texts << b->text();
+  EXPECT_TRUE(texts.contains("Save PNG...")) << texts.join(", ").toStdString();
+  // Made active as a click on it would: the keys go to it, not to the view.
+  frame->client()->setActiveSubWindow(view->subWindow());
+  frame->client()->setActiveSubWindow(d->subWindow());
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  EXPECT_TRUE(focus == d || d->isAncestorOf(focus)) << focus->metaObject()->className();
+  QTest::keyClick(focus, Qt::Key_F4, Qt::ControlModifier);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(Densities().empty());
+  EXPECT_NE(view->handle(), 0);  // the view stays
+  EXPECT_EQ(frame->client()->subWindowList().size(), 1);
+}
+
+// Maximize and back: the counts go on at their size, the picture scaled to the
+// window with its aspect kept; "Restart at this size" counts at the new size.
+TEST_F(DensityTest, ANewWindowSizeKeepsTheCountsUntilTheUserRestarts) {
+  MakeHenon();
+  ViewWindow* view = OpenView(kView2D);
+  view->command(IDM_DENSITY);
+  DensityWindow* d = Densities().at(0);
+  ASSERT_TRUE(Counted(d));
+  const int runs = d->runs();
+  const QSize counted = d->countedSize();
+  QAction* restart = nullptr;
+  for (QToolBar* bar : d->findChildren<QToolBar*>())
+    for (QAction* a : bar->actions())
+      if (a->text() == "Restart at this size") restart = a;
+  ASSERT_NE(restart, nullptr);
+  EXPECT_FALSE(restart->isEnabled());
+
+  d->subWindow()->showMaximized();
+  while (d->pictureSize() == counted) QCoreApplication::processEvents();
+  const uint64_t before = d->stepsDone();
+  Settle(d);
+  // Counting on, nothing thrown away, a picture of these counts shown.
+  const uint64_t shownAt = d->stepsDone();
+  while (d->stepsDone() < before + 100000 || d->stepsDone() == shownAt)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_GE(d->stepsDone(), before);
+  EXPECT_EQ(d->runs(), runs);
+  EXPECT_EQ(d->countedSize(), counted);
+  EXPECT_EQ(d->picture().size(), counted);
+  EXPECT_TRUE(restart->isEnabled());
+
+  d->subWindow()->showNormal();
+  while (d->pictureSize() != counted) QCoreApplication::processEvents();
+  Settle(d);
+  EXPECT_EQ(d->runs(), runs);
+  EXPECT_FALSE(restart->isEnabled());  // the sizes agree again
+
+  d->subWindow()->resize(d->subWindow()->size() + QSize(50, 20));
+  while (d->pictureSize() == counted) QCoreApplication::processEvents();
+  restart->trigger();
+  Settle(d);
+  EXPECT_EQ(d->runs(), runs + 1);
+  EXPECT_EQ(d->countedSize(), d->pictureSize());
+  ASSERT_TRUE(Counted(d));
+  EXPECT_EQ(d->picture().size(), d->pictureSize());
 }
 
 // The window looks at its view again when the model's change signal moved, and

@@ -7,7 +7,46 @@ namespace {
 
 class SettingsDialogTest : public DialogTest {};
 
-enum : int { kTrans = 999, kRotation = 1000, kZoom3D = 1001, kZoom2D = 1002, kIteration = 1003 };
+enum : int {
+  kTrans = 999,
+  kRotation = 1000,
+  kZoom3D = 1001,
+  kZoom2D = 1002,
+  kIteration = 1003,
+  kIntegratorBox = 1004
+};
+
+// The integrator shows the setting and OK takes the choice; Cancel leaves it.
+TEST_F(SettingsDialogTest, TheIntegratorComboShowsAndSetsHowFlowsAreStepped) {
+  struct Case {
+    Integrator before;
+    int choose;  // the list's index, -1: leave it
+    int button;
+    Integrator after;
+  } cases[] = {
+      {Integrator::kEuler, -1, IDOK, Integrator::kEuler},
+      {Integrator::kEuler, 1, IDOK, Integrator::kRk4},
+      {Integrator::kRk4, 2, IDOK, Integrator::kDopri5},
+      {Integrator::kDopri5, 0, IDOK, Integrator::kEuler},
+      {Integrator::kRk4, 2, IDCANCEL, Integrator::kRk4},
+  };
+  for (const Case& c : cases) {
+    ResetSettings();
+    bIntegrator = c.before;
+    std::vector<std::string> items;
+    int shown = -1;
+    DriveModal([this] { return SettingsDialog(owner()); }, [&](Dialog& d) {
+      for (int i = 0; i < d.listCount(kIntegratorBox); ++i) items.push_back(d.listText(kIntegratorBox, i));
+      shown = d.listSelection(kIntegratorBox);
+      if (c.choose >= 0) d.listSelect(kIntegratorBox, c.choose);
+      Click(d, c.button);
+    });
+    EXPECT_EQ(items, (std::vector<std::string>{"Euler", "RK4", "Dopri5"}));
+    EXPECT_EQ(shown, int(c.before));
+    EXPECT_EQ(bIntegrator, c.after) << c.choose;
+  }
+  ResetSettings();
+}
 
 TEST_F(SettingsDialogTest, ShowsTheSettingsWithSixDecimalsUnlessThatWouldChangeThem) {
   dZooming2D = 1.23456789;

@@ -2,6 +2,7 @@
 
 #include <QStatusBar>
 
+#include "shell/densitywnd.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -47,6 +48,20 @@ TEST_F(StatusBarTest, FollowsTheActiveView) {
   frame->client()->setActiveSubWindow(idle->subWindow());
   status->refresh();
   EXPECT_EQ(status->text().toStdString(), "Attractor: 0: 2D Attractor 0: idle");
+
+  // A paused density window in front: the status follows its view while that draws.
+  frame->client()->setActiveSubWindow(drawing->subWindow());
+  drawing->command(IDM_DENSITY);
+  auto* density = qobject_cast<DensityWindow*>(frame->client()->activeSubWindow()->widget());
+  ASSERT_NE(density, nullptr);
+  density->setPaused(true);
+  status->refresh();
+  EXPECT_TRUE(status->text().startsWith("Attractor: 0: 2D Attractor 1: drawing, "))
+      << status->text().toStdString();
+  drawing->drawStop();
+  status->refresh();
+  EXPECT_TRUE(status->text().startsWith("Attractor: 0: Density of 2D Attractor 1: "))
+      << status->text().toStdString();
 }
 
 }  // namespace

@@ -379,17 +379,58 @@ TEST_F(ViewTest, ResizingKeepsThePictureAndRestartsASweep) {
   view->state().dwUF = 10;
   view->drawStart();
   while (view->state().wProgress < 40) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  const QImage before = view->image();
+  const int runs = view->runs();
   QMdiSubWindow* sub = view->subWindow();
   sub->resize(sub->size() + QSize(60, 40));
   EXPECT_EQ(view->image().size(), view->size());
   EXPECT_EQ(view->state().widthpix, view->width());
   EXPECT_EQ(view->state().heightpix, view->height());
-  EXPECT_LT(view->state().wProgress, 40);  // started again at column 0
-  EXPECT_EQ(view->image().copy(before.rect()), before);
+  // Started again at column 0, on a clean picture of the new size (its quick
+  // pass may be further on already).
+  EXPECT_EQ(view->runs(), runs + 1);
   view->state().dwNumPoints = 50;
   ASSERT_TRUE(RunToEnd(view));
   EXPECT_EQ(view->state().wProgress, view->width());
+}
+
+// A view resized after its run got to the end draws again at the new size; one
+// never drawn, or stopped, keeps its picture at the top left.
+TEST_F(ViewTest, ResizingAfterTheRunDrawsAgainAtTheNewSize) {
+  MakeHenon();
+  ViewWindow* view = OpenView(kView2D);
+  QMdiSubWindow* sub = view->subWindow();
+  const struct {
+    const char* name;
+    bool draw, stop;
+    bool restarts;
+  } cases[] = {
+      {"never drawn", false, false, false},
+      {"run to its end", true, false, true},
+      {"stopped", true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.draw) {
+      view->state().dwNumPoints = c.stop ? 100000000 : 300;
+      view->drawStart();
+      if (c.stop)
+        view->command(IDM_DRAW);
+      else
+        ASSERT_TRUE(RunToEnd(view));
+    }
+    const QImage before = view->image();
+    const int runs = view->runs();
+    sub->resize(sub->size() + QSize(30, 20));
+    EXPECT_EQ(view->runs(), runs + (c.restarts ? 1 : 0));
+    EXPECT_EQ(view->image().size(), view->size());
+    if (!c.restarts) {
+      EXPECT_EQ(view->image().copy(before.rect()), before);
+    } else {
+      ASSERT_TRUE(RunToEnd(view));
+      EXPECT_GT(Inked(view->image().copy(QRect(QPoint(before.width(), 0), view->image().size()))), 0)
+          << "the new room is drawn too";
+    }
+  }
 }
 
 TEST_F(ViewTest, PopupOpensAndClosesTheDialogsAndDrawTakesTheirFields) {

@@ -51,14 +51,15 @@ inline bool WaitUntil(const std::function<bool()>& done) {
   return done();
 }
 
-// Whether process pid runs `program` and has its own Ctrl+C handler in place,
-// unblocked: from then on a SIGINT asks it to stop instead of killing it.
-inline bool CatchesSigint(pid_t pid, const std::string& program) {
+// Whether process pid runs `program` and has its own handler of signal in place
+// (Ctrl+C's by default), unblocked: from then on the signal asks it to stop
+// instead of killing it.
+inline bool CatchesSigint(pid_t pid, const std::string& program, int signal = SIGINT) {
   const std::string proc = "/proc/" + std::to_string(pid);
   std::error_code ec;
   if (fs::read_symlink(proc + "/exe", ec) != fs::canonical(program, ec)) return false;
   std::ifstream status(proc + "/status");
-  const uint64_t bit = uint64_t(1) << (SIGINT - 1);
+  const uint64_t bit = uint64_t(1) << (signal - 1);
   bool caught = false, blocked = false;
   for (std::string line; std::getline(status, line);) {
     if (line.rfind("SigCgt:", 0) == 0) caught = std::stoull(line.substr(7), nullptr, 16) & bit;

@@ -62,10 +62,19 @@ TEST_F(CliTest, LyapunovPrintsTheSpectrumAsOneJsonObject) {
         {"lyapunov", "h.spz", "--steps", "0"},
         {"lyapunov", "h.spz", "--transient", "-1"},
         {"lyapunov", "h.spz", "--step", "nan"},
+        // A flow's exponents are per unit time: a step of 0 would divide 0 by 0.
+        {"lyapunov", "lorenz.spz", "--step", "0"},
+        {"lyapunov", "lorenz.spz", "--step", "-0.01"},
+        {"lyapunov", "lorenz.spz", "--step", "1e999"},
         {"lyapunov"}}) {
     r = Run(bad);
     EXPECT_EQ(r.code, 2) << bad.back() << ": " << r.err;
     EXPECT_EQ(r.out, "");
+    if (bad.size() == 4 && bad[2] == "--step") {
+      EXPECT_NE(r.err.find("bad step '" + bad[3] + "' (a decimal number above 0)"),
+                std::string::npos)
+          << r.err;
+    }
   }
 }
 

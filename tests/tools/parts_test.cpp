@@ -144,6 +144,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--size", "50x40", "--orbits", "2", "--steps", "30000"}, {}, 7},
         DensityCase{"SevenParts3D", "lorenz.spz",
                     {"--size", "80x60", "--orbits", "5", "--steps", "100000", "--fit"}, {}, 7},
+        // The integrators' orbits are cut into parts as Euler's are.
+        DensityCase{"ThreeParts3DRk4", "lorenz.spz",
+                    {"--size", "80x60", "--orbits", "5", "--steps", "50000", "--fit",
+                     "--integrator", "rk4", "--step", "0.01"},
+                    {}, 3},
+        DensityCase{"ThreeParts3DDopri5", "lorenz.spz",
+                    {"--size", "80x60", "--orbits", "4", "--steps", "20000", "--fit",
+                     "--integrator", "dopri5", "--step", "0.02", "--tolerance", "1e-7"},
+                    {}, 3},
         DensityCase{"SevenBandsSupersampled", "l.spz",
                     {"--size", "70x50", "--steps", "700000", "--supersample", "2"}, {}, 7}),
     [](const ::testing::TestParamInfo<DensityCase>& info) { return std::string(info.param.name); });
@@ -322,6 +331,27 @@ TEST_F(PartsTest, DataThatDoesNotFitItsKindIsRefused) {
   }
 }
 
+// A search part whose hits are not hits here (another tarvol-cli's, say): the
+// merge judges every hit before it writes one, so nothing at all is written.
+TEST_F(PartsTest, ASearchMergeWithANonHitWritesNothing) {
+  MustRun({"search", "--kind", "quadratic2d", "--count", "3", "--seed", "7", "--size", "40x30",
+           "--part", "0/1", "--out", "s.tvp"});
+  spz::Bytes b = Bytes("s.tvp");
+  const size_t at = 60 + size_t(Le(b, 56, 4)) + 8;  // the hits, 8 bytes each
+  ASSERT_EQ(b.size(), at + 3 * 8 + 4);
+  const uint64_t first = Le(b, at, 8), second = Le(b, at + 8, 8);
+  // One part of one holds every candidate: those between two hits are none.
+  ASSERT_GT(second, first + 1);
+  for (int i = 0; i < 8; ++i) b[at + 8 + size_t(i)] = uint8_t((second - 1) >> (8 * i));
+  ASSERT_TRUE(spz::WriteBytes(Path("other.tvp"), Reseal(b, 0)));
+  const cli::Result r = Run({"merge", "other.tvp", "--out", "hits"});
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.err.find("candidate " + std::to_string(second - 1)), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(fs::exists(Path("hits")));
+}
+
 // Files that a merge would once hang on or fill memory for: refused from their
 // header or their kind of file before anything is allocated or waited for.
 TEST_F(PartsTest, HostileFilesAreRefusedBeforeAnythingIsAllocated) {
@@ -386,6 +416,7 @@ TEST_P(MergeRefusals, NothingWritten) {
   Parts("other.spz", "b", 3, {"--size", "60x40"});
   Parts("l.spz", "grey", 3, {"--size", "60x40", "--density", "--steps", "3000", "--colormap", "grey"});
   Parts("l.spz", "inferno", 3, {"--size", "60x40", "--density", "--steps", "3000"});
+  Parts("l.spz", "rk4", 3, {"--size", "60x40", "--integrator", "rk4"});
   fs::copy_file(Path("a-1.tvp"), Path("copy-1.tvp"));
   spz::Bytes b = Bytes("a-2.tvp");
   b[b.size() / 2] ^= 0x10;
@@ -417,6 +448,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "part 1 of 3 is given twice: a-1.tvp and copy-1.tvp"},
         Refusal{"OtherView", {"a-0.tvp", "a-1.tvp", "b-2.tvp"},
                 "b-2.tvp is not of the job of a-0.tvp (another file, view or options)"},
+        Refusal{"OtherIntegrator", {"a-0.tvp", "a-1.tvp", "rk4-2.tvp"},
+                "rk4-2.tvp is not of the job of a-0.tvp (another file, view or options)"},
         Refusal{"OtherStart", {"a-0.tvp", "s-1.tvp", "a-2.tvp"},
                 "s-1.tvp is not of the job of a-0.tvp (another file, view or options)"},
         Refusal{"OtherSplit", {"a-0.tvp", "a-1.tvp", "a-2.tvp", "four-3.tvp"},
@@ -561,6 +594,9 @@ TEST_F(Frames, RefusalsNameTheMistake) {
       {{"render", "h.spz", "--frames", "3", "--out", "f.png"}, 2, "--frames needs --animate"},
       {{"render", "h.spz", "--animate", "b=0:1", "--frames", "2", "--out", "-"}, 2,
        "--out - takes one picture"},
+      // Even a single frame is a numbered file, never standard output.
+      {{"render", "h.spz", "--animate", "b=0:1", "--frames", "1", "--out", "-"}, 2,
+       "--out - takes one picture; --animate writes numbered frames"},
   };
   for (const auto& c : cases) {
     const cli::Result r = Run(c.args);
@@ -568,6 +604,7 @@ TEST_F(Frames, RefusalsNameTheMistake) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
   EXPECT_FALSE(fs::exists(Path("f-0000.png")));
+  EXPECT_FALSE(fs::exists(Path("--0000")));
 }
 
 }  // namespace

@@ -9,10 +9,11 @@ using namespace cli;
 // --- Ctrl+C ----------------------------------------------------------------------------------
 
 // Long runs, interrupted: exit 130 and no picture, not even part of one. A 2D
-// view of four billion points; a bifurcation sweep of 32767 columns of a million
-// points each; a density of 2^48 steps.
+// view of four billion points; a bifurcation sweep of 32767 columns of 2^32 - 1
+// steps dropped and as many drawn each; a density of 2^48 steps. Each takes days
+// unless it stops when asked.
 TEST_F(CliTest, CtrlCStopsARenderAndWritesNothing) {
-  spz::Content sweep = LogisticFile(0, 1000000);
+  spz::Content sweep = LogisticFile(4294967295u, 4294967295u);
   const struct {
     const char* name;
     spz::Content content;
@@ -46,7 +47,11 @@ TEST_F(CliTest, CtrlCStopsARenderAndWritesNothing) {
     EXPECT_TRUE(WaitUntil([&] { return CatchesSigint(pid, TARVOL_CLI); }));
     kill(pid, SIGINT);
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      FAIL() << "the run did not stop";
+    }
     ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 130);
     EXPECT_NE(ReadText(err).find("interrupted"), std::string::npos) << ReadText(err);

@@ -3,6 +3,8 @@
 
 #include "tools/cli_fixture.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 using namespace cli;
@@ -223,6 +225,48 @@ TEST_F(CliTest, StepSetsTheIntegrationStepOfAFlow) {
   }
 }
 
+// --integrator goes wherever --step does: one step of x'=-y, y'=x from (1, 0) by
+// each integrator (RK4's is the series of cos and sin to h^4), and bad names and
+// tolerances refused.
+TEST_F(CliTest, IntegratorSetsHowAFlowIsStepped) {
+  const std::string file = Path("flow.spz");
+  ASSERT_EQ(Run({"make", "--formula", "x'=-y", "--formula", "y'=x", "--start", "1,0", "--view",
+                 "2d", "--points", "10", "--out", file})
+                .code,
+            0);
+  const double h = 0.5;
+  struct Case {
+    const char* integrator;
+    double x, y, tolerance;  // after the first step; how near
+  } cases[] = {
+      {"euler", 1.0, h, 0},
+      {"rk4", 1 - h * h / 2 + h * h * h * h / 24, h - h * h * h / 6, 1e-15},
+      {"dopri5", std::cos(h), std::sin(h), 1e-6},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run({"points", file, "--step", "0.5", "--integrator", c.integrator});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto rows = Csv(r.out);
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_NEAR(std::strtod(rows[1][2].c_str(), nullptr), c.x, c.tolerance) << c.integrator;
+    EXPECT_NEAR(std::strtod(rows[1][3].c_str(), nullptr), c.y, c.tolerance) << c.integrator;
+  }
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"render", file, "--integrator", "rk45"},
+        {"points", file, "--integrator", ""},
+        {"lyapunov", file, "--integrator", "Euler"},
+        {"render", file, "--integrator", "dopri5", "--tolerance", "0"},
+        {"lyapunov", file, "--tolerance", "2"},
+        {"search", "--kind", "flow3d", "--integrator", "rk5", "--out", "s"},
+        {"make", "--formula", "x'=-y", "--integrator", "x", "--out", "m.spz"}}) {
+    const Result r = Run(bad);
+    EXPECT_EQ(r.code, 2) << bad[3] << ": " << r.err;
+    EXPECT_TRUE(r.err.find("bad integrator") != std::string::npos ||
+                r.err.find("bad tolerance") != std::string::npos)
+        << r.err;
+  }
+}
+
 // --- examples and density pictures ------------------------------------------------------
 
 // Every example opens and draws something: its views as they draw, and the
@@ -241,16 +285,30 @@ TEST_F(CliTest, EveryExampleDrawsAPicture) {
   };
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
-    const QJsonArray views = Info(file)["views"].toArray();
+    const QJsonObject info = Info(file);
+    const QJsonArray views = info["views"].toArray();
     ASSERT_GE(views.size(), 1);
+    // A flow is drawn as its name says: "Lorenz (rk4 0.01)".
+    std::vector<std::string> flow;
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("\\((euler|rk4|dopri5) ([0-9.e-]+)\\)$"))
+            .match(info["name"].toString());
+    if (info["formulas"].toArray()[0].toString().contains(QLatin1Char('\''))) {
+      ASSERT_TRUE(m.hasMatch()) << "a flow's name says how to step it";
+      flow = {"--integrator", m.captured(1).toStdString(), "--step", m.captured(2).toStdString()};
+    }
+    auto with = [&](std::vector<std::string> args) {
+      args.insert(args.end(), flow.begin(), flow.end());
+      return args;
+    };
     for (qsizetype k = 0; k < views.size(); ++k) {
       const std::string view = std::to_string(k);
-      Result r = Run({"render", file, "--view", view, "--size", "160x120", "--out", "v.png"});
+      Result r = Run(with({"render", file, "--view", view, "--size", "160x120", "--out", "v.png"}));
       ASSERT_EQ(r.code, 0) << r.err;
       EXPECT_GT(countNot(QImage(QString::fromStdString(Path("v.png"))), 0xFFFFFF), 160) << view;
       if (views[k].toObject()["type"].toString() == "bifurcation") continue;
-      r = Run({"render", file, "--view", view, "--size", "160x120", "--density", "--steps",
-               "200000", "--background", "white", "--out", "d.png"});
+      r = Run(with({"render", file, "--view", view, "--size", "160x120", "--density", "--steps",
+                    "200000", "--background", "white", "--out", "d.png"}));
       ASSERT_EQ(r.code, 0) << r.err;
       EXPECT_GT(countNot(QImage(QString::fromStdString(Path("d.png"))), 0xFFFFFF), 160) << view;
     }
@@ -289,6 +347,52 @@ TEST_F(CliTest, DensityOptionsAreChecked) {
   const QImage image(QString::fromStdString(Path("x.png")));
   ASSERT_EQ(image.size(), QSize(80, 60));
   EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, 0u);  // grey's first entry: black
+}
+
+// Pictures at sizes the options accept may need more memory than a machine has:
+// a refusal that names the picture (exit 1), never an abort. The tool runs
+// under an address-space limit of its own (ulimit -v) on two threads.
+TEST_F(CliTest, MemoryShortForAPictureIsARefusal) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory does not live under ulimit -v";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory does not live under ulimit -v";
+#endif
+#endif
+  Write("h.spz", spz::BuildSpz(HenonFile({"", 594, {{0, 0}}, -1.5, 1.5, -0.5, 0.5, 80, 60, 1000})));
+  ASSERT_EQ(Run({"make", "--formula", "x=x*(1+k*(1-x))*(1-m*x)", "--const", "m=0", "--view",
+                 "bifurcation", "--points", "20", "--uf", "10", "--out", "lm.spz"})
+                .code,
+            0);
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      // 2^28 cells, the most a density run counts: a gigabyte for each worker.
+      {{"render", "h.spz", "--density", "--size", "8192x8192", "--supersample", "2", "--steps",
+        "1000", "--out", "x.png"},
+       "cannot make a picture of 8192x8192 pixels"},
+      {{"render", "h.spz", "--density", "--size", "8192x8192", "--supersample", "2", "--steps",
+        "1000", "--part", "0/2", "--out", "x.tvp"},
+       "cannot make a picture of 8192x8192 pixels"},
+      {{"render", "--lyapunov-map", "lm.spz", "--con2", "m", "--range2", "0,0.3", "--size",
+        "30000x30000", "--out", "x.png"},
+       "cannot make a picture of 30000x30000 pixels"},
+  };
+  for (const auto& c : cases) {
+    const Result r = RunShell("ulimit -v 1200000 && TARVOL_THREADS=2 ", c.args, "");
+    EXPECT_EQ(r.code, 1) << c.args.back() << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(Path(c.args.back())));
+  }
+  // Beyond the cells a run counts at all: the limit is named.
+  const Result r = Run({"render", "h.spz", "--density", "--size", "5000x5000", "--supersample",
+                        "4", "--out", "x.png"});
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.err.find("5000x5000 pixels at supersampling 4 are 400000000 cells, at most 268435456"),
+            std::string::npos)
+      << r.err;
 }
 
 }  // namespace

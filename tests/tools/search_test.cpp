@@ -104,43 +104,129 @@ TEST_F(CliTest, FailedHitSavesSayWhy) {
       << blocked.err;
 }
 
-TEST_F(CliTest, SearchKeepsTheHitsWrittenWhenInterrupted) {
-  // A search for more hits than it finds in a while, stopped with SIGINT once its
-  // first hit is out.
-  const std::string cmd = "cd " + Quote(dir_) + " && exec " + Quote(TARVOL_CLI) +
-                          " search --kind quadratic2d --count 1000000 --size 64x48 --out hits"
-                          " >out.txt 2>err.txt";
+// A command run by the shell line cmd in the test's folder, in the background.
+pid_t Start(const std::string& dir, const std::string& cmd) {
+  const std::string line = "cd " + Quote(dir) + " && exec " + cmd;
   const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
   if (pid == 0) {
-    execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+    execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  // Wait for a hit (a condition, not a time).
-  for (;;) {
-    if (ReadText(Path("out.txt")).find('\n') != std::string::npos) break;
-    int status;
-    ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the search ended by itself";
-    usleep(10000);
-  }
-  kill(pid, SIGINT);
+  return pid;
+}
+
+// Its exit status once it ends: 128 + N for a death by signal N.
+int Status(pid_t pid) {
   int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 130);
-  const std::vector<std::string> hits = Lines(ReadText(Path("out.txt")));
-  ASSERT_FALSE(hits.empty());
-  EXPECT_NE(ReadText(Path("err.txt")).find("interrupted; " + std::to_string(hits.size()) +
-                                           " hits written in hits"),
-            std::string::npos);
-  // Every hit printed is whole on disk, and nothing else is.
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Every hit printed on out.txt is whole in folder: its .spz (a 2D view) and its
+// .png, and nothing else is there.
+// (info: the tool's info of a file, in dir.)
+void ExpectWholeHits(const std::string& dir, const std::string& folder,
+                     const std::vector<std::string>& hits,
+                     const std::function<QJsonObject(const std::string&)>& info) {
   std::vector<std::string> files;
-  for (const auto& e : fs::directory_iterator(Path("hits"))) files.push_back(e.path().filename());
+  for (const auto& e : fs::directory_iterator(dir + "/" + folder)) files.push_back(e.path().filename());
   EXPECT_EQ(files.size(), 2 * hits.size());
   for (const std::string& line : hits) {
     const std::string file = ParseObject(line)["file"].toString().toStdString();
-    EXPECT_EQ(Info(file)["dimension"].toInt(), 2);
+    EXPECT_EQ(info(file)["dimension"].toInt(), 2);
+    EXPECT_TRUE(fs::exists(dir + "/" + file.substr(0, file.size() - 4) + ".png")) << file;
   }
+}
+
+// Ctrl+C, and SIGTERM and SIGHUP (kill, a closed terminal, a batch system's
+// limit) alike, stop a search once its first hit is out: each hit printed is
+// whole on disk, and nothing else is.
+TEST_F(CliTest, SearchKeepsTheHitsWrittenWhenInterrupted) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    const std::string folder = "hits-" + std::to_string(signal);
+    const std::string out = folder + ".txt", err = folder + "-err.txt";
+    // A search for more hits than it finds in a while.
+    const pid_t pid =
+        Start(dir_, Quote(TARVOL_CLI) + " search --kind quadratic2d --count 1000000 --size 64x48 --out " +
+                        folder + " >" + out + " 2>" + err);
+    ASSERT_GT(pid, 0);
+    // Wait for a hit (a condition, not a time).
+    for (;;) {
+      if (ReadText(Path(out)).find('\n') != std::string::npos) break;
+      int status;
+      ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the search ended by itself";
+      usleep(10000);
+    }
+    kill(pid, signal);
+    EXPECT_EQ(Status(pid), 130);
+    const std::vector<std::string> hits = Lines(ReadText(Path(out)));
+    ASSERT_FALSE(hits.empty());
+    EXPECT_NE(ReadText(Path(err)).find("interrupted; " + std::to_string(hits.size()) +
+                                       " hits written in " + folder),
+              std::string::npos)
+        << ReadText(Path(err));
+    ExpectWholeHits(dir_, folder, hits, [&](const std::string& f) { return Info(f); });
+  }
+}
+
+// A search part stopped midway writes no partial file and says so; a search
+// merge stopped midway keeps the hits it wrote, each whole, and says how many.
+TEST_F(CliTest, InterruptedSearchPartsAndMergesSayWhatTheyWrote) {
+  const std::string search = " search --kind quadratic2d --size 64x48 ";
+  const pid_t part = Start(dir_, Quote(TARVOL_CLI) + search +
+                                     "--count 1000000 --part 0/2 --out sp.tvp 2>part-err.txt");
+  ASSERT_GT(part, 0);
+  EXPECT_TRUE(WaitUntil([&] { return CatchesSigint(part, TARVOL_CLI, SIGTERM); }));
+  kill(part, SIGTERM);
+  EXPECT_EQ(Status(part), 130);
+  EXPECT_NE(ReadText(Path("part-err.txt")).find("interrupted; nothing written"), std::string::npos)
+      << ReadText(Path("part-err.txt"));
+  EXPECT_FALSE(fs::exists(Path("sp.tvp")));
+
+  // A part of many hits, whose merge takes a while to draw them all.
+  ASSERT_EQ(Run({"search", "--kind", "quadratic2d", "--size", "64x48", "--count", "100", "--part",
+                 "0/1", "--out", "all.tvp"})
+                .code,
+            0);
+  const pid_t merge =
+      Start(dir_, Quote(TARVOL_CLI) + " merge all.tvp --out hits >out.txt 2>err.txt");
+  ASSERT_GT(merge, 0);
+  for (;;) {
+    if (ReadText(Path("out.txt")).find('\n') != std::string::npos) break;
+    int status;
+    ASSERT_EQ(waitpid(merge, &status, WNOHANG), 0) << "the merge ended by itself";
+    usleep(10000);
+  }
+  kill(merge, SIGHUP);
+  EXPECT_EQ(Status(merge), 130);
+  const std::vector<std::string> hits = Lines(ReadText(Path("out.txt")));
+  ASSERT_FALSE(hits.empty());
+  EXPECT_LT(hits.size(), 100u);
+  EXPECT_NE(ReadText(Path("err.txt")).find("interrupted; " + std::to_string(hits.size()) +
+                                           " hits written in hits"),
+            std::string::npos)
+      << ReadText(Path("err.txt"));
+  ExpectWholeHits(dir_, "hits", hits, [&](const std::string& f) { return Info(f); });
+}
+
+// A step that is not above 0 gives no exponents per unit time; a folder that
+// cannot be made says why.
+TEST_F(CliTest, SearchRefusesWhatItCannotMeasureOrWrite) {
+  for (const char* step : {"0", "-0.1", "nan"}) {
+    const Result r = Run({"search", "--kind", "flow3d", "--step", step, "--out", "hits"});
+    EXPECT_EQ(r.code, 2) << step;
+    EXPECT_NE(r.err.find("bad step '" + std::string(step) + "' (a decimal number above 0)"),
+              std::string::npos)
+        << r.err;
+  }
+  EXPECT_FALSE(fs::exists(Path("hits")));
+  ASSERT_TRUE(spz::WriteBytes(Path("file"), {'x'}));
+  const Result r = Run({"search", "--kind", "quadratic2d", "--count", "1", "--out", "file/hits"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("file/hits: cannot make the folder: " + std::string(std::strerror(ENOTDIR))),
+            std::string::npos)
+      << r.err;
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <QColor>
 #include <QImage>
+#include <new>
 #include <string>
 
 #include "tools/cli/options.h"
+#include "tools/cli/partkinds.h"
 #include "tools/cli/progress.h"
 #include "tools/cli/session.h"
 #include "tools/cli/threads.h"
@@ -129,15 +131,32 @@ bool MakeViewDensityJob(const ViewState& v, DensitySettings s, DensityJob& job) 
   return made;
 }
 
+namespace {
+
+RunEnd NoMemory(const DensityJob& job) {
+  Error("%s (%dx%d cells of counts)", NoPictureReason(uint16_t(job.width), uint16_t(job.height)).c_str(),
+        job.cellsWide, job.cellsHigh);
+  return RunEnd::kRefused;
+}
+
+}  // namespace
+
 RunEnd CountDensity(const DensityJob& job, Progress& progress, std::vector<uint64_t>& counts) {
-  DensityEngine engine;
-  engine.Start(job);
-  const bool whole = engine.Wait([&] {
-    progress.update(engine.StepsDone(), engine.StepsTotal());
-    return progress.interrupted();
-  });
-  if (!whole) return progress.interrupted() ? RunEnd::kInterrupted : RunEnd::kCut;
-  engine.Snapshot(counts);
+  // Every worker's cells, the summed counts: a picture at an accepted size may
+  // still need more memory than there is, which is a refusal, not an abort.
+  try {
+    DensityEngine engine;
+    engine.Start(job);
+    const bool whole = engine.Wait([&] {
+      progress.update(engine.StepsDone(), engine.StepsTotal());
+      return progress.interrupted();
+    });
+    if (engine.MemoryShort()) return NoMemory(job);
+    if (!whole) return progress.interrupted() ? RunEnd::kInterrupted : RunEnd::kCut;
+    engine.Snapshot(counts);
+  } catch (const std::bad_alloc&) {
+    return NoMemory(job);
+  }
   return RunEnd::kEnded;
 }
 
@@ -147,7 +166,11 @@ RunEnd DrawDensity(ViewState& v, QImage& image, const DensityOptions& d, Progres
   std::vector<uint64_t> counts;
   const RunEnd end = CountDensity(job, progress, counts);
   if (end != RunEnd::kEnded) return end;
-  ToneMap(counts.data(), v.widthpix, v.heightpix, job.supersample, d.tone,
-          reinterpret_cast<uint32_t*>(image.bits()), size_t(image.bytesPerLine()) / 4);
+  try {
+    ToneMap(counts.data(), v.widthpix, v.heightpix, job.supersample, d.tone,
+            reinterpret_cast<uint32_t*>(image.bits()), size_t(image.bytesPerLine()) / 4);
+  } catch (const std::bad_alloc&) {
+    return NoMemory(job);
+  }
   return RunEnd::kEnded;
 }

@@ -29,11 +29,12 @@ uint64_t DensityFitSteps(const DensityOptions& d);
 // false after the message when the view cannot be counted.
 bool MakeViewDensityJob(const ViewState& v, DensitySettings s, DensityJob& job);
 // Runs job to its end, its progress shown and Ctrl+C heard, and gives its counts:
-// kEnded, kInterrupted, or kCut for a run that would not end.
+// kEnded, kInterrupted, kCut for a run that would not end, or kRefused after
+// "cannot make a picture ..." when the memory for the cells is not to be had.
 RunEnd CountDensity(const DensityJob& job, Progress& progress, std::vector<uint64_t>& counts);
 
 // Counts view v (its attractor idle) on the pool and tone-maps the counts onto
 // image (the view's size). Progress shows the steps; Ctrl+C stops the run and
 // kInterrupted is returned; kNotStarted, with the message, when the view cannot
-// be counted.
+// be counted; kRefused, with the message, when memory is short.
 RunEnd DrawDensity(ViewState& v, QImage& image, const DensityOptions& d, Progress& progress);

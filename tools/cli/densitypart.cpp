@@ -1,8 +1,11 @@
 #include "tools/cli/densitypart.h"
 
+#include <new>
+
 #include "model/bytes.h"
 #include "tools/cli/density.h"
 #include "tools/cli/densitycounts.h"
+#include "tools/cli/partkinds.h"
 #include "tools/cli/parts.h"
 #include "tools/cli/progress.h"
 #include "tools/cli/session.h"
@@ -39,7 +42,7 @@ bool ComputeDensityShare(ViewState& v, const PartSpec& split, const DensityOptio
   out.job = ViewJobHash(PartKind::kDensity, v, options);
 
   const uint64_t cellsWide = uint64_t(job.cellsWide), cellsHigh = uint64_t(job.cellsHigh);
-  std::vector<uint64_t> counts(size_t(cellsWide * cellsHigh), 0);
+  std::vector<uint64_t> counts;
   // An empty share counts nothing.
   if (job.endTask > job.firstTask) {
     const RunEnd end = CountDensity(job, progress, counts);
@@ -47,10 +50,17 @@ bool ComputeDensityShare(ViewState& v, const PartSpec& split, const DensityOptio
     if (end != RunEnd::kEnded) return false;
   }
   const Share columns = DensityColumns(layout, cellsWide, out);
-  out.payload.clear();
-  out.payload.reserve(size_t(columns.size() * cellsHigh));
-  for (uint64_t y = 0; y < cellsHigh; ++y)
-    for (uint64_t x = columns.begin; x < columns.end; ++x)
-      PutCount(out.payload, counts[size_t(y * cellsWide + x)]);
+  try {
+    counts.resize(size_t(cellsWide * cellsHigh), 0);
+    out.payload.clear();
+    out.payload.reserve(size_t(columns.size() * cellsHigh));
+    for (uint64_t y = 0; y < cellsHigh; ++y)
+      for (uint64_t x = columns.begin; x < columns.end; ++x)
+        PutCount(out.payload, counts[size_t(y * cellsWide + x)]);
+  } catch (const std::bad_alloc&) {
+    Error("%s (%llux%llu cells of counts)", NoPictureReason(v.widthpix, v.heightpix).c_str(),
+          static_cast<unsigned long long>(cellsWide), static_cast<unsigned long long>(cellsHigh));
+    return false;
+  }
   return true;
 }

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <algorithm>
+#include <new>
 #include <string>
 
 #include "model/bytes.h"
@@ -41,7 +42,8 @@ const CommandSyntax kSyntax = {
     "replaced by -lyapunov.png), as for render. A map that takes more than a second\n"
     "shows its progress on a terminal; Ctrl+C stops it and writes nothing.\n"
     "\n"
-    "Exit status: 0 written, 1 bad file or failed write, 2 bad usage, 130 Ctrl+C.\n",
+    "Exit status: 0 written, 1 bad file or failed write, 2 bad usage, 130\n"
+    "interrupted (Ctrl+C, SIGTERM or SIGHUP: only whole results are written).\n",
     {},
     {},
     1,
@@ -131,7 +133,7 @@ int RunLyapunovMap(const std::vector<std::string>& args) {
   if (!ReadInput(path, in)) return kExitBadInput;
   Cli().viewWidth = run.width;
   Cli().viewHeight = run.height;
-  if (run.step) dIteration = run.dIteration;
+  ApplyFlowSettings(run);
   const int attr = LoadSpecification(in);
   if (attr < 0) return kExitBadInput;
   const uint16_t a = uint16_t(attr);
@@ -185,13 +187,17 @@ int RunLyapunovMap(const std::vector<std::string>& args) {
   const Share band = ShareOf(m.width, part.part, part.parts);
   std::vector<double> values;
   bool complete;
-  {
+  try {
     Progress progress("lyapunov map");
     complete = LyapunovMapColumns(m, int(band.begin), int(band.end), values, CliThreads(),
                                   [&](int done) {
                                     progress.update(uint64_t(done), band.size());
                                     return progress.interrupted();
                                   });
+  } catch (const std::bad_alloc&) {
+    // The exponents of a large map may not fit in memory: a refusal, not an abort.
+    Error("%s", NoPictureReason(m.width, m.height).c_str());
+    return kExitBadInput;
   }
   if (!complete) {
     Error("interrupted; nothing written");

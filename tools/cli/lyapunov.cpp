@@ -18,24 +18,28 @@
 
 namespace {
 
-const CommandSyntax kSyntax = {
+const CommandSyntax kSyntax = [] {
+  CommandSyntax s = {
     "lyapunov",
-    "FILE.spz|- [--orbit N] [--steps N] [--transient N] [--step H]",
+    "FILE.spz|- [--orbit N] [--steps N] [--transient N] [--step H] [--integrator NAME]\n"
+    "                                 [--tolerance TOL]",
     "Computes the Lyapunov exponents of one orbit of the attractor, one per formula,\n"
     "in natural logarithms, largest first, and prints them as one JSON object:\n"
     "  exponents     the spectrum (null for minus infinity: a superstable orbit)\n"
     "  kaplan_yorke  the Kaplan-Yorke dimension, null when the largest is negative\n"
     "  per           \"step\" for a map, \"time\" for a flow (the sums over steps x H)\n"
     "  steps, transient, orbit   what was computed",
-    "The tangent map is the step's own, by central differences along each tangent\n"
-    "vector, with Gram-Schmidt re-orthonormalisation after every step; a flow is\n"
-    "the Euler step the views draw with, so its exponents are those of that step.\n"
+    "The tangent map is exact, the formulas' derivatives by forward mode, with\n"
+    "Gram-Schmidt re-orthonormalisation after every step; a flow is\n"
+    "stepped as the views step it (--integrator, default euler), so its exponents\n"
+    "are those of that step: of the flow itself as the step gets exact.\n"
     "An orbit that leaves the finite numbers has no exponents: nothing is printed.\n"
     "A run that takes more than a second shows its progress on a terminal; Ctrl+C\n"
     "stops it.\n"
     "\n"
     "Exit status: 0 printed, 1 bad file or an orbit that leaves the finite numbers,\n"
-    "2 bad usage, 130 Ctrl+C.\n",
+    "2 bad usage, 130\n"
+    "interrupted (Ctrl+C, SIGTERM or SIGHUP: only whole results are written).\n",
     {
         {QStringLiteral("orbit"),
          QStringLiteral("The orbit, by its start point from 0 (default 0)."), QStringLiteral("N")},
@@ -53,7 +57,10 @@ const CommandSyntax kSyntax = {
     1,
     QStringLiteral("FILE.spz"),
     QStringLiteral("The specification file; - reads it from standard input."),
-};
+  };
+  for (const QCommandLineOption& o : IntegratorOptionList()) s.options.push_back(o);
+  return s;
+}();
 
 }  // namespace
 
@@ -72,10 +79,11 @@ int RunLyapunov(const std::vector<std::string>& args) {
     return line.usage("bad --transient '%s' (0 or more)", line.value("transient").c_str());
   if (line.isSet("step")) {
     double h = 0;
-    if (!ParseDecimal(line.value("step"), h))
-      return line.usage("bad step '%s' (a decimal number)", line.value("step").c_str());
+    if (!ParseTimeStep(line.value("step"), h))
+      return line.usage("bad step '%s' (a decimal number above 0)", line.value("step").c_str());
     dIteration = h;
   }
+  if (int e = ReadIntegratorOptions(line)) return e;
   settings.dt = dIteration;
 
   Input in;

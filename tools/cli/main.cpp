@@ -96,7 +96,8 @@ std::string MainHelp() {
       "\n"
       "A file named - is standard input. 'tarvol-cli COMMAND --help' describes a\n"
       "command, the formula language and the limits.\n"
-      "Exit status: 0 done, 1 bad file or formula, 2 bad usage, 130 Ctrl+C.\n";
+      "Exit status: 0 done, 1 bad file or formula, 2 bad usage, 130 interrupted\n"
+      "(Ctrl+C, SIGTERM or SIGHUP).\n";
   return out;
 }
 

@@ -71,12 +71,13 @@ CommandSyntax Syntax() {
       "                       [--view bifurcation|2d|3d [--points N] [--uf N] [--con C]\n"
       "                        [--coor I[,J[,K]]] [--mode points|lines|polygons|cube]\n"
       "                        [--region XMIN,XMAX,YMIN,YMAX] [--turn X,Y,Z] [--zoom F]\n"
-      "                        [--fit] ...] [--size WxH] --out FILE.spz|-";
+      "                        [--fit] ...] [--size WxH] [--step H] [--integrator NAME]\n"
+      "                       [--tolerance TOL] --out FILE.spz|-";
   auto opt = [](const char* name, const char* description, const char* value) {
     return QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(description),
                               QString::fromLatin1(value));
   };
-  return {
+  CommandSyntax syntax{
       "make",
       usage.c_str(),
       "Makes an attractor as the attractor dialog and the Visualize menu do, sets its\n"
@@ -121,6 +122,11 @@ CommandSyntax Syntax() {
               "The window the views are made for, each 1 to 32767 (default 640x480): "
               "what --fit frames a 3d view's zoom for.",
               "WxH"),
+          opt("step",
+              "The step of a flow's run that --fit frames (the settings' Iteration, "
+              "default 0.1), with --integrator and --tolerance: the file does not keep "
+              "them.",
+              "H"),
           opt("out", "The specification file to write; - for standard output.", "FILE.spz"),
       },
       {"formula", "const", "start", "view", "points", "uf", "mode", "coor", "con", "region",
@@ -130,6 +136,8 @@ CommandSyntax Syntax() {
       QString(),
       QString(),
   };
+  for (const QCommandLineOption& o : IntegratorOptionList()) syntax.options.push_back(o);
+  return syntax;
 }
 
 bool IsFlow(const std::string& f) { return f.size() > 1 && f[1] == '\''; }
@@ -303,6 +311,9 @@ int RunMake(const std::vector<std::string>& args) {
   uint16_t width = 640, height = 480;
   if (line.isSet("size") && !ParseSize(line.value("size"), width, height))
     return line.usage("bad size '%s' (WxH, each 1 to 32767)", line.value("size").c_str());
+  if (line.isSet("step") && !ParseDecimal(line.value("step"), dIteration))
+    return line.usage("bad step '%s' (a decimal number)", line.value("step").c_str());
+  if (int e = ReadIntegratorOptions(line)) return e;
   const bool named = line.isSet("name");
   const std::string name = line.value("name");
   if (name.size() >= size_t(kNameField))

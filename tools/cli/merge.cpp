@@ -28,8 +28,13 @@ CommandSyntax Syntax() {
       "with render; --out - writes PNG to standard output. A part file is never\n"
       "written over.\n"
       "\n"
+      "A part must be a regular file; its header is checked against its data and\n"
+      "the render's limits before anything is made. A search's merge judges every\n"
+      "hit again before it writes the first; interrupted (Ctrl+C, SIGTERM or\n"
+      "SIGHUP), it keeps the hits written so far, each whole.\n"
+      "\n"
       "Exit status: 0 written, 1 a damaged, missing or foreign part or a failed\n"
-      "write, 2 bad usage.\n",
+      "write, 2 bad usage, 130 interrupted.\n",
       {{QStringLiteral("out"),
         QStringLiteral("The picture (- for standard output), or a search's folder."),
         QStringLiteral("FILE")}},

@@ -11,6 +11,7 @@
 
 #include "formula/functions.h"
 #include "tools/cli/diagnose.h"
+#include "model/extern.h"
 #include "tools/cli/session.h"
 
 namespace {
@@ -194,6 +195,13 @@ bool ParseDecimal(const std::string& s, double& out) {
   return std::isfinite(out);
 }
 
+bool ParseTimeStep(const std::string& s, double& out) {
+  double h = 0;
+  if (!ParseDecimal(s, h) || !(h > 0)) return false;
+  out = h;
+  return true;
+}
+
 bool ParseDecimals(const std::string& s, std::vector<double>& out) {
   out.clear();
   size_t pos = 0;
@@ -221,7 +229,7 @@ bool ParseSize(const std::string& s, uint16_t& width, uint16_t& height) {
 }
 
 std::vector<QCommandLineOption> RunOptionList() {
-  return {
+  std::vector<QCommandLineOption> list{
       {QStringLiteral("view"),
        QStringLiteral("The view, numbered from 0 in the order of the file's records."),
        QStringLiteral("N")},
@@ -246,6 +254,58 @@ std::vector<QCommandLineOption> RunOptionList() {
                       "0.1)."),
        QStringLiteral("H")},
   };
+  for (const QCommandLineOption& o : IntegratorOptionList()) list.push_back(o);
+  return list;
+}
+
+std::vector<QCommandLineOption> IntegratorOptionList() {
+  return {
+      {QStringLiteral("integrator"),
+       QStringLiteral("How a flow takes its step: euler (the default), rk4 (classic "
+                      "fourth-order Runge-Kutta) or dopri5 (Dormand-Prince 5(4), adaptive, "
+                      "its points at the step by dense output)."),
+       QStringLiteral("NAME")},
+      {QStringLiteral("tolerance"),
+       QStringLiteral("dopri5's error tolerance per step, relative and absolute (default "
+                      "1e-6), 1e-15 to 1."),
+       QStringLiteral("TOL")},
+  };
+}
+
+namespace {
+// The integrator options into their fields; false after the message.
+int ReadIntegrator(const CommandLine& line, bool& given, Integrator& m, bool& tolGiven,
+                   double& tol) {
+  if (line.isSet("integrator")) {
+    if (!ParseIntegrator(line.value("integrator"), m))
+      return line.usage("bad integrator '%s' (euler, rk4 or dopri5)",
+                        line.value("integrator").c_str());
+    given = true;
+  }
+  if (line.isSet("tolerance")) {
+    if (!ParseDecimal(line.value("tolerance"), tol) || !(tol >= 1e-15 && tol <= 1))
+      return line.usage("bad tolerance '%s' (a number from 1e-15 to 1)",
+                        line.value("tolerance").c_str());
+    tolGiven = true;
+  }
+  return kExitOk;
+}
+}  // namespace
+
+int ReadIntegratorOptions(const CommandLine& line) {
+  bool given = false, tolGiven = false;
+  Integrator m = bIntegrator;
+  double tol = dTolerance;
+  if (int e = ReadIntegrator(line, given, m, tolGiven, tol)) return e;
+  bIntegrator = m;
+  dTolerance = tol;
+  return kExitOk;
+}
+
+void ApplyFlowSettings(const RunOptions& run) {
+  if (run.step) dIteration = run.dIteration;
+  if (run.integratorGiven) bIntegrator = run.integrator;
+  if (run.toleranceGiven) dTolerance = run.tolerance;
 }
 
 int ReadRunOptions(const CommandLine& line, RunOptions& out) {
@@ -272,7 +332,8 @@ int ReadRunOptions(const CommandLine& line, RunOptions& out) {
       return line.usage("bad step '%s' (a decimal number)", line.value("step").c_str());
     out.step = true;
   }
-  return kExitOk;
+  return ReadIntegrator(line, out.integratorGiven, out.integrator, out.toleranceGiven,
+                        out.tolerance);
 }
 
 std::string FormulaHelp() {
@@ -293,7 +354,7 @@ std::string FormulaHelp() {
     "Limits: 10 formulas, 127 characters each (without blanks), 8 start points,\n"
     "  5 views, names of at most 19 bytes.\n"
     "Unset constants and start values are 0. Flows take Euler steps of 0.1 (--step\n"
-    "  of render and points).\n"
+    "  and --integrator of render and points).\n"
     "New views: 1000 points, mode points.\n"
     "  bifurcation: sweeps the first constant from 1.9 to 3.0 across the window,\n"
     "    plots formula 0 from 0.15 to 1.35, UF 100 (steps not drawn per column);\n"

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "formula/integrator.h"
 #include "tools/cli/fit.h"
 
 // An option whose value name is in brackets ("[MODE]") takes its value only as
@@ -67,6 +68,10 @@ bool ParseCount(const std::string& s, uint64_t min, uint64_t max, uint64_t& out)
 // ("1", "-0.5", ".25", "2e-3"); not "nan", "inf", "0x10", nor one beyond the
 // doubles, such as 1e400.
 bool ParseDecimal(const std::string& s, double& out);
+// A flow's integration step for a measure per unit time (lyapunov, search): a
+// decimal number above 0, since the exponents are sums over steps divided by the
+// time; false otherwise.
+bool ParseTimeStep(const std::string& s, double& out);
 // Numbers separated by commas.
 bool ParseDecimals(const std::string& s, std::vector<double>& out);
 // "WxH", each 1 to 32767.
@@ -79,10 +84,21 @@ struct RunOptions {
   FitMode fit = FitMode::kNone;
   bool step = false;
   double dIteration = 0.1;
+  bool integratorGiven = false, toleranceGiven = false;
+  Integrator integrator = Integrator::kEuler;
+  double tolerance = kDefaultTolerance;
 };
 std::vector<QCommandLineOption> RunOptionList();
 // Reads them; kExitOk or kExitUsage after the message.
 int ReadRunOptions(const CommandLine& line, RunOptions& out);
+// The step, integrator and tolerance given, into the settings.
+void ApplyFlowSettings(const RunOptions& run);
+
+// --integrator and --tolerance, which go with every --step.
+std::vector<QCommandLineOption> IntegratorOptionList();
+// Reads them into bIntegrator and dTolerance (left as they are when not given);
+// kExitOk or kExitUsage after the message.
+int ReadIntegratorOptions(const CommandLine& line);
 
 // The formula language, the limits and the defaults, at the end of every --help.
 std::string FormulaHelp();

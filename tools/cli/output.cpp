@@ -1,5 +1,7 @@
 #include "tools/cli/output.h"
 
+#include <QCryptographicHash>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,4 +114,15 @@ bool WriteImage(const QImage& image, const std::string& path, std::string& reaso
     return false;
   }
   return true;
+}
+
+std::string PixelHash(const QImage& image) {
+  const QImage rgb = image.format() == QImage::Format_RGB888
+                         ? image
+                         : image.convertToFormat(QImage::Format_RGB888);
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  const qsizetype rowBytes = qsizetype(rgb.width()) * 3;  // without the row padding
+  for (int y = 0; y < rgb.height(); ++y)
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(rgb.constScanLine(y)), rowBytes));
+  return hash.result().toHex().toStdString();
 }

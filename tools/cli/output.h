@@ -39,3 +39,9 @@ int RefuseUnknownPictureFormat(const CommandLine& line, const std::string& out);
 // temporary file beside it that replaces the file only when complete. False with
 // the reason.
 bool WriteImage(const QImage& image, const std::string& path, std::string& reason);
+
+// The SHA-256 of the picture's pixels, in lower-case hex: of its width x height
+// x 3 bytes, the rows from the top, each pixel's red, green and blue bytes (the
+// 8-bit RGB that every picture is written as, before any file format). The same
+// as `convert pic.png -depth 8 rgb:- | sha256sum` of a PNG that was written.
+std::string PixelHash(const QImage& image);

@@ -4,6 +4,11 @@
 // the merge that takes the parts' data one part at a time (merge). What computes
 // a part is the command of its kind: render (bifurcation bands, density shares),
 // render --lyapunov-map, search.
+//
+// A new kind: its PartKind (tools/cli/tvp.h) and layout (docs/SCALING.md), a row
+// of kPartKinds in partkinds.cpp, the command that writes it, a seed part in
+// fuzz/corpus/merge, and a row of the merge-is-one-process tests in
+// tests/tools/parts_test.cpp.
 #pragma once
 
 #include <cstdint>

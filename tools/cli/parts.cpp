@@ -63,6 +63,11 @@ JobHash ViewJobHash(PartKind kind, const ViewState& v, const std::vector<uint8_t
   w.u16(v.widthpix);
   w.u16(v.heightpix);
   w.f64(dIteration);
+  if (bIntegrator != Integrator::kEuler) {
+    // Euler's jobs keep the hash they always had.
+    w.u8(uint8_t(bIntegrator));
+    w.f64(dTolerance);
+  }
   const attraktor& a = Attractor[v.wAttr];
   WriteSpzAttractor(w, a);
   WriteSpzView(w, v, a.repr[v.wWin]);

@@ -26,7 +26,8 @@ const CommandSyntax kSyntaxBase = {
     "A run that takes more than a second shows its progress on a terminal; Ctrl+C\n"
     "stops it.\n"
     "\n"
-    "Exit status: 0 printed, 1 bad file, 2 bad usage, 130 Ctrl+C.\n",
+    "Exit status: 0 printed, 1 bad file, 2 bad usage, 130\n"
+    "interrupted (Ctrl+C, SIGTERM or SIGHUP: only whole results are written).\n",
     {},
     {},
     1,
@@ -113,7 +114,7 @@ int RunPoints(const std::vector<std::string>& args) {
   if (!ReadInput(line.positional()[0], in)) return kExitBadInput;
   Cli().viewWidth = run.width;
   Cli().viewHeight = run.height;
-  if (run.step) dIteration = run.dIteration;
+  ApplyFlowSettings(run);
   const int attr = LoadSpecification(in);
   if (attr < 0) return kExitBadInput;
   const std::vector<uint16_t> viewSlots = ViewSlots(attr);

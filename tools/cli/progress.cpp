@@ -4,11 +4,15 @@
 
 #include <csignal>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
 volatile std::sig_atomic_t gInterrupted = 0;
-struct sigaction gOldAction;
+// Ctrl+C, and the polite ends of a session or a job (kill, a closed terminal, a
+// batch system's time limit): each stops the run between whole results.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction gOldActions[std::size(kStopSignals)];
 
 extern "C" void OnInterrupt(int) { gInterrupted = 1; }
 
@@ -25,12 +29,14 @@ Progress::Progress(std::string label)
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
-  ::sigaction(SIGINT, &action, &gOldAction);
+  for (size_t i = 0; i < std::size(kStopSignals); ++i)
+    ::sigaction(kStopSignals[i], &action, &gOldActions[i]);
 }
 
 Progress::~Progress() {
   clear();
-  ::sigaction(SIGINT, &gOldAction, nullptr);
+  for (size_t i = 0; i < std::size(kStopSignals); ++i)
+    ::sigaction(kStopSignals[i], &gOldActions[i], nullptr);
 }
 
 bool Progress::interrupted() const { return gInterrupted != 0; }

@@ -47,7 +47,7 @@ void Report(Progress& progress, const ViewState& v, uint64_t ticks, uint64_t lim
 
 const CommandSyntax kSyntax = {
     "render",
-    "FILE.spz|- [--view N] [--size WxH] [--axis] [--fit[=justify]] [--step H]\n"
+    "FILE.spz|- [--view N] [--size WxH] [--axis] [--fit[=justify]] [--step H] [--hash]\n"
     "                         [--density [--steps N] [--orbits K] [--gamma G]\n"
     "                         [--exposure E] [--colormap NAME] [--background COLOR]\n"
     "                         [--supersample S]] [--out FILE|-]",
@@ -63,9 +63,11 @@ const CommandSyntax kSyntax = {
     "stops it and writes nothing.\n"
     "\n"
     "--animate names the frames \"-0000\", \"-0001\", ... before the extension\n"
-    "(after a view's \"-N\"); scripts/video makes a video of them.\n"
+    "(after a view's \"-N\"), even a single frame, so --out - is refused with it;\n"
+    "scripts/video makes a video of them.\n"
     "\n"
-    "Exit status: 0 written, 1 bad file or failed write, 2 bad usage, 130 Ctrl+C.\n",
+    "Exit status: 0 written, 1 bad file or failed write, 2 bad usage, 130\n"
+    "interrupted (Ctrl+C, SIGTERM or SIGHUP: only whole results are written).\n",
     {},
     {},
     1,
@@ -83,6 +85,10 @@ CommandSyntax Syntax() {
   s.options.push_back({QStringLiteral("axis"),
                        QStringLiteral("Draws the axes of 3D views, as with the Axis box "
                                       "checked.")});
+  s.options.push_back({QStringLiteral("hash"),
+                       QStringLiteral("Also prints the SHA-256 of each picture's pixels, "
+                                      "\"HASH  PICTURE\" (their 8-bit RGB bytes, rows from "
+                                      "the top: the same on every x86-64 machine).")});
   s.options.push_back({QStringLiteral("lyapunov-map"),
                        QStringLiteral("Maps the largest Lyapunov exponent of a bifurcation "
                                       "view instead (render --lyapunov-map --help).")});
@@ -220,7 +226,7 @@ int RunRender(const std::vector<std::string>& args) {
   if (!ReadInput(path, in)) return kExitBadInput;
   Cli().viewWidth = run.width;
   Cli().viewHeight = run.height;
-  if (run.step) dIteration = run.dIteration;
+  ApplyFlowSettings(run);
   int attr = LoadSpecification(in);
   if (attr < 0) return kExitBadInput;
   const size_t count = ViewSlots(attr).size();
@@ -245,8 +251,10 @@ int RunRender(const std::vector<std::string>& args) {
   // Frames 0..F-1, or this part's share of them; one picture without --animate.
   const Share frames = animation.given ? ShareOf(animation.frames, part.part, part.parts)
                                        : Share{0, 1};
-  if (animation.given && out == "-" && animation.frames > 1)
-    return line.usage("--out - takes one picture; --animate draws %u", animation.frames);
+  // Frames are files named by their number, even a single one.
+  if (animation.given && out == "-")
+    return line.usage("--out - takes one picture; --animate writes numbered frames, even "
+                      "one: give --out FILE (FILE-0000, ...)");
   auto targetOf = [&](size_t k, uint64_t f) {
     const std::string target = NumberedTarget(out, k, numbered);
     return animation.given ? FrameTarget(target, animation, uint32_t(f)) : target;
@@ -260,6 +268,9 @@ int RunRender(const std::vector<std::string>& args) {
         return kExitUsage;
       }
     }
+  const bool hash = line.isSet("hash");
+  if (hash && out == "-") return line.usage("--hash prints on standard output; --out - too");
+  if (hash && partial) return line.usage("--hash needs a picture; --part writes a partial file");
   // A part's file is no picture (CheckPartOut has seen to its name).
   if (!partial)
     if (int e = RefuseUnknownPictureFormat(line, out)) return e;
@@ -294,6 +305,7 @@ int RunRender(const std::vector<std::string>& args) {
       Error("interrupted; nothing written for view %zu", k);
       return kExitInterrupted;
     }
+    if (end == RunEnd::kRefused) return kExitBadInput;
     if (end == RunEnd::kNotStarted) {
       Error("view %zu could not start", k);
       return kExitBadInput;
@@ -309,6 +321,7 @@ int RunRender(const std::vector<std::string>& args) {
       FileError(target, "cannot write: %s", reason.c_str());
       return kExitBadInput;
     }
+    if (hash) std::printf("%s  %s\n", PixelHash(image).c_str(), target.c_str());
   }
   return kExitOk;
 }

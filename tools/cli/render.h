@@ -12,6 +12,7 @@ enum class RunEnd {
   kCut,          // a run that never ends (the Cube mode, say), stopped at its tick limit
   kInterrupted,  // Ctrl+C
   kNotStarted,   // the view would not start
+  kRefused,      // stopped with its message (the memory was not to be had)
 };
 
 // Runs the view as an uninterrupted run in a window of the image's size draws it:

@@ -33,10 +33,12 @@
 
 namespace {
 
-const CommandSyntax kSyntax = {
+const CommandSyntax kSyntax = [] {
+  CommandSyntax s = {
     "search",
     "--kind quadratic2d|cubic2d|quadratic3d|flow3d [--count N] [--seed S]\n"
-    "                       [--min-lyapunov L] [--tries N] [--step H] [--size WxH] --out DIR",
+    "                       [--min-lyapunov L] [--tries N] [--step H] [--integrator NAME]\n"
+    "                       [--tolerance TOL] [--size WxH] --out DIR",
     "Tries polynomial maps (or flows) with random coefficients and keeps the\n"
     "chaotic ones: an orbit from (0.05, 0.05[, 0.05]) that stays bounded, whose\n"
     "largest Lyapunov exponent is at least L, and that fills enough of its box.\n"
@@ -58,7 +60,8 @@ const CommandSyntax kSyntax = {
     "search with the same seed, --count and --tries.\n"
     "\n"
     "Exit status: 0 done (also with fewer hits than --count, said on stderr), 1 a\n"
-    "failed write, 2 bad usage, 130 Ctrl+C.\n",
+    "failed write, 2 bad usage, 130\n"
+    "interrupted (Ctrl+C, SIGTERM or SIGHUP: only whole results are written).\n",
     {
         {QStringLiteral("kind"),
          QStringLiteral("What to search: quadratic2d, cubic2d, "
@@ -93,7 +96,10 @@ const CommandSyntax kSyntax = {
     0,
     QString(),
     QString(),
-};
+  };
+  for (const QCommandLineOption& o : IntegratorOptionList()) s.options.push_back(o);
+  return s;
+}();
 
 // Counted steps of a hit's density picture.
 constexpr uint64_t kPictureSteps = 4000000;
@@ -179,6 +185,8 @@ int MergeSearchParts(const std::vector<PartFile>& parts, const std::vector<uint6
   Cli().viewWidth = parts[0].width;
   Cli().viewHeight = parts[0].height;
   dIteration = job.settings.dt;
+  bIntegrator = job.settings.integrator;
+  dTolerance = job.settings.tolerance;
   Progress progress("search merge");
   // Every hit judged again before the first is written: parts of another
   // tarvol-cli (whose candidates are not hits here) leave nothing behind.
@@ -240,10 +248,13 @@ int RunSearch(const std::vector<std::string>& args) {
     return line.usage("bad --min-lyapunov '%s' (a decimal number)",
                       line.value("min-lyapunov").c_str());
   if (line.isSet("step")) {
-    if (!ParseDecimal(line.value("step"), dIteration))
-      return line.usage("bad step '%s' (a decimal number)", line.value("step").c_str());
+    if (!ParseTimeStep(line.value("step"), dIteration))
+      return line.usage("bad step '%s' (a decimal number above 0)", line.value("step").c_str());
   }
+  if (int e = ReadIntegratorOptions(line)) return e;
   settings.dt = dIteration;
+  settings.integrator = bIntegrator;
+  settings.tolerance = dTolerance;
   if (line.isSet("size") && !ParseSize(line.value("size"), Cli().viewWidth, Cli().viewHeight))
     return line.usage("bad size '%s' (WxH, each 1 to 32767)", line.value("size").c_str());
   PartSpec part;

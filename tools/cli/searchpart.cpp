@@ -60,6 +60,11 @@ std::vector<uint8_t> SearchJobBytes(const SearchJob& j) {
   w.u64(j.tries);
   w.f64(j.settings.minLyapunov);
   w.f64(j.settings.dt);
+  if (j.settings.integrator != Integrator::kEuler) {
+    // Euler's jobs keep the bytes they always had.
+    w.u8(uint8_t(j.settings.integrator));
+    w.f64(j.settings.tolerance);
+  }
   return out;
 }
 
@@ -71,6 +76,14 @@ bool ReadSearchJob(const std::vector<uint8_t>& bytes, SearchJob& j) {
   j.tries = r.u64();
   j.settings.minLyapunov = r.f64();
   j.settings.dt = r.f64();
+  j.settings.integrator = Integrator::kEuler;
+  j.settings.tolerance = kDefaultTolerance;
+  if (!r.cutShort() && r.remaining() > 0) {
+    const uint8_t m = r.u8();
+    j.settings.tolerance = r.f64();
+    if (m >= kIntegrators || m == 0) return false;
+    j.settings.integrator = Integrator(m);
+  }
   j.kind = nullptr;
   for (const SearchKindInfo& k : SearchKinds())
     if (uint8_t(k.kind) == kind) j.kind = &k;

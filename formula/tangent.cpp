@@ -1,0 +1,186 @@
+#include "formula/tangent.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "formula/derivatives.h"
+#include "formula/mathfn.h"
+
+using compiled::Instr;
+using compiled::Op;
+
+namespace {
+
+constexpr int D = kMaxDirections;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A partial times a tangent; nothing when the argument does not move that way
+// (a NaN or infinite partial then costs nothing).
+inline double Scale(double partial, double t) { return t == 0 ? 0.0 : partial * t; }
+
+}  // namespace
+
+bool TangentProgram::Load(const StepSource& s) {
+  n_ = s.count < 1 ? 0 : s.count > compiled::kMaxFormulas ? compiled::kMaxFormulas : s.count;
+  flow_ = s.flow;
+  ok_ = n_ > 0 && s.list && program_.Compile(s.trees, n_, s.list);
+  for (int i = 0; i < compiled::kMaxFormulas; ++i) {
+    const unsigned char c = static_cast<unsigned char>(s.letters[i]);
+    bind_[i] = i < n_ && c >= 'a' && c <= 'z' ? c - 'a' : -1;
+  }
+  if (!ok_) return false;
+  v_.assign(size_t(program_.Registers()), 0.0);
+  program_.InitRegisters(v_.data());
+  for (int i = 0; i < kListCells; ++i) v_[size_t(i)] = s.list[i].dValue;
+  t_.assign(size_t(program_.Registers()) * D, 0.0);  // cells and folded values stay 0
+  return true;
+}
+
+void TangentProgram::Evaluate(const double* x, const double* dx, int m, double* f, double* df,
+                              int seedCell, const double* seedTangent) {
+  const int n = n_;
+  if (!ok_) {
+    for (int i = 0; i < n; ++i) f[i] = kNaN;
+    for (int k = 0; k < m * n; ++k) df[k] = kNaN;
+    return;
+  }
+  double* v = v_.data();
+  double* T = t_.data();
+  for (int i = 0; i < n; ++i)
+    if (bind_[i] >= 0) {
+      v[bind_[i]] = x[i];
+      for (int k = 0; k < m; ++k) T[size_t(bind_[i]) * D + k] = dx[k * n + i];
+    }
+  if (seedCell >= 0)
+    for (int k = 0; k < m; ++k) T[size_t(seedCell) * D + k] = seedTangent[k];
+  for (const Instr& in : program_.Code()) {
+    const double a = v[in.a], b = v[in.b];
+    const double* ta = T + size_t(in.a) * D;
+    const double* tb = T + size_t(in.b) * D;
+    double* td = T + size_t(in.dst) * D;
+    double r;
+    switch (in.op) {
+      case Op::kAdd:
+        r = a + b;
+        for (int k = 0; k < m; ++k) td[k] = ta[k] + tb[k];
+        break;
+      case Op::kSub:
+        r = a - b;
+        for (int k = 0; k < m; ++k) td[k] = ta[k] - tb[k];
+        break;
+      case Op::kMul:
+        r = a * b;
+        for (int k = 0; k < m; ++k) td[k] = Scale(a, tb[k]) + Scale(b, ta[k]);
+        break;
+      case Op::kDiv:
+        r = a / b;
+        for (int k = 0; k < m; ++k) td[k] = (ta[k] - Scale(r, tb[k])) / b;
+        break;
+      case Op::kNeg:
+        r = -a;
+        for (int k = 0; k < m; ++k) td[k] = -ta[k];
+        break;
+      case Op::kSquare: {
+        r = compiled::CompiledSquare(a);
+        const double d = 2.0 * a;
+        for (int k = 0; k < m; ++k) td[k] = Scale(d, ta[k]);
+        break;
+      }
+      case Op::kPowInt: {
+        r = compiled::Apply(in.op, a, b, in.n);
+        const double d = dmath::DPowIntegral(a, in.n);
+        for (int k = 0; k < m; ++k) td[k] = Scale(d, ta[k]);
+        break;
+      }
+      case Op::kPow: {
+        r = mathfn::Pow(a, b);
+        const double da = dmath::DPowBase(a, b);
+        bool moves = false;
+        for (int k = 0; k < m; ++k) moves = moves || tb[k] != 0;
+        const double db = moves ? dmath::DPowExponent(a, b) : 0.0;
+        for (int k = 0; k < m; ++k) td[k] = Scale(da, ta[k]) + Scale(db, tb[k]);
+        break;
+      }
+      case Op::kCall1: {
+        r = in.f->unary(a);
+        const double d = in.f->dA(a, 0.0);
+        for (int k = 0; k < m; ++k) td[k] = Scale(d, ta[k]);
+        break;
+      }
+      case Op::kCall2: {
+        r = in.f->binary(a, b);
+        const double da = in.f->dA(a, b), db = in.f->dB(a, b);
+        for (int k = 0; k < m; ++k) td[k] = Scale(da, ta[k]) + Scale(db, tb[k]);
+        break;
+      }
+      default:
+        r = kNaN;
+        for (int k = 0; k < m; ++k) td[k] = kNaN;
+        break;
+    }
+    v[in.dst] = r;
+  }
+  for (int i = 0; i < n; ++i) {
+    const uint16_t res = program_.Result(i);
+    f[i] = v[res];
+    for (int k = 0; k < m; ++k) df[k * n + i] = T[size_t(res) * D + k];
+  }
+  if (seedCell >= 0)
+    for (int k = 0; k < m; ++k) T[size_t(seedCell) * D + k] = 0.0;
+}
+
+void TangentProgram::Jacobian(const double* x, double* f, double* jac) {
+  const int n = n_;
+  double dx[compiled::kMaxFormulas * compiled::kMaxFormulas] = {};
+  double df[compiled::kMaxFormulas * compiled::kMaxFormulas];
+  for (int k = 0; k < n; ++k) dx[k * n + k] = 1.0;
+  Evaluate(x, dx, n, f, df);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) jac[i * n + j] = df[j * n + i];
+}
+
+// The schemes' stage arrays are filled up to the system's size before they are
+// read; GCC cannot see it through the field.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+bool StepJacobian(TangentProgram& p, Integrator method, double dt, double tolerance,
+                  const double* x, double* next, double* jac, int constCell, double* dconst) {
+  if (!p.Loaded()) return false;
+  const int n = p.Count();
+  const int m = n + (constCell >= 0 ? 1 : 0);
+  // The point, then its tangents: direction k (coordinate k, or the constant).
+  constexpr int kSystem = compiled::kMaxFormulas * (kMaxDirections + 1);
+  double z[kSystem] = {};
+  std::memcpy(z, x, sizeof(double) * size_t(n));
+  for (int k = 0; k < n; ++k) z[n + k * n + k] = 1.0;
+  double seed[kMaxDirections] = {};
+  if (constCell >= 0) seed[n] = 1.0;
+  const int cell = constCell;
+  auto field = [&](const double* at, double* out) {
+    p.Evaluate(at, at + n, m, out, out + n, cell, seed);
+  };
+  const int total = n + m * n;
+  double out[kSystem];
+  if (!p.Flow()) {
+    field(z, out);
+  } else if (method == Integrator::kEuler) {
+    field(z, out);
+    // x + dt f, and its tangents: the direction plus dt times f's derivative.
+    for (int i = 0; i < total; ++i) out[i] = z[i] + dt * out[i];
+  } else if (method == Integrator::kRk4) {
+    std::memcpy(out, z, sizeof(double) * size_t(total));
+    integrate::Rk4Step<kSystem>(field, out, total, dt);
+  } else {
+    integrate::Dopri5<kSystem> d;
+    d.Start(z, total, n);
+    d.Output(field, dt, tolerance, out);
+  }
+  std::memcpy(next, out, sizeof(double) * size_t(n));
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) jac[i * n + j] = out[n + j * n + i];
+  if (constCell >= 0 && dconst)
+    for (int i = 0; i < n; ++i) dconst[i] = out[n + n * n + i];
+  return true;
+}
