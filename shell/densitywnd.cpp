@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWidgetAction>
 #include <algorithm>
 #include <cmath>
@@ -86,20 +87,29 @@ class DensityWindow::Canvas : public QWidget {
     setMinimumSize(16, 16);
   }
 
+  // Where the picture stands: at the top left one to one, or (counted at another
+  // size than the window's, before a resize) whole, scaled with its aspect kept,
+  // in the middle. Empty before the first picture.
+  QRectF shownRect() const {
+    const QImage& picture = owner_.picture_;
+    if (picture.isNull()) return QRectF();
+    QRectF shown(QPointF(0, 0), picture.deviceIndependentSize());
+    if (picture.size() != owner_.pictureSize()) {
+      const QSizeF fitted = shown.size().scaled(QSizeF(size()), Qt::KeepAspectRatio);
+      shown = QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+    }
+    return shown;
+  }
+
  protected:
   void paintEvent(QPaintEvent*) override {
     // Unthreaded: under a limit on threads Qt's own painting would wait for ever.
     QPainter painter(this);
     const QImage& picture = owner_.picture_;
-    // The picture of another size than the window's (counted before a resize) is
-    // shown whole, scaled, its aspect kept, in the middle.
-    QRectF shown(QPointF(0, 0), picture.deviceIndependentSize());
-    const bool scaled = !picture.isNull() && picture.size() != owner_.pictureSize();
-    if (scaled) {
-      const QSizeF fitted = shown.size().scaled(QSizeF(size()), Qt::KeepAspectRatio);
-      shown = QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+    const QRectF shown = shownRect();
+    const bool scaled = !picture.isNull() && shown.size() != picture.deviceIndependentSize();
+    if (scaled)
       painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    }
     const QRegion beyond = QRegion(rect()) - QRegion(shown.toAlignedRect().adjusted(1, 1, -1, -1));
     const QColor background = QColor::fromRgb(ColorMapPixel(*owner_.tone_.map, 0));
     const qreal ratio = picture.isNull() ? 1 : picture.devicePixelRatio();
@@ -110,6 +120,19 @@ class DensityWindow::Canvas : public QWidget {
       DrawImageUnthreaded(painter, shown, picture, picture.rect(), ratio);
   }
   void resizeEvent(QResizeEvent*) override { owner_.followSize(); }
+  // The wheel zooms the view about the point under the cursor, as on the view.
+  void wheelEvent(QWheelEvent* e) override {
+    const double notches = e->angleDelta().y() / 120.0;
+    ViewWindow* view = ViewFromHandle(owner_.view_);
+    QRectF shown = shownRect();
+    if (shown.isEmpty()) shown = QRectF(rect());
+    if (!view || notches == 0) return;
+    const bool solid = view->state().wType == kView3D;
+    view->zoomAt((e->position().x() - shown.x()) / shown.width(),
+                 (e->position().y() - shown.y()) / shown.height(),
+                 std::pow(solid ? dZooming3D : dZooming2D, -notches));
+    e->accept();
+  }
 
  private:
   DensityWindow& owner_;
@@ -148,6 +171,10 @@ DensityWindow* DensityWindow::Open(ViewWindow* view) {
             std::clamp(viewSub->y() + kOffset, 0, std::max(0, room.height())));
   sub->show();
   area->setActiveSubWindow(sub);
+  // Laid out now: the first run counts at the picture's size, which a new size
+  // would keep.
+  sub->layout()->activate();
+  window->layout()->activate();
   // It closes with its view: the slot and its region may serve another view next.
   connect(view, &ViewWindow::closing, window, [window] {
     if (QMdiSubWindow* s = window->subWindow())
@@ -321,6 +348,8 @@ QWidget* DensityWindow::buildToolBar() {
 QMdiSubWindow* DensityWindow::subWindow() const {
   return qobject_cast<QMdiSubWindow*>(parentWidget());
 }
+
+QWidget* DensityWindow::canvas() const { return canvas_; }
 
 QSize DensityWindow::pictureSize() const {
   // Counted in device pixels, so that a scaled screen shows every cell.

@@ -53,6 +53,8 @@ class DensityWindow : public QWidget, public ProgressSource {
   // pixels (the window's size times its device pixel ratio).
   const QImage& picture() const { return picture_; }
   QSize pictureSize() const;
+  // The counting area: the picture, the wheel zooms the view about the cursor there.
+  QWidget* canvas() const;
   uint64_t stepsDone() const;
   // How many times the counts have started, the first time included.
   int runs() const { return runs_; }
