@@ -23,6 +23,13 @@ constexpr uint64_t kOrbitChunk = 1u << 14;
 // Steps of a block of 16 columns per chunk, and of its transient.
 constexpr uint64_t kBlockChunk = 1u << 10;
 constexpr uint64_t kTransientChunk = 1u << 16;
+// Steps of one orbit per call of the step code when it runs alone: the whole
+// point recorded after each step, then binned.
+constexpr uint64_t kPiece = 512;
+// Steps times coordinates of a batch of orbits in lanes per call, so that the
+// record of every lane's point stays in the first-level cache.
+constexpr uint64_t kLanePiece = 256;
+
 // The workers' cells together stay below this; a bigger picture gets fewer workers.
 constexpr uint64_t kCellBudgetBytes = uint64_t(2) << 30;
 
@@ -201,6 +208,17 @@ struct DensityEngine::Task {
   std::vector<FlowState> flow;
 };
 
+DensityEngine::Counter::Counter(const DensityJob& j)
+    : record(std::max({size_t(kBlockChunk) * kLanes, size_t(kPiece) * kCoords,
+                       size_t(kLanePiece) * kLanes})) {
+  st.Load(j.Source());
+  const int count = st.Count();
+  // The whole point after each step (RunPoints) holds only the formulas' coordinates.
+  pieces = !(j.flow && j.integrator == Integrator::kDopri5) && j.coordX < count &&
+           j.coordY < count && (j.type != kView3D || j.coordZ < count);
+  lanes = j.type != kViewBifurcation && pieces && st.LaneCode() != jit::LaneIsa::kNone;
+}
+
 struct DensityEngine::Worker {
   std::mutex mutex;  // held over a chunk; Snapshot takes it to read the cells
   // A Snapshot waits for the cells: the worker lets it have them before its next
@@ -217,6 +235,7 @@ DensityEngine::~DensityEngine() { Stop(); }
 
 void DensityEngine::Start(const DensityJob& job) {
   Stop();
+  here_.reset();
   job_ = std::make_unique<DensityJob>(job);
   const DensityJob& j = *job_;
   const size_t cells = size_t(j.cellsWide) * size_t(j.cellsHigh);
@@ -348,13 +367,18 @@ bool DensityEngine::Wait(const std::function<bool()>& poll) {
   return !stopped && total != 0 && StepsDone() == total;
 }
 
-size_t DensityEngine::NextTasks(Task** out, size_t most) {
+bool DensityEngine::NextTasks(Task** out, size_t most, size_t& m) {
   std::unique_lock<std::mutex> lock(queueMutex_);
   queueWake_.wait(lock, [this] {
     return stop_ || (!paused_ && queueHead_ < queue_.size()) ||
            (queueHead_ == queue_.size() && inFlight_ == 0);
   });
-  if (stop_ || queueHead_ == queue_.size()) return 0;
+  if (stop_ || queueHead_ == queue_.size()) return false;
+  m = TakeTasks(out, most);
+  return true;
+}
+
+size_t DensityEngine::TakeTasks(Task** out, size_t most) {
   // A batch is all in its transient or all past it, so it runs as one.
   const bool transient = queue_[queueHead_]->transientLeft > 0;
   size_t m = 0;
@@ -383,13 +407,6 @@ void DensityEngine::ReturnTasks(Task** tasks, size_t m) {
 }
 
 namespace {
-
-// Steps of one orbit per call of the step code when it runs alone: the whole
-// point recorded after each step, then binned.
-constexpr uint64_t kPiece = 512;
-// Steps times coordinates of a batch of orbits in lanes per call, so that the
-// record of every lane's point stays in the first-level cache.
-constexpr uint64_t kLanePiece = 256;
 
 // Where a density run's orbits count: the mapping of a 2D or 3D job.
 struct Binner {
@@ -451,174 +468,202 @@ uint64_t DensityEngine::Counted(Task& t, uint64_t n, bool alive) {
 }
 
 void DensityEngine::Work(Worker& w) {
+  Counter counter(*job_);
+  const size_t batch = Batch(counter);
+  Task* taken[kLanes];
+  size_t m = 0;
+  while (NextTasks(taken, batch, m)) CountChunk(w, counter, taken, m);
+  if (running_.fetch_sub(1) == 1) {
+    std::lock_guard<std::mutex> lock(endMutex_);
+    endWake_.notify_all();
+  }
+}
+
+bool DensityEngine::CountSlice(std::chrono::nanoseconds budget) {
+  if (!countHere_) return false;
+  if (!here_) here_ = std::make_unique<Counter>(*job_);
+  const size_t batch = Batch(*here_);
+  const auto end = std::chrono::steady_clock::now() + budget;
+  do {
+    Task* taken[kLanes];
+    size_t m = 0;
+    {
+      std::lock_guard<std::mutex> lock(queueMutex_);
+      if (stop_ || paused_) return !stop_;
+      if (queueHead_ == queue_.size()) {
+        // Every task is done: the run has ended here.
+        countHere_ = false;
+        running_ = 0;
+        return false;
+      }
+      m = TakeTasks(taken, batch);
+    }
+    CountChunk(*workers_[0], *here_, taken, m);
+  } while (std::chrono::steady_clock::now() < end);
+  return true;
+}
+
+size_t DensityEngine::Batch(const Counter& counter) const {
+  // Orbits side by side in the lanes where the step has lane code; a worker takes
+  // as many as keep every worker busy.
+  if (!counter.lanes) return 1;
+  const size_t perWorker = tasks_.size() / std::max<size_t>(1, workers_.size());
+  return std::clamp<size_t>(perWorker, 1, kLanes);
+}
+
+// One chunk of the tasks taken (then handed back to the queue) on worker w's cells.
+void DensityEngine::CountChunk(Worker& w, Counter& counter, Task** taken, size_t m) {
   const DensityJob& j = *job_;
-  Stepper st;  // this worker's own step state, on the job's copies
-  st.Load(j.Source());
+  Stepper& st = counter.st;
+  std::vector<double>& record = counter.record;
   const double dt = j.dt;
   const bool own = j.flow && j.integrator == Integrator::kDopri5;
   const bool block = j.type == kViewBifurcation;
   const int W = j.cellsWide, H = j.cellsHigh;
   const int count = st.Count();
-  // Orbits side by side in the lanes where the step has lane code; a worker takes
-  // as many as keep every worker busy.
-  // The whole point after each step (RunPoints) holds only the formulas' coordinates.
-  const bool pieces = !own && j.coordX < count && j.coordY < count &&
-                      (j.type != kView3D || j.coordZ < count);
-  const bool lanes = !block && pieces && st.LaneCode() != jit::LaneIsa::kNone;
-  const size_t perWorker = tasks_.size() / std::max<size_t>(1, workers_.size());
-  const size_t batch = lanes ? std::clamp<size_t>(perWorker, 1, kLanes) : 1;
-  std::vector<double> record(std::max({size_t(kBlockChunk) * kLanes, size_t(kPiece) * kCoords,
-                                       size_t(kLanePiece) * kLanes}));
-  Task* taken[kLanes];
-  size_t m = 0;
-  while ((m = NextTasks(taken, batch)) > 0) {
-    std::unique_lock<std::mutex> hold(w.mutex);
-    w.read.wait(hold, [&w] { return !w.wanted.load(); });
-    if (taken[0]->transientLeft > 0) {
-      for (size_t b = 0; b < m; ++b) {
-        Task& t = *taken[b];
-        if (own && t.flow.empty()) t.flow.resize(block ? kLanes : 1);
-        FlowState* flow = own ? t.flow.data() : nullptr;
-        const uint64_t n = std::min(t.transientLeft, kTransientChunk);
-        if (block)
-          st.RunLanes(flow, t.point, dt, n, nullptr, j.coordX, j.laneCell, t.params);
-        else if (flow)
-          st.Run(*flow, t.point, dt, n);
-        else
-          st.Run(t.point, dt, n);
-        t.transientLeft -= n;
-      }
-      hold.unlock();
-      ReturnTasks(taken, m);
-      continue;
+  const bool pieces = counter.pieces;
+  std::unique_lock<std::mutex> hold(w.mutex);
+  w.read.wait(hold, [&w] { return !w.wanted.load(); });
+  if (taken[0]->transientLeft > 0) {
+    for (size_t b = 0; b < m; ++b) {
+      Task& t = *taken[b];
+      if (own && t.flow.empty()) t.flow.resize(block ? kLanes : 1);
+      FlowState* flow = own ? t.flow.data() : nullptr;
+      const uint64_t n = std::min(t.transientLeft, kTransientChunk);
+      if (block)
+        st.RunLanes(flow, t.point, dt, n, nullptr, j.coordX, j.laneCell, t.params);
+      else if (flow)
+        st.Run(*flow, t.point, dt, n);
+      else
+        st.Run(t.point, dt, n);
+      t.transientLeft -= n;
     }
-    uint64_t n = block ? (taken[0]->endless ? kBlockChunk
-                                            : std::min(taken[0]->stepsLeft, kBlockChunk))
-                       : ChunkOf(*taken[0]);
-    for (size_t b = 1; b < m; ++b) n = std::min(n, ChunkOf(*taken[b]));
-    const uint64_t hits = n * uint64_t(block ? taken[0]->columns : int(m));
-    // Before a chunk could overflow a 32-bit cell, the cells go into 64-bit ones
-    // of the worker's own, made on the first fold.
-    if (w.sinceFold + hits > std::min<uint64_t>(j.foldAt, UINT32_MAX)) {
-      try {
-        w.folded.resize(w.cells.size());
-      } catch (const std::bad_alloc&) {
-        // No memory for the 64-bit cells: the run ends short (MemoryShort), as
-        // a Stop ends it, rather than the program.
-        memoryShort_ = true;
-        hold.unlock();
-        ReturnTasks(taken, m);
-        {
-          std::lock_guard<std::mutex> lock(queueMutex_);
-          stop_ = true;
-        }
-        queueWake_.notify_all();
-        continue;
-      }
-      for (size_t c = 0; c < w.cells.size(); ++c) w.folded[c] += w.cells[c];
-      std::fill(w.cells.begin(), w.cells.end(), 0u);
-      w.sinceFold = 0;
-    }
-    w.sinceFold += hits;
-    uint32_t* cells = w.cells.data();
-    uint64_t counted = 0;
-    if (block) {
-      Task& t = *taken[0];
-      FlowState* flow = own ? (t.flow.empty() ? (t.flow.resize(kLanes), t.flow.data())
-                                              : t.flow.data())
-                            : nullptr;
-      st.RunLanes(flow, t.point, dt, n, record.data(), j.coordX, j.laneCell, t.params);
-      const double lo = j.yLo, span = j.yHi - j.yLo;
-      for (uint64_t k = 0; k < n; ++k) {
-        const double* v = record.data() + k * kLanes;
-        for (int l = 0; l < t.columns; ++l) {
-          const int row = CellOf(H * ((v[l] - lo) / span), H);
-          if (row >= 0) ++cells[size_t(row) * size_t(W) + size_t(t.firstColumn + l)];
-        }
-      }
-      // A block goes on while any of its columns is finite.
-      bool alive = false;
-      for (int l = 0; l < t.columns; ++l) alive |= std::isfinite(t.point[j.coordX * kLanes + l]);
-      counted = n * uint64_t(t.columns);
-      if (t.endless) {
-        if (!alive) t.endless = false;
-      } else {
-        t.stepsLeft -= n;
-        if (!alive) {
-          counted += t.stepsLeft * uint64_t(t.columns);
-          t.stepsLeft = 0;
-        }
-      }
-    } else if (m > 1) {
-      // The orbits of the batch in lanes; lanes past it repeat its first orbit
-      // and count nowhere.
-      const Binner bin(j, cells);
-      double p[kCoords * kLanes];
-      for (int i = 0; i < kCoords; ++i)
-        for (int l = 0; l < kLanes; ++l)
-          p[i * kLanes + l] = taken[size_t(l) < m ? size_t(l) : 0]->point[i];
-      // Pieces of steps of every lane's whole point, then their cells (a 2D
-      // view's in vector instructions) and counts.
-      const uint64_t most = std::max<uint64_t>(1, kLanePiece / uint64_t(count));
-      const size_t stride = size_t(count) * kLanes;
-      const bool three = j.type == kView3D;
-      for (uint64_t k = 0; k < n; k += most) {
-        const uint64_t piece = std::min(most, n - k);
-        st.RunLanesPoints(p, dt, piece, record.data());
-        for (uint64_t s = 0; s < piece; ++s) {
-          const double* q = record.data() + s * stride;
-          const double* qx = q + j.coordX * kLanes;
-          const double* qy = q + j.coordY * kLanes;
-          if (three) {
-            const double* qz = q + j.coordZ * kLanes;
-            for (size_t l = 0; l < m; ++l) bin.Count(qx[l], qy[l], qz[l]);
-            continue;
-          }
-          int at[kLanes];
-          for (int l = 0; l < kLanes; ++l) at[l] = bin.Cell(qx[l], qy[l]);
-          for (size_t l = 0; l < m; ++l)
-            if (at[l] >= 0) ++cells[at[l]];
-        }
-      }
-      for (size_t b = 0; b < m; ++b) {
-        Task& t = *taken[b];
-        for (int i = 0; i < kCoords; ++i) t.point[i] = p[i * kLanes + int(b)];
-        counted += Counted(t, n, bin.Alive(t.point));
-      }
-    } else {
-      Task& t = *taken[0];
-      const Binner bin(j, cells);
-      double* p = t.point;
-      if (own && t.flow.empty()) t.flow.resize(1);
-      const int ix = j.coordX, iy = j.coordY, iz = j.type == kView3D ? j.coordZ : 0;
-      if (pieces) {
-        for (uint64_t k = 0; k < n; k += kPiece) {
-          const uint64_t piece = std::min(kPiece, n - k);
-          st.RunPoints(p, dt, piece, record.data());
-          for (uint64_t s = 0; s < piece; ++s) {
-            const double* q = record.data() + s * size_t(count);
-            bin.Count(q[ix], q[iy], q[iz]);
-          }
-        }
-      } else {
-        for (uint64_t k = 0; k < n; ++k) {
-          if (own)
-            st.Run(t.flow[0], p, dt, 1);
-          else
-            st.Step(p, dt);
-          bin.Count(p[ix], p[iy], p[iz]);
-        }
-      }
-      counted = Counted(t, n, bin.Alive(p));
-    }
-    done_.fetch_add(counted, std::memory_order_relaxed);
     hold.unlock();
     ReturnTasks(taken, m);
+    return;
   }
-  if (running_.fetch_sub(1) == 1) {
-    std::lock_guard<std::mutex> lock(endMutex_);
-    endWake_.notify_all();
+  uint64_t n = block ? (taken[0]->endless ? kBlockChunk
+                                          : std::min(taken[0]->stepsLeft, kBlockChunk))
+                     : ChunkOf(*taken[0]);
+  for (size_t b = 1; b < m; ++b) n = std::min(n, ChunkOf(*taken[b]));
+  const uint64_t hits = n * uint64_t(block ? taken[0]->columns : int(m));
+  // Before a chunk could overflow a 32-bit cell, the cells go into 64-bit ones
+  // of the worker's own, made on the first fold.
+  if (w.sinceFold + hits > std::min<uint64_t>(j.foldAt, UINT32_MAX)) {
+    try {
+      w.folded.resize(w.cells.size());
+    } catch (const std::bad_alloc&) {
+      // No memory for the 64-bit cells: the run ends short (MemoryShort), as
+      // a Stop ends it, rather than the program.
+      memoryShort_ = true;
+      hold.unlock();
+      ReturnTasks(taken, m);
+      {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        stop_ = true;
+      }
+      queueWake_.notify_all();
+      return;
+    }
+    for (size_t c = 0; c < w.cells.size(); ++c) w.folded[c] += w.cells[c];
+    std::fill(w.cells.begin(), w.cells.end(), 0u);
+    w.sinceFold = 0;
   }
+  w.sinceFold += hits;
+  uint32_t* cells = w.cells.data();
+  uint64_t counted = 0;
+  if (block) {
+    Task& t = *taken[0];
+    FlowState* flow = own ? (t.flow.empty() ? (t.flow.resize(kLanes), t.flow.data())
+                                            : t.flow.data())
+                          : nullptr;
+    st.RunLanes(flow, t.point, dt, n, record.data(), j.coordX, j.laneCell, t.params);
+    const double lo = j.yLo, span = j.yHi - j.yLo;
+    for (uint64_t k = 0; k < n; ++k) {
+      const double* v = record.data() + k * kLanes;
+      for (int l = 0; l < t.columns; ++l) {
+        const int row = CellOf(H * ((v[l] - lo) / span), H);
+        if (row >= 0) ++cells[size_t(row) * size_t(W) + size_t(t.firstColumn + l)];
+      }
+    }
+    // A block goes on while any of its columns is finite.
+    bool alive = false;
+    for (int l = 0; l < t.columns; ++l) alive |= std::isfinite(t.point[j.coordX * kLanes + l]);
+    counted = n * uint64_t(t.columns);
+    if (t.endless) {
+      if (!alive) t.endless = false;
+    } else {
+      t.stepsLeft -= n;
+      if (!alive) {
+        counted += t.stepsLeft * uint64_t(t.columns);
+        t.stepsLeft = 0;
+      }
+    }
+  } else if (m > 1) {
+    // The orbits of the batch in lanes; lanes past it repeat its first orbit
+    // and count nowhere.
+    const Binner bin(j, cells);
+    double p[kCoords * kLanes];
+    for (int i = 0; i < kCoords; ++i)
+      for (int l = 0; l < kLanes; ++l)
+        p[i * kLanes + l] = taken[size_t(l) < m ? size_t(l) : 0]->point[i];
+    // Pieces of steps of every lane's whole point, then their cells (a 2D
+    // view's in vector instructions) and counts.
+    const uint64_t most = std::max<uint64_t>(1, kLanePiece / uint64_t(count));
+    const size_t stride = size_t(count) * kLanes;
+    const bool three = j.type == kView3D;
+    for (uint64_t k = 0; k < n; k += most) {
+      const uint64_t piece = std::min(most, n - k);
+      st.RunLanesPoints(p, dt, piece, record.data());
+      for (uint64_t s = 0; s < piece; ++s) {
+        const double* q = record.data() + s * stride;
+        const double* qx = q + j.coordX * kLanes;
+        const double* qy = q + j.coordY * kLanes;
+        if (three) {
+          const double* qz = q + j.coordZ * kLanes;
+          for (size_t l = 0; l < m; ++l) bin.Count(qx[l], qy[l], qz[l]);
+          continue;
+        }
+        int at[kLanes];
+        for (int l = 0; l < kLanes; ++l) at[l] = bin.Cell(qx[l], qy[l]);
+        for (size_t l = 0; l < m; ++l)
+          if (at[l] >= 0) ++cells[at[l]];
+      }
+    }
+    for (size_t b = 0; b < m; ++b) {
+      Task& t = *taken[b];
+      for (int i = 0; i < kCoords; ++i) t.point[i] = p[i * kLanes + int(b)];
+      counted += Counted(t, n, bin.Alive(t.point));
+    }
+  } else {
+    Task& t = *taken[0];
+    const Binner bin(j, cells);
+    double* p = t.point;
+    if (own && t.flow.empty()) t.flow.resize(1);
+    const int ix = j.coordX, iy = j.coordY, iz = j.type == kView3D ? j.coordZ : 0;
+    if (pieces) {
+      for (uint64_t k = 0; k < n; k += kPiece) {
+        const uint64_t piece = std::min(kPiece, n - k);
+        st.RunPoints(p, dt, piece, record.data());
+        for (uint64_t s = 0; s < piece; ++s) {
+          const double* q = record.data() + s * size_t(count);
+          bin.Count(q[ix], q[iy], q[iz]);
+        }
+      }
+    } else {
+      for (uint64_t k = 0; k < n; ++k) {
+        if (own)
+          st.Run(t.flow[0], p, dt, 1);
+        else
+          st.Step(p, dt);
+        bin.Count(p[ix], p[iy], p[iz]);
+      }
+    }
+    counted = Counted(t, n, bin.Alive(p));
+  }
+  done_.fetch_add(counted, std::memory_order_relaxed);
+  hold.unlock();
+  ReturnTasks(taken, m);
 }
 
 void DensityEngine::Snapshot(std::vector<uint64_t>& counts) const {

@@ -30,6 +30,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -151,6 +152,14 @@ class DensityEngine {
   // at all, the calling thread counts the run here, polled only at its start. Returns whether the run spent its whole
   // budget. A run without a budget, or a paused one, ends only through poll.
   bool Wait(const std::function<bool()>& poll = {});
+  // Whether the system gave the run no worker thread at all, so that its caller
+  // counts it: with Wait, or in slices from a window's timer.
+  bool CountsHere() const { return countHere_; }
+  // Counts chunk by chunk on the calling thread until about `budget` has passed
+  // (a chunk takes a millisecond or so), when CountsHere(). Returns whether more
+  // is to come later (false once the run has ended, or when it has no such
+  // share); a paused run counts nothing and comes back at once.
+  bool CountSlice(std::chrono::nanoseconds budget);
 
   // Whether a worker found no memory for its cells and ended the run short (Start
   // itself throws std::bad_alloc when the cells cannot be had).
@@ -171,10 +180,22 @@ class DensityEngine {
  private:
   struct Task;
   struct Worker;
+  // A counting thread's own step state.
+  struct Counter {
+    explicit Counter(const DensityJob& j);
+    Stepper st;
+    std::vector<double> record;
+    bool pieces = false;  // orbits step in pieces of whole points (RunPoints)
+    bool lanes = false;   // and side by side in the lanes (the step has lane code)
+  };
   void Work(Worker& w);
-  // Up to `most` tasks from the queue, all in their transient or all past it; 0
-  // when the run is over.
-  size_t NextTasks(Task** out, size_t most);
+  // Tasks a counting thread takes at once.
+  size_t Batch(const Counter& counter) const;
+  void CountChunk(Worker& w, Counter& counter, Task** taken, size_t m);
+  // Up to `most` tasks from the queue (m of them), all in their transient or all
+  // past it; false when the run is over.
+  bool NextTasks(Task** out, size_t most, size_t& m);
+  size_t TakeTasks(Task** out, size_t most);  // queueMutex_ held, the queue not empty
   void ReturnTasks(Task** tasks, size_t m);
   // The counted steps an orbit runs next, and the bookkeeping after them (the
   // steps done, those of an orbit that left the numbers included).
@@ -185,7 +206,8 @@ class DensityEngine {
   std::vector<std::unique_ptr<Task>> tasks_;
   std::vector<std::unique_ptr<Worker>> workers_;
   std::vector<std::thread> threads_;
-  bool countHere_ = false;  // no thread could start: Wait counts the run itself
+  bool countHere_ = false;  // no thread could start: the caller counts the run
+  std::unique_ptr<Counter> here_;  // CountSlice's step state, made at its first slice
   // The tasks waiting for a worker, in turn.
   std::mutex queueMutex_;
   std::condition_variable queueWake_;
