@@ -72,6 +72,8 @@ DensityJob HenonJob(uint32_t orbits) {
   DensityJob job;
   LockAttractor(uint16_t(w));
   const StepSource src = AttractorSource(a);
+  job.flow = src.flow;
+  job.integrator = src.integrator;
   job.count = src.count;
   for (int i = 0; i < src.count; ++i) {
     job.letters[i] = src.letters[i];
@@ -92,6 +94,38 @@ DensityJob HenonJob(uint32_t orbits) {
   job.firstTask = 0;
   job.endTask = orbits;
   job.threads = 1;
+  return job;
+}
+
+// Lorenz by RK4 at h 0.01 seen from above (x, y on [-25, 25] x [-30, 30]),
+// its steps a few cells long: points or line splats.
+DensityJob LorenzJob(bool lines) {
+  DensityJob job = HenonJob(kDefaultDensityOrbits);
+  const int w = BuildAttractor({"x'=s*(y-x)", "y'=x*(r-z)-y", "z'=x*y-b*z"},
+                               {{'s', 10}, {'r', 28}, {'b', 8.0 / 3}});
+  attraktor& a = Attractor[w];
+  LockAttractor(uint16_t(w));
+  const StepSource src = AttractorSource(a);
+  job.flow = src.flow;
+  job.integrator = Integrator::kRk4;
+  job.dt = 0.01;
+  job.count = src.count;
+  for (int i = 0; i < src.count; ++i) {
+    job.letters[i] = src.letters[i];
+    job.hasTree[i] = src.trees[i] != nullptr;
+    if (src.trees[i]) std::memcpy(job.trees[i], src.trees[i], sizeof job.trees[i]);
+  }
+  std::memcpy(job.list, a.lpVarConstList, sizeof job.list);
+  UnlockAttractor(uint16_t(w));
+  job.start[0] = 1;
+  job.start[1] = 1;
+  job.start[2] = 20;
+  job.xLo = -25;
+  job.xHi = 25;
+  job.yLo = -30;
+  job.yHi = 30;
+  job.stepsPerTask = kSteps / 4 / job.orbits;
+  job.lines = lines;
   return job;
 }
 
@@ -123,5 +157,13 @@ int main(int argc, char** argv) {
   std::printf("  engine, %2u orbits     %6.2f ns  %5.2fx\n", kDefaultDensityOrbits, 1e9 * e64 / n, e64 / t8);
   std::printf("  engine, 1 orbit       %6.2f ns  %5.2fx (%.2fx the one-orbit hand loop)\n", 1e9 * e1 / n,
               e1 / t8, e1 / t1);
+  const DensityJob lorenzPoints = LorenzJob(false), lorenzLines = LorenzJob(true);
+  const double lp = Seconds([&] { gSink = Engine(lorenzPoints); }, repeats);
+  const double ll = Seconds([&] { gSink = Engine(lorenzLines); }, repeats);
+  const double nl = double(lorenzPoints.stepsPerTask * lorenzPoints.orbits);
+  std::printf("Lorenz density (RK4, h 0.01), %dx%d, one thread (ns a step; against points)\n", kSize,
+              kSize);
+  std::printf("  point splats          %6.2f ns  1.00x\n", 1e9 * lp / nl);
+  std::printf("  line splats           %6.2f ns  %5.2fx\n", 1e9 * ll / nl, ll / lp);
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "view/mapping.h"
 #include "engine/pool.h"
 #include "engine/share.h"
+#include "engine/splat.h"
 
 namespace {
 
@@ -103,6 +104,10 @@ bool CopyDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
     why = "too many orbits";
     return false;
   }
+  if (v.wType == kViewBifurcation && s.splat == DensitySplat::kLine) {
+    why = "a bifurcation view counts points only, not lines";
+    return false;
+  }
   const representation& r = a.repr[v.wWin];
   if (v.wType == kView3D && !r.lpThree) {
     why = "the 3D view has no context";
@@ -141,6 +146,8 @@ bool CopyDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
     std::memcpy(job.projection, t.PMatrix, sizeof job.projection);
   }
   if (v.wType == kViewBifurcation && v.wCon >= 'a' && v.wCon <= 'z') job.laneCell = v.wCon - 'a';
+  job.lines = v.wType != kViewBifurcation &&
+              (s.splat == DensitySplat::kLine || (s.splat == DensitySplat::kDefault && job.flow));
 
   job.supersample = s.supersample;
   job.width = s.width;
@@ -437,10 +444,47 @@ struct Binner {
     }
     if (cx0 >= 0 && cy0 >= 0) ++cells[size_t(cy0) * size_t(W) + size_t(cx0)];
   }
+  // The continuous cell position of a point (for line splats); false where it
+  // has none (behind the 3D eye, not finite).
+  bool Place(double x, double y, double z, double& u, double& v) const {
+    if (j.type == kView3D) {
+      double dx, dy;
+      if (!ProjectOffset(j.projection, x, y, z, dx, dy)) return false;
+      u = cx + S * dx;
+      v = cy + S * dy;
+    } else {
+      u = W * ((x - xlo) / xspan);
+      v = H * ((y - ylo) / yspan);
+    }
+    return std::isfinite(u) && std::isfinite(v);
+  }
   bool Alive(const double* p, int stride = 1) const {
     bool alive = std::isfinite(p[j.coordX * stride]) && std::isfinite(p[j.coordY * stride]);
     if (j.type == kView3D) alive = alive && std::isfinite(p[j.coordZ * stride]);
     return alive;
+  }
+};
+
+// An orbit's last place in the cells, for the segment of its next step.
+struct Trace {
+  double u = 0, v = 0;
+  bool placed = false;
+  void Start(const Binner& bin, const double* p) {
+    placed = bin.Place(p[bin.j.coordX], p[bin.j.coordY],
+                       bin.j.type == kView3D ? p[bin.j.coordZ] : 0, u, v);
+  }
+  // The segment to (x, y, z), in units added.
+  uint64_t To(const Binner& bin, double x, double y, double z) {
+    double nu, nv;
+    if (!bin.Place(x, y, z, nu, nv)) {
+      placed = false;
+      return 0;
+    }
+    const uint64_t added = placed ? SplatSegment(bin.cells, bin.W, bin.H, u, v, nu, nv) : 0;
+    u = nu;
+    v = nv;
+    placed = true;
+    return added;
   }
 };
 
@@ -546,7 +590,11 @@ void DensityEngine::CountChunk(Worker& w, Counter& counter, Task** taken, size_t
                                           : std::min(taken[0]->stepsLeft, kBlockChunk))
                      : ChunkOf(*taken[0]);
   for (size_t b = 1; b < m; ++b) n = std::min(n, ChunkOf(*taken[b]));
-  const uint64_t hits = n * uint64_t(block ? taken[0]->columns : int(m));
+  // A line splat adds at most kLineCellBound to a cell a step; what it adds in
+  // all bounds every cell, so that is what the fold keeps track of.
+  const bool lines = j.lines;
+  const uint64_t hits =
+      n * uint64_t(block ? taken[0]->columns : int(m)) * (lines ? kLineCellBound : 1);
   // Before a chunk could overflow a 32-bit cell, the cells go into 64-bit ones
   // of the worker's own, made on the first fold.
   if (w.sinceFold + hits > std::min<uint64_t>(j.foldAt, UINT32_MAX)) {
@@ -569,9 +617,10 @@ void DensityEngine::CountChunk(Worker& w, Counter& counter, Task** taken, size_t
     std::fill(w.cells.begin(), w.cells.end(), 0u);
     w.sinceFold = 0;
   }
-  w.sinceFold += hits;
+  if (!lines) w.sinceFold += hits;
   uint32_t* cells = w.cells.data();
   uint64_t counted = 0;
+  uint64_t units = 0;  // line splats' units added
   if (block) {
     Task& t = *taken[0];
     FlowState* flow = own ? (t.flow.empty() ? (t.flow.resize(kLanes), t.flow.data())
@@ -612,9 +661,22 @@ void DensityEngine::CountChunk(Worker& w, Counter& counter, Task** taken, size_t
     const uint64_t most = std::max<uint64_t>(1, kLanePiece / uint64_t(count));
     const size_t stride = size_t(count) * kLanes;
     const bool three = j.type == kView3D;
+    Trace trace[kLanes];
+    if (lines)
+      for (size_t l = 0; l < m; ++l) trace[l].Start(bin, taken[l]->point);
     for (uint64_t k = 0; k < n; k += most) {
       const uint64_t piece = std::min(most, n - k);
       st.RunLanesPoints(p, dt, piece, record.data());
+      if (lines) {
+        for (uint64_t s = 0; s < piece; ++s) {
+          const double* q = record.data() + s * stride;
+          const double* qx = q + j.coordX * kLanes;
+          const double* qy = q + j.coordY * kLanes;
+          const double* qz = q + (three ? j.coordZ : 0) * kLanes;
+          for (size_t l = 0; l < m; ++l) units += trace[l].To(bin, qx[l], qy[l], qz[l]);
+        }
+        continue;
+      }
       for (uint64_t s = 0; s < piece; ++s) {
         const double* q = record.data() + s * stride;
         const double* qx = q + j.coordX * kLanes;
@@ -641,13 +703,18 @@ void DensityEngine::CountChunk(Worker& w, Counter& counter, Task** taken, size_t
     double* p = t.point;
     if (own && t.flow.empty()) t.flow.resize(1);
     const int ix = j.coordX, iy = j.coordY, iz = j.type == kView3D ? j.coordZ : 0;
+    Trace trace;
+    if (lines) trace.Start(bin, p);
     if (pieces) {
       for (uint64_t k = 0; k < n; k += kPiece) {
         const uint64_t piece = std::min(kPiece, n - k);
         st.RunPoints(p, dt, piece, record.data());
         for (uint64_t s = 0; s < piece; ++s) {
           const double* q = record.data() + s * size_t(count);
-          bin.Count(q[ix], q[iy], q[iz]);
+          if (lines)
+            units += trace.To(bin, q[ix], q[iy], q[iz]);
+          else
+            bin.Count(q[ix], q[iy], q[iz]);
         }
       }
     } else {
@@ -656,11 +723,15 @@ void DensityEngine::CountChunk(Worker& w, Counter& counter, Task** taken, size_t
           st.Run(t.flow[0], p, dt, 1);
         else
           st.Step(p, dt);
-        bin.Count(p[ix], p[iy], p[iz]);
+        if (lines)
+          units += trace.To(bin, p[ix], p[iy], p[iz]);
+        else
+          bin.Count(p[ix], p[iy], p[iz]);
       }
     }
     counted = Counted(t, n, bin.Alive(p));
   }
+  w.sinceFold += units;
   done_.fetch_add(counted, std::memory_order_relaxed);
   hold.unlock();
   ReturnTasks(taken, m);

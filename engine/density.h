@@ -48,6 +48,12 @@
 
 struct ColorMap;
 
+// How a step adds to the cells: one hit at its point, or its segment from the
+// step before, anti-aliased and weighted by length (engine/splat.h), which
+// draws a flow's sheets as smooth ribbons. The default: lines for flows, points
+// for maps; a bifurcation view always counts points.
+enum class DensitySplat : uint8_t { kDefault, kPoint, kLine };
+
 // What a density run is asked for besides the view.
 struct DensitySettings {
   uint16_t width = 640, height = 480;  // the picture, in pixels
@@ -57,6 +63,7 @@ struct DensitySettings {
   unsigned threads = 0;                // workers; 0: one per core
   uint32_t transient = 1000;           // uncounted steps of each orbit first
   double jitter = 1e-9;                // of the orbits beyond one per start point
+  DensitySplat splat = DensitySplat::kDefault;
   // Part `part` of `parts` of the run (tarvol-cli render --part): only its share
   // (engine/share.h) of the orbits (2D, 3D) or of the cell columns (bifurcation),
   // each counted exactly as in the whole run, so that the parts' counts sum to
@@ -95,6 +102,9 @@ struct DensityJob {
   double xLo = 0, xHi = 1, yLo = 0, yHi = 1;  // 2D region; bifurcation: constant, rows
   double projection[16] = {};                 // 3D: the context's prepared matrix
   int laneCell = -1;                          // bifurcation: the swept constant's cell
+  // Steps add their segments (fixed-point lengths, kLineUnit a cell) rather than
+  // one hit each.
+  bool lines = false;
   // The cells and the work.
   int supersample = 1;
   uint16_t width = 0, height = 0;  // pixels
@@ -119,7 +129,7 @@ struct DensityJob {
 // is locked for the copy (LockAttractor) and unlocked after, one a drawing view
 // holds locked stays so. False, with a reason, when the view cannot be drawn this way (no formulas,
 // a 3D view without its context, a size of 0, supersampling outside 1..4, more
-// than kMaxDensityOrbits orbits).
+// than kMaxDensityOrbits orbits, line splats asked of a bifurcation view).
 bool MakeDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& job,
                     std::string& why);
 

@@ -9,6 +9,9 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QToolBar>
+#include <QToolButton>
+#include <QActionGroup>
+#include <QMenu>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -342,6 +345,30 @@ QWidget* DensityWindow::buildToolBar() {
   steps_->setContentsMargins(6, 0, 6, 0);
   bar->addWidget(steps_);
   showSteps();
+  // How the counts are made and seen, a row of its own: the others are full
+  // at 480 pixels.
+  {
+    auto* look = new QToolBar(bars);
+    look->setIconSize(QSize(16, 16));
+    rows->addWidget(look);
+    bar = look;
+  }
+  auto* splatMenu = new QMenu(this);
+  auto* splatGroup = new QActionGroup(splatMenu);
+  const char* const splatNames[] = {"Auto (lines for flows, points for maps)", "Points", "Lines"};
+  for (int i = 0; i < 3; ++i) {
+    QAction* choice = splatMenu->addAction(QString::fromLatin1(splatNames[i]));
+    choice->setCheckable(true);
+    choice->setChecked(i == 0);
+    splatGroup->addAction(choice);
+    connect(choice, &QAction::triggered, this, [this, i] { setSplat(i); });
+  }
+  QAction* splatAction = bar->addAction("Splat");
+  splatAction->setMenu(splatMenu);
+  splatAction->setToolTip("What each step adds: a hit where it lands, or its segment "
+                          "weighted by length");
+  if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(splatAction)))
+    button->setPopupMode(QToolButton::InstantPopup);
   return bars;
 }
 
@@ -400,6 +427,12 @@ void DensityWindow::setSupersample(int s) {
   supersample_ = s;  // the next tick starts again with it
 }
 
+void DensityWindow::setSplat(int index) {
+  const DensitySplat kinds[] = {DensitySplat::kDefault, DensitySplat::kPoint, DensitySplat::kLine};
+  if (index < 0 || index >= 3) return;
+  splat_ = kinds[index];  // the next tick starts again with it
+}
+
 void DensityWindow::savePicture() { SavePicture(this, picture_); }
 
 void DensityWindow::followTitle(const ViewWindow& view) {
@@ -454,6 +487,8 @@ bool DensityWindow::makeJob(const ViewWindow& view, QSize size, DensityJob& job)
   s.width = uint16_t(std::clamp(size.width(), 1, 0xffff));
   s.height = uint16_t(std::clamp(size.height(), 1, 0xffff));
   s.supersample = supersample_;
+  // Lines asked of a bifurcation view: it counts points, as it can.
+  s.splat = v.wType == kViewBifurcation ? DensitySplat::kDefault : splat_;
   s.steps = 0;  // until the window closes
   s.threads = Workers(uint64_t(s.width) * s.height * uint64_t(s.supersample * s.supersample));
   const bool made = MakeDensityJob(v, s, job, problem_);
@@ -497,7 +532,8 @@ bool DensityWindow::mayHaveChanged() const {
   // The model says when an attractor or view changed; the counting area's size and
   // supersampling are the window's own.
   return !checked_ || ModelGeneration() != checkedGeneration_ ||
-         pictureSize() != checkedSize_ || supersample_ != checkedSupersample_;
+         pictureSize() != checkedSize_ || supersample_ != checkedSupersample_ ||
+         splat_ != checkedSplat_;
 }
 
 void DensityWindow::markLooked() {
@@ -505,6 +541,7 @@ void DensityWindow::markLooked() {
   checkedGeneration_ = ModelGeneration();
   checkedSize_ = pictureSize();
   checkedSupersample_ = supersample_;
+  checkedSplat_ = splat_;
 }
 
 void DensityWindow::followNow() {

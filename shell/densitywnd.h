@@ -73,6 +73,7 @@ class DensityWindow : public QWidget, public ProgressSource {
   void setGamma(double gamma);
   void setExposure(double exposure);
   void setSupersample(int s);
+  void setSplat(int index);
   // Save PNG: the picture through the save dialog.
   void savePicture();
   // "Restart at this size": the counts start again at the window's size now.
@@ -143,6 +144,8 @@ class DensityWindow : public QWidget, public ProgressSource {
   std::shared_ptr<std::vector<uint64_t>> counts_;  // its buffer, one picture at a time
   ToneSettings tone_;
   int supersample_ = 1;
+  DensitySplat splat_ = DensitySplat::kDefault;
+  DensitySplat checkedSplat_ = DensitySplat::kDefault;
   int runs_ = 0;
   int pictureRun_ = 0;
   bool toneChanged_ = false;

@@ -15,6 +15,7 @@
 #include "view/3d.h"
 #include "view/mapping.h"
 #include "engine/pool.h"
+#include "engine/splat.h"
 
 namespace {
 
@@ -75,6 +76,64 @@ TEST_F(DensityTest, PeriodThreeCycleFillsThreeCellsEqually) {
     // (1, 0), (0, -1), (-1, 1): columns 30, 20, 10 and rows 20, 10, 30.
     EXPECT_EQ(hit, (std::vector<size_t>{10 * 40 + 20, 20 * 40 + 30, 30 * 40 + 10}));
     for (size_t i : hit) EXPECT_EQ(counts[i], 3000u) << threads << " threads, folded at " << foldAt;
+  }
+}
+
+// Line splats of the same cycle: every step lays its side of the triangle,
+// the whole length in the cells whatever the threads and folds.
+TEST_F(DensityTest, PeriodThreeCycleLaysItsPerimeter) {
+  ViewState& v = Open2D({"x=y", "y=-x-y"}, -2.05, 1.95, 1, 0);
+  // In cells: (30.5, 20.5), (20.5, 10.5), (10.5, 30.5).
+  const double perimeter = std::sqrt(200.0) + 2 * std::sqrt(500.0);
+  for (auto [threads, foldAt] : {std::pair{1u, 0u}, {3u, 0u}, {2u, 100000u}, {1u, 1u}}) {
+    DensitySettings s;
+    s.width = s.height = 40;
+    s.orbits = 3;
+    s.threads = threads;
+    s.steps = 3 * 3000;
+    s.splat = DensitySplat::kLine;
+    const std::vector<uint64_t> counts = Run(v, s, foldAt);
+    const double units = double(std::accumulate(counts.begin(), counts.end(), uint64_t(0)));
+    // 3000 steps each of three orbits, a third of the perimeter a step; a unit
+    // or two of rounding per sample of at most one cell.
+    EXPECT_NEAR(units / kLineUnit, 3000 * perimeter, 3 * 3000 * 24 * 2.0 / kLineUnit)
+        << threads << " threads, folded at " << foldAt;
+    // The middle of the first side, (25.5, 15.5), is on it; the triangle's inside is not.
+    EXPECT_GT(counts[15 * 40 + 25], 0u);
+    EXPECT_EQ(counts[22 * 40 + 20], 0u);
+  }
+}
+
+// Flows splat lines unless asked otherwise, maps points; a bifurcation view has
+// no lines to lay.
+TEST_F(DensityTest, SplatDefaultsByKindOfSystem) {
+  const struct {
+    std::vector<const char*> formulas;
+    uint16_t type;
+    DensitySplat splat;
+    int lines;  // -1: refused
+  } cases[] = {
+      {{"x=y", "y=-x-y"}, kView2D, DensitySplat::kDefault, 0},
+      {{"x=y", "y=-x-y"}, kView2D, DensitySplat::kLine, 1},
+      {{"x'=y", "y'=-x"}, kView2D, DensitySplat::kDefault, 1},
+      {{"x'=y", "y'=-x"}, kView2D, DensitySplat::kPoint, 0},
+      {{"x=a*x*(1-x)"}, kViewBifurcation, DensitySplat::kDefault, 0},
+      {{"x=a*x*(1-x)"}, kViewBifurcation, DensitySplat::kLine, -1},
+  };
+  for (const auto& c : cases) {
+    ResetModel();
+    MakeAttractor(c.formulas, {{'a', 3.5}});
+    ViewState& v = OpenView(c.type, 20, 20);
+    DensitySettings s;
+    s.width = s.height = 20;
+    s.splat = c.splat;
+    DensityJob job;
+    std::string why;
+    const bool made = MakeDensityJob(v, s, job, why);
+    ASSERT_EQ(made, c.lines >= 0) << c.formulas[0] << ": " << why;
+    if (made) {
+      EXPECT_EQ(job.lines, c.lines == 1) << c.formulas[0];
+    }
   }
 }
 
@@ -380,8 +439,9 @@ TEST_F(DensityTest, OrbitsGroupedAnyWayCountTheSame) {
       {"3D", {"x=y", "y=z", "z=0.5-0.9*x*x+0.2*y-0.3*z"}, kView3D, Integrator::kEuler, 0, 0, 0,
        90001},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const auto& c : cases)
+  for (DensitySplat splat : {DensitySplat::kPoint, DensitySplat::kLine}) {
+    SCOPED_TRACE(std::string(c.name) + (splat == DensitySplat::kLine ? ", lines" : ", points"));
     ResetModel();
     const uint16_t w = MakeAttractor(c.formulas, {{'a', 0.0}});
     Attractor[w].dStart[0] = 0.1;
@@ -397,6 +457,7 @@ TEST_F(DensityTest, OrbitsGroupedAnyWayCountTheSame) {
     s.orbits = 13;
     s.transient = 100;
     s.steps = c.steps;
+    s.splat = splat;
     auto count = [&](unsigned threads) {
       s.threads = threads;
       DensityJob job = Job(v, s);

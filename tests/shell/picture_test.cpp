@@ -5,6 +5,7 @@
 
 #include <system_error>
 
+#include <QAction>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -152,13 +153,35 @@ TEST_F(DensityTest, ToolBarFits640PixelsAndThePictureIsTheViews) {
         EXPECT_LE(w->mapTo(d, QPoint(w->width(), 0)).x(), d->width()) << a->text().toStdString();
         ++shown;
       }
-    EXPECT_EQ(shown, 11);  // the 7 of the first row (Supersampling as one) and 4
+    EXPECT_EQ(shown, 12);  // the 7 of the first row (Supersampling as one) and 5
   }
   for (QLabel* l : d->findChildren<QLabel*>()) {
     if (!l->text().endsWith(QLatin1String(" steps"))) continue;
     EXPECT_GE(l->contentsRect().width(), l->fontMetrics().horizontalAdvance(l->text()))
         << l->text().toStdString();
   }
+}
+
+// Choosing the splat counts again, once; choosing it again changes nothing.
+TEST_F(DensityTest, SplatChoiceCountsAgainOnce) {
+  MakeHenon();
+  ViewWindow* view = OpenView(kView2D);
+  view->command(IDM_DENSITY);
+  ASSERT_EQ(Densities().size(), 1u);
+  DensityWindow* d = Densities()[0];
+  Settle(d);
+  QAction* lines = nullptr;
+  for (QAction* a : d->findChildren<QAction*>())
+    if (a->text() == QLatin1String("Lines")) lines = a;
+  ASSERT_NE(lines, nullptr);
+  const int runs = d->runs();
+  lines->trigger();
+  Settle(d);
+  EXPECT_EQ(d->runs(), runs + 1);
+  EXPECT_TRUE(lines->isChecked());
+  lines->trigger();
+  Settle(d);
+  EXPECT_EQ(d->runs(), runs + 1);
 }
 
 // With no thread to be had (a limit on the process's tasks) the window starts,

@@ -410,6 +410,8 @@ TEST_F(CliTest, DensityOptionsAreChecked) {
       {"--density", "--orbits", "0"},
       {"--density", "--orbits", "4097"},
       {"--density", "--axis"},
+      {"--splat", "line"},
+      {"--density", "--splat", "ribbon"},
       {"--fit=wide"},
   };
   for (const auto& extra : bad) {

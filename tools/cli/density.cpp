@@ -16,7 +16,7 @@ namespace {
 
 // The options that only --density takes.
 const char* const kDensityOnly[] = {"steps", "orbits", "gamma", "exposure",
-                                    "colormap", "background", "supersample"};
+                                    "colormap", "background", "supersample", "splat"};
 
 }  // namespace
 
@@ -52,6 +52,13 @@ void AddDensityOptions(std::vector<QCommandLineOption>& options) {
                      QStringLiteral("The colour where no orbit came, as #RRGGBB or a colour "
                                     "name (default: the colour map's first entry)."),
                      QStringLiteral("COLOR")});
+  options.push_back({QStringLiteral("splat"),
+                     QStringLiteral("What each step adds: point, one hit where it lands "
+                                    "(default for maps), or line, its segment from the step "
+                                    "before, anti-aliased and weighted by its length, so a "
+                                    "flow's sheets come out as smooth ribbons (default for "
+                                    "flows). Bifurcation views count points."),
+                     QStringLiteral("KIND")});
   options.push_back({QStringLiteral("supersample"),
                      QStringLiteral("Counts on S x S cells per pixel and averages them, for "
                                     "smooth edges: 1 (default), 2, 3 or 4."),
@@ -84,6 +91,15 @@ int ReadDensityOptions(const CommandLine& line, DensityOptions& out) {
     if (!ParseCount(line.value("supersample"), 1, kMaxSupersample, n))
       return line.usage("bad supersampling '%s' (1 to 4)", line.value("supersample").c_str());
     s.supersample = int(n);
+  }
+  if (line.isSet("splat")) {
+    const std::string kind = line.value("splat");
+    if (kind == "point")
+      s.splat = DensitySplat::kPoint;
+    else if (kind == "line")
+      s.splat = DensitySplat::kLine;
+    else
+      return line.usage("bad splat '%s' (point or line)", kind.c_str());
   }
   const struct {
     const char* name;
