@@ -239,16 +239,19 @@ void Tracer::Trace(int branch, Vec y, Vec t, int p, std::vector<BranchPoint>& ou
     }
     if (its < 0) return;  // the curve ends or is lost: no finite orbit nearby
     const double u = yn[m - 1];
-    if (u < umin || u > umax) {
-      // Onto the range's edge, and the branch ends there.
-      const double edge = u < umin ? umin : umax;
-      const double th = (edge - y[m - 1]) / (u - y[m - 1]);
+    const bool edge = u < umin || u > umax;
+    if (edge) {
+      // Onto the range's edge, where the branch ends; what lies between is tested
+      // as after any step.
+      const double at = u < umin ? umin : umax;
+      const double th = (at - y[m - 1]) / (u - y[m - 1]);
       Vec ye(m);
       for (size_t i = 0; i < m; ++i) ye[i] = y[i] + th * (yn[i] - y[i]);
       Vec normal(m, 0.0);
       normal[m - 1] = 1;
-      if (Correct(ye, normal, p) > 0) out.push_back(PointAt(ye, p));
-      return;
+      if (Correct(ye, normal, p) <= 0 || !Tangent(ye, p, t, tn)) return;
+      yn = ye;
+      Tests(yn, tn, p, fn);
     }
     if (f[0] * fn[0] < 0) {
       const Vec yf = Locate(y, yn, t, p, 0, f[0], fn[0]);
@@ -283,6 +286,7 @@ void Tracer::Trace(int branch, Vec y, Vec t, int p, std::vector<BranchPoint>& ou
       if (complexPair) r_.specials.push_back({SpecialKind::kNeimarkSacker, branch, p, b});
     }
     out.push_back(PointAt(yn, p));
+    if (edge) return;
     y = yn;
     t = tn;
     std::copy(fn, fn + 4, f);
