@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "formula/formel.h"
+#include "formula/isa.h"
 #include "formula/jit.h"
 #include "formula/stepper.h"
 
@@ -258,6 +259,78 @@ void RosslerNative(double* p) {
   p[2] = z + kDt * (b + z * (x - c));
 }
 
+// --- density orbits: 16 orbits counted into 800x800 cells ----------------------
+
+// Clifford as the density window counts it: orbits stepped and each point binned.
+// The rows: the hand loop (C library sin and cos), one Stepper::Step a point (how
+// the density engine stepped its orbits), and the lane form with its record (16
+// orbits a call, the math in vector kernels). The target: lanes at least 5x the
+// steps a second of Step.
+void DensityWorkload(int repeats) {
+  const System s({"x=sin(a*y)+c*cos(a*x)", "y=sin(b*x)+d*cos(b*y)"},
+                 {{'a', -1.4}, {'b', 1.6}, {'c', 1.0}, {'d', 0.7}});
+  constexpr int kSide = 800;
+  constexpr uint64_t kSteps = 4000000, kChunk = 256;  // point steps in all; lane chunk
+  std::vector<uint32_t> cells(size_t(kSide) * kSide);
+  auto bin = [&](double x, double y) {
+    const double cx = (x + 2.5) * (kSide / 5.0), cy = (y + 2.5) * (kSide / 5.0);
+    if (cx >= 0 && cx < kSide && cy >= 0 && cy < kSide) ++cells[size_t(cy) * kSide + size_t(cx)];
+  };
+  std::vector<Row> rows;
+  auto add = [&](const char* path, const std::function<void()>& f) {
+    rows.push_back({path, Seconds(f, repeats) * 1e9 / double(kSteps)});
+  };
+  add("native", [&] {
+    for (int l = 0; l < kLanes; ++l) {
+      double p[2] = {0.1 + 1e-3 * l, 0.1};
+      for (uint64_t k = 0; k < kSteps / kLanes; ++k) {
+        CliffordNative(p);
+        bin(p[0], p[1]);
+      }
+    }
+    gSink = cells[0];
+  });
+  Stepper st;
+  st.Load(s.Source(), StepPath::kJit);
+  add("Step", [&] {
+    for (int l = 0; l < kLanes; ++l) {
+      double p[2] = {0.1 + 1e-3 * l, 0.1};
+      for (uint64_t k = 0; k < kSteps / kLanes; ++k) {
+        st.Step(p, kDt);
+        bin(p[0], p[1]);
+      }
+    }
+    gSink = cells[0];
+  });
+  std::vector<double> record(kChunk * 2 * kLanes);
+  auto lanes = [&] {
+    double points[2 * kLanes];
+    for (int l = 0; l < kLanes; ++l) points[l] = 0.1 + 1e-3 * l, points[kLanes + l] = 0.1;
+    for (uint64_t k = 0; k < kSteps / kLanes; k += kChunk) {
+      st.RunLanes(points, kDt, kChunk, record.data(), 0);
+      // The record holds x; y is the second row of the points after each chunk
+      // only, so this bins (x, x): the same work as binning (x, y).
+      for (uint64_t j = 0; j < kChunk * kLanes; ++j) bin(record[j], record[j]);
+    }
+    gSink = cells[0];
+  };
+  const jit::LaneIsa best = jit::LaneIsaHere();
+  for (jit::LaneIsa isa : {jit::LaneIsa::kSse2, jit::LaneIsa::kAvx2, jit::LaneIsa::kAvx512}) {
+    if (isa > best) continue;
+    jit::LimitLaneIsa(isa);
+    st.Load(s.Source(), StepPath::kReference);  // made again for this set
+    st.Load(s.Source(), StepPath::kJit);
+    static std::string names[4];
+    names[int(isa)] = std::string("lanes ") + isa::Name(isa);
+    add(names[int(isa)].c_str(), lanes);
+  }
+  jit::LimitLaneIsa(jit::LaneIsa::kAvx512);
+  Print("Clifford density, 16 orbits, 4M point steps into 800x800 cells", rows);
+  const double step = rows[1].ns;
+  for (size_t r = 2; r < rows.size(); ++r)
+    std::printf("  %-12s %6.2fx the steps a second of Step\n", rows[r].path, step / rows[r].ns);
+}
+
 }  // namespace
 
 // --native-sweep=C,UF,N: seconds of the native logistic sweep of C columns, each
@@ -293,6 +366,11 @@ int main(int argc, char** argv) {
       SquareCost(repeats);
       return 0;
     }
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--density") == 0) {  // the density figures alone
+      DensityWorkload(repeats);
+      return 0;
+    }
   std::printf("JIT: %s\n", JitAvailable() ? "on" : "off (TARVOL_NO_JIT=1 or not built)");
   SweepWorkload(repeats);
   const System henon({"x=y+1-a*x^2", "y=x*b"}, {{'a', 1.4}, {'b', 0.3}});
@@ -304,5 +382,6 @@ int main(int argc, char** argv) {
   OrbitWorkload("Clifford, 10M steps", clifford, CliffordNative, {0.1, 0.1}, repeats);
   OrbitWorkload("Rossler, 10M steps", rossler, RosslerNative, {1.0, 1.0, 1.0}, repeats);
   SquareCost(repeats);
+  DensityWorkload(repeats);
   return 0;
 }

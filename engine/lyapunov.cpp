@@ -264,6 +264,20 @@ bool TangentOrbit::Step() {
   return StepExact();
 }
 
+std::vector<double> TangentOrbit::LogSums() const {
+  std::vector<double> out(static_cast<size_t>(vectors_));
+  for (int k = 0; k < vectors_; ++k)
+    out[size_t(k)] = vanished_[k] ? -std::numeric_limits<double>::infinity()
+                                  : std::log(mantissa_[k]) + double(exponent_[k]) * std::log(2.0);
+  return out;
+}
+
+double TangentOrbit::Measured() const {
+  return method_ == Integrator::kDopri5 ? measuredTime_
+         : flow_                         ? double(measured_) * dt_
+                                         : double(measured_);
+}
+
 std::vector<double> TangentOrbit::Exponents() const {
   std::vector<double> out(size_t(vectors_), std::numeric_limits<double>::quiet_NaN());
   if (measured_ == 0) return out;
@@ -302,6 +316,19 @@ LyapunovResult LyapunovSpectrum(const StepSource& s, const double* start,
       return r;
     }
   }
+  // Batch b ends after step ends(b); each batch's estimate is its own part of the
+  // sums over its own part of the steps or time.
+  const uint64_t batches = std::min<uint64_t>(std::max<uint32_t>(settings.batches, 1), settings.steps);
+  std::vector<std::vector<double>> batchRates;
+  std::vector<double> lastSums(size_t(orbit.Count()), 0.0);
+  double lastMeasured = 0;
+  uint64_t nextBatch = 1;
+  auto batchEnd = [&](uint64_t b) { return settings.steps * b / std::max<uint64_t>(batches, 1); };
+  const bool tracing = settings.trace && settings.traceEvery > 0;
+  auto sorted = [](std::vector<double> e) {
+    std::sort(e.begin(), e.end(), std::greater<double>());
+    return e;
+  };
   for (uint64_t done = 0; done < settings.steps; ++done) {
     if (done % kPiece == 0 && stopped()) {
       r.stopped = true;
@@ -312,10 +339,48 @@ LyapunovResult LyapunovSpectrum(const StepSource& s, const double* start,
       r.tangentFailed = orbit.TangentFailed();
       return r;
     }
+    const uint64_t taken = done + 1;
+    if (batches > 0 && taken == batchEnd(nextBatch)) {
+      const std::vector<double> sums = orbit.LogSums();
+      const double measured = orbit.Measured();
+      std::vector<double> rates(sums.size());
+      for (size_t k = 0; k < sums.size(); ++k)
+        rates[k] = (sums[k] - lastSums[k]) / (measured - lastMeasured);
+      batchRates.push_back(rates);
+      lastSums = sums;
+      lastMeasured = measured;
+      ++nextBatch;
+    }
+    if (tracing && (taken % settings.traceEvery == 0 || taken == settings.steps))
+      settings.trace(taken, sorted(orbit.Exponents()));
   }
-  r.exponents = orbit.Exponents();
-  std::sort(r.exponents.begin(), r.exponents.end(), std::greater<double>());
+  const std::vector<double> raw = orbit.Exponents();
+  // The order that sorts the exponents sorts their errors.
+  std::vector<size_t> order(raw.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return raw[a] > raw[b]; });
+  r.exponents.resize(raw.size());
+  r.stderrs.assign(raw.size(), std::numeric_limits<double>::quiet_NaN());
+  for (size_t j = 0; j < order.size(); ++j) {
+    const size_t k = order[j];
+    r.exponents[j] = raw[k];
+    const size_t b = batchRates.size();
+    if (b < 2 || !std::isfinite(raw[k])) continue;
+    double mean = 0, var = 0;
+    for (const auto& rates : batchRates) mean += rates[k];
+    mean /= double(b);
+    for (const auto& rates : batchRates) var += (rates[k] - mean) * (rates[k] - mean);
+    var /= double(b - 1);
+    r.stderrs[j] = std::sqrt(var / double(b));
+  }
   r.kaplanYorke = KaplanYorke(r.exponents);
+  if (s.flow && !r.exponents.empty()) {
+    r.zeroIndex = 0;
+    for (size_t j = 1; j < r.exponents.size(); ++j)
+      if (std::fabs(r.exponents[j]) < std::fabs(r.exponents[size_t(r.zeroIndex)]))
+        r.zeroIndex = int(j);
+    r.zeroExponent = r.exponents[size_t(r.zeroIndex)];
+  }
   r.ok = settings.steps > 0;
   return r;
 }

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <memory>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "formula/formel.h"
@@ -75,6 +76,10 @@ class TangentOrbit {
   // estimate's noise): per step, or per unit time for a flow. -infinity where a
   // vector was mapped to zero (a superstable point).
   std::vector<double> Exponents() const;
+  // What they are made of: each vector's summed logarithm of its stretches, and
+  // the steps (maps) or the time (flows) they were summed over.
+  std::vector<double> LogSums() const;
+  double Measured() const;
 
  private:
   template <int n>
@@ -120,6 +125,13 @@ struct LyapunovSettings {
   uint64_t steps = 100000;    // measured steps
   uint64_t transient = 1000;  // steps first, not measured
   double dt = 0.1;            // a flow's step (dIteration)
+  // The standard errors come from this many batches of the measured steps (their
+  // means' spread over sqrt(batches)); fewer when there are fewer steps.
+  uint32_t batches = 20;
+  // Called with the running estimates (sorted, largest first) every traceEvery
+  // measured steps and after the last, when both are set.
+  uint64_t traceEvery = 0;
+  std::function<void(uint64_t step, const std::vector<double>& exponents)> trace;
 };
 
 struct LyapunovResult {
@@ -129,7 +141,15 @@ struct LyapunovResult {
   bool tangentFailed = false;     // the orbit stayed finite, its tangent did not
   bool perTime = false;           // a flow: exponents per unit time
   std::vector<double> exponents;  // sorted, largest first
+  // The standard error of each exponent (in that order), from batch means: the
+  // spread of the batches' own estimates over sqrt(batches); NaN with fewer than
+  // two batches or an exponent of minus infinity.
+  std::vector<double> stderrs;
   double kaplanYorke = 0;         // NaN when the largest exponent is negative
+  // A flow: the exponent nearest 0 (along the orbit, exactly 0 for the flow
+  // itself) and its index; how far it is from 0 says how far to trust the rest.
+  int zeroIndex = -1;
+  double zeroExponent = 0;
 };
 
 // The whole spectrum of the orbit from start. `stop`, when given, is polled now

@@ -54,10 +54,13 @@ std::unique_ptr<StepCode> StepCode::Generate(const compiled::Program& program, c
                          : LaneIsa::kNone;
   // The FMA comes with the AVX2 lane code (and its cap).
   const Label step = EmitScalarStep(cc, program, bind, scalar, LaneIsaHere() >= LaneIsa::kAvx2);
-  Label laneEntry;
-  if (isa != LaneIsa::kNone) laneEntry = EmitLaneStep(cc, program, bind, flow, isa);
-  if (cc.finalize()) return nullptr;
   std::unique_ptr<StepCode> s(new StepCode);
+  Label laneEntry;
+  if (isa != LaneIsa::kNone) {
+    s->laneCalls_.reset(new LaneCall[program.Code().size() + 1]);
+    laneEntry = EmitLaneStep(cc, program, bind, flow, isa, s->laneCalls_.get());
+  }
+  if (cc.finalize()) return nullptr;
   s->pages_ = MapCode(code, s->size_);
   if (!s->pages_) return nullptr;
   char* base = static_cast<char*>(s->pages_);

@@ -5,11 +5,11 @@
 //
 // The lane form (16 points at once) is vector code of the best instruction set
 // the processor has (AVX-512, AVX2 with FMA, else SSE2; asked by cpuid when the
-// code is made, capped by TARVOL_ISA): every value of the program in the vector registers of its
-// lanes, the points held in registers across the steps, each lane the scalar
-// operations in their order; x^2 is tested in vector registers (one FMA; SSE2:
-// lane by lane). Steps that call math functions get no lane code: the step's
-// code lane by lane, calling them directly, measured faster.
+// code is made, capped by TARVOL_ISA): every value of the program in the vector
+// registers of its lanes, the points held in registers across the steps, each
+// lane the scalar operations in their order; x^2 is tested in vector registers
+// (one FMA; SSE2: lane by lane). The functions and the powers are calls on all 16
+// lanes at once: the table's lane forms, vector kernels for the transcendental ones.
 //
 // The code is written into pages mapped read-write, which are then switched to
 // read-execute before the first call (mprotect); no page is ever writable and
@@ -24,6 +24,8 @@
 #include "formula/isa.h"
 
 namespace jit {
+
+struct LaneCall;  // what the lane code calls (formula/jitemit.h)
 
 // The instruction sets of the lane code, in order (formula/isa.h).
 using LaneIsa = isa::LaneIsa;
@@ -80,6 +82,7 @@ class StepCode {
   StepCode() = default;
   void* pages_ = nullptr;
   size_t size_ = 0;
+  std::unique_ptr<LaneCall[]> laneCalls_;  // the lane code points into it
   StepFn step_ = nullptr;
   LaneFn lanes_ = nullptr;
   LaneIsa laneIsa_ = LaneIsa::kNone;

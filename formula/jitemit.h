@@ -17,11 +17,21 @@ namespace jit {
 asmjit::Label EmitScalarStep(asmjit::x86::Compiler& cc, const compiled::Program& program,
                              const int* bind, Scheme scheme, bool fma);
 
+// What the lane code calls for one instruction that it does not do in vector
+// registers (a function of the table, a power), on all 16 lanes at once.
+struct LaneCall {
+  compiled::Op op;
+  int32_t n;
+  const fn::Function* f;
+  int64_t avx;  // the caller's vector registers have upper halves to clear
+};
+
 // Whether the lane form can be made for program.
 bool LanesVectorize(const compiled::Program& program);
-// Emits the lane function (LaneFn, 16 lanes) of program in the instruction set isa.
+// Emits the lane function (LaneFn, 16 lanes) of program in the instruction set isa;
+// calls holds one record per instruction of the program, for the code's lifetime.
 asmjit::Label EmitLaneStep(asmjit::x86::Compiler& cc, const compiled::Program& program,
-                           const int* bind, bool flow, LaneIsa isa);
+                           const int* bind, bool flow, LaneIsa isa, LaneCall* calls);
 
 }  // namespace jit
 

@@ -28,6 +28,20 @@ void SquareLanes(const double* a, double* d, int64_t avx) {
   for (int l = 0; l < 16; ++l) d[l] = compiled::CompiledSquare(a[l]);
 }
 
+// A call of the program on 16 lanes: the operands' lanes in a and b, the result's
+// in d. The functions of the table through their lane forms (vector kernels for
+// the transcendental ones), the powers lane by lane.
+void CallLanes(const LaneCall* c, const double* a, const double* b, double* d) {
+  ClearUpper(c->avx);
+  switch (c->op) {
+    case Op::kCall1: c->f->lanesUnary(a, d); break;
+    case Op::kCall2: c->f->lanesBinary(a, b, d); break;
+    default:
+      for (int l = 0; l < 16; ++l) d[l] = compiled::Apply(c->op, a[l], b[l], c->n);
+      break;
+  }
+}
+
 // Emits the lane function: every value of the program as the vector registers of
 // its 16 lanes, the points in registers across the steps, the cells and folded
 // values loaded once. Each lane takes the scalar operations in their order, so
@@ -36,21 +50,16 @@ class LaneEmitter {
  public:
   static constexpr int kLanes = 16;
   LaneEmitter(x86::Compiler& cc, const compiled::Program& p, const int* bind, bool flow,
-              LaneIsa isa)
+              LaneIsa isa, LaneCall* calls)
       : cc_(cc), p_(p), flow_(flow), n_(p.Count()), isa_(isa),
         width_(isa == LaneIsa::kAvx512 ? 8 : isa == LaneIsa::kAvx2 ? 4 : 2),
-        vecs_(kLanes / width_), avx_(isa != LaneIsa::kSse2) {
+        vecs_(kLanes / width_), avx_(isa != LaneIsa::kSse2), calls_(calls) {
     for (int i = 0; i < n_; ++i) bind_[i] = bind[i];
   }
 
-  // Whether the program is made of what the lane code does in vector registers:
-  // the arithmetic and x^2. Calls to the math functions, spilling every lane's
-  // values around each, measured slower than the step's code lane by lane.
-  static bool Vectorizes(const compiled::Program& p) {
-    for (const Instr& in : p.Code())
-      if (!compiled::Arithmetic(in.op)) return false;
-    return true;
-  }
+  // Every program vectorizes: the arithmetic and x^2 in vector registers, the
+  // functions and the powers as calls on all 16 lanes at once (CallLanes).
+  static bool Vectorizes(const compiled::Program&) { return true; }
 
   // The function's entry; the program Vectorizes().
   Label Emit() {
@@ -111,6 +120,14 @@ class LaneEmitter {
       stackA_ = cc_.newStack(kLanes * 8, 64);
       stackD_ = cc_.newStack(kLanes * 8, 64);
     }
+    if (needCalls_) {
+      stackB_ = cc_.newStack(kLanes * 8, 64);
+      // One record per instruction, kept with the code: what to call.
+      for (size_t k = 0; k < p_.Code().size(); ++k) {
+        const Instr& in = p_.Code()[k];
+        calls_[k] = LaneCall{in.op, in.n, in.f, avx_ ? 1 : 0};
+      }
+    }
     Label loop = cc_.newLabel(), done = cc_.newLabel(), noRecord = cc_.newLabel();
     cc_.test(steps, steps);
     cc_.jz(done);
@@ -161,8 +178,10 @@ class LaneEmitter {
  private:
   // Whether the code needs room on the stack for squares lane by lane.
   void Plan() {
-    for (const Instr& in : p_.Code())
+    for (const Instr& in : p_.Code()) {
       if (in.op == Op::kSquare) needStack_ = true;
+      if (!compiled::Arithmetic(in.op)) needStack_ = needCalls_ = true;
+    }
   }
 
   struct Value {
@@ -266,7 +285,7 @@ class LaneEmitter {
         break;
       }
       case Op::kSquare: d = EmitSquare(a); break;
-      default: break;  // not reached: Vectorizes() admits no other operation
+      default: d = EmitCall(in, a); break;
     }
     values_[in.dst] = d;
     have_[in.dst] = 1;
@@ -355,6 +374,29 @@ class LaneEmitter {
     return d;
   }
 
+  // d := the call of instruction in on every lane: the operands through the stack.
+  Value EmitCall(const Instr& in, const Value& a) {
+    ToStack(stackA_, a);
+    if (compiled::TwoOperands(in.op)) ToStack(stackB_, Src(in.b));
+    x86::Gp pc = cc_.newIntPtr();
+    cc_.mov(pc, imm(&calls_[&in - p_.Code().data()]));
+    x86::Gp pa = Address(stackA_), pb = Address(stackB_), pd = Address(stackD_);
+    InvokeNode* call;
+    cc_.invoke(&call, imm((void*)&CallLanes),
+               FuncSignatureT<void, const LaneCall*, const double*, const double*, double*>());
+    call->setArg(0, pc);
+    call->setArg(1, pa);
+    call->setArg(2, pb);
+    call->setArg(3, pd);
+    Value d;
+    for (int k = 0; k < vecs_; ++k) {
+      x86::Mem e = stackD_;
+      e.addOffset(k * width_ * 8);
+      d.v[k] = Load(e);
+    }
+    return d;
+  }
+
   x86::Compiler& cc_;
   const compiled::Program& p_;
   bool flow_;
@@ -363,12 +405,14 @@ class LaneEmitter {
   int width_, vecs_;
   bool avx_;
   bool needStack_ = false;
+  bool needCalls_ = false;
+  LaneCall* calls_;  // one per instruction, owned by the code
   int bind_[compiled::kMaxFormulas] = {};
   int binder_[kListCells] = {};
   const Value* point_ = nullptr;
   std::vector<Value> values_;
   std::vector<char> have_;
-  x86::Mem stackA_, stackD_;
+  x86::Mem stackA_, stackB_, stackD_;
 };
 
 
@@ -377,8 +421,8 @@ class LaneEmitter {
 bool LanesVectorize(const compiled::Program& program) { return LaneEmitter::Vectorizes(program); }
 
 Label EmitLaneStep(x86::Compiler& cc, const compiled::Program& program, const int* bind,
-                   bool flow, LaneIsa isa) {
-  return LaneEmitter(cc, program, bind, flow, isa).Emit();
+                   bool flow, LaneIsa isa, LaneCall* calls) {
+  return LaneEmitter(cc, program, bind, flow, isa, calls).Emit();
 }
 
 }  // namespace jit

@@ -1,15 +1,18 @@
-// SLEEF's vector kernels over 16 lanes, one set per instruction set, each set in a
-// file of its own built for that set (sleef.h declares a set only there). Raw
-// results: the substitute values come after (mathlanes.cpp). Internal to formula/.
+// The lane kernels over 16 lanes, one set per instruction set, each set in a file
+// of its own built for that set (sleef.h declares a set only there): SLEEF's
+// vector kernel, then the rule of the substitute values (mathfix.h) in the same
+// vector set. Internal to formula/.
 #pragma once
 
-#define TARVOL_LANE_KERNELS(X) \
-  X(Sin, sin) X(Cos, cos) X(Tan, tan) X(Ln, log) X(Log10, log10) X(Exp, exp) X(Atan, atan) \
-  X(Asin, asin) X(Acos, acos) X(Sinh, sinh) X(Cosh, cosh) X(Tanh, tanh)
+// name, SLEEF's name, rule
+#define TARVOL_LANE_KERNELS(X)                                                        \
+  X(Sin, sin, Trig) X(Cos, cos, Trig) X(Tan, tan, Trig) X(Ln, log, Log)               \
+  X(Log10, log10, Log) X(Exp, exp, Exp) X(Atan, atan, Plain) X(Asin, asin, Inverse)   \
+  X(Acos, acos, Inverse) X(Sinh, sinh, Sinh) X(Cosh, cosh, Cosh) X(Tanh, tanh, Plain)
 
 namespace mathfn::kernels {
 
-#define TARVOL_DECLARE(name, sleef)                 \
+#define TARVOL_DECLARE(name, sleef, rule)           \
   void name##Sse2(const double* a, double* d);      \
   void name##Avx(const double* a, double* d);       \
   void name##Avx512(const double* a, double* d);

@@ -2,14 +2,16 @@
 #include <immintrin.h>
 #include <sleef.h>
 
+#include "formula/mathfix.h"
 #include "formula/mathkernels.h"
 
 namespace mathfn::kernels {
 
-#define TARVOL_DEFINE(name, sleef)                                            \
-  void name##Sse2(const double* a, double* d) {                            \
-    for (int l = 0; l < 16; l += 2)                                        \
-      _mm_storeu_pd(d + l, Sleef_cinz_##sleef##d2_u10sse2(_mm_loadu_pd(a + l)));  \
+#define TARVOL_DEFINE(name, sleef, rule)                                        \
+  void name##Sse2(const double* a, double* d) {                              \
+    for (int l = 0; l < 16; l += 2)                                          \
+      _mm_storeu_pd(d + l, Sleef_cinz_##sleef##d2_u10sse2(_mm_loadu_pd(a + l)));    \
+    for (int l = 0; l < 16; ++l) d[l] = fix::rule(a[l], d[l]);                  \
   }
 TARVOL_LANE_KERNELS(TARVOL_DEFINE)
 #undef TARVOL_DEFINE
@@ -17,6 +19,7 @@ TARVOL_LANE_KERNELS(TARVOL_DEFINE)
 void Atan2Sse2(const double* y, const double* x, double* d) {
   for (int l = 0; l < 16; l += 2)
     _mm_storeu_pd(d + l, Sleef_cinz_atan2d2_u10sse2(_mm_loadu_pd(y + l), _mm_loadu_pd(x + l)));
+  for (int l = 0; l < 16; ++l) d[l] = fix::Atan2(y[l], x[l], d[l]);
 }
 
 }  // namespace mathfn::kernels

@@ -297,7 +297,7 @@ constexpr uint64_t kLaneChunk = 256;
 // Two lanes in one SSE2 register: each element takes exactly the scalar
 // operation, written out because the compiler leaves the lane loops scalar.
 using Pair = double __attribute__((vector_size(16)));
-static_assert(kLanes % 2 == 0);
+static_assert(kLanes % 2 == 0 && kLanes == fn::kLanes);
 inline Pair Get(const double* p) {
   Pair v;
   std::memcpy(&v, p, sizeof v);
@@ -331,6 +331,8 @@ void RunLaneProgram(const compiled::Program& p, double* R) {
             if (!safe[l]) d[l] = compiled::detail::SquareSlow(a[l]);
         break;
       }
+      case Op::kCall1: in.f->lanesUnary(a, d); break;
+      case Op::kCall2: in.f->lanesBinary(a, b, d); break;
       default:
         for (int l = 0; l < kLanes; ++l) d[l] = compiled::Apply(in.op, a[l], b[l], in.n);
         break;

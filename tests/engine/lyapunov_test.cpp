@@ -182,6 +182,47 @@ TEST_F(LyapunovTest, ExactTangentsWhereDifferencesFail) {
   EXPECT_NEAR(r.exponents[0] + r.exponents[1], 0.0, 1e-9);
 }
 
+// Batch means: Henon's exponents (0.41925, -1.62323 over 10^6 steps) lie within
+// a few standard errors, which shrink as 1/sqrt(steps); the trace comes at its
+// interval and at the end.
+TEST_F(LyapunovTest, StandardErrorsAndTheTrace) {
+  const int w = BuildAttractor({"x=y+1-a*x^2", "y=b*x"}, {{'a', 1.4}, {'b', 0.3}});
+  ASSERT_GE(w, 0);
+  LockAttractor(uint16_t(w));
+  const double start[2] = {0.1, 0.1};
+  double errors[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    LyapunovSettings s;
+    s.steps = i == 0 ? 40000 : 640000;
+    std::vector<uint64_t> traced;
+    s.traceEvery = 7000;
+    s.trace = [&](uint64_t step, const std::vector<double>& e) {
+      traced.push_back(step);
+      EXPECT_EQ(e.size(), 2u);
+    };
+    const LyapunovResult r = LyapunovSpectrum(AttractorSource(Attractor[w]), start, s);
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.stderrs.size(), 2u);
+    errors[i] = r.stderrs[0];
+    EXPECT_LT(std::fabs(r.exponents[0] - 0.41925), 4 * r.stderrs[0] + 1e-4);
+    EXPECT_LT(std::fabs(r.exponents[1] + 1.62323), 4 * r.stderrs[1] + 1e-4);
+    ASSERT_FALSE(traced.empty());
+    EXPECT_EQ(traced[0], 7000u);
+    EXPECT_EQ(traced.back(), s.steps);
+    EXPECT_EQ(r.zeroIndex, -1);  // a map has no zero exponent
+  }
+  // 16 times the steps: a quarter of the error, give or take the batches' noise.
+  EXPECT_GT(errors[1] / errors[0], 0.25 / 1.8);
+  EXPECT_LT(errors[1] / errors[0], 0.25 * 1.8);
+  // One batch has no spread.
+  LyapunovSettings one;
+  one.steps = 1;
+  const LyapunovResult r = LyapunovSpectrum(AttractorSource(Attractor[w]), start, one);
+  ASSERT_TRUE(r.ok);
+  EXPECT_TRUE(std::isnan(r.stderrs[0]));
+  UnlockAttractor(uint16_t(w));
+}
+
 TEST_F(LyapunovTest, KaplanYorkeDimension) {
   EXPECT_NEAR(KaplanYorke({0.4192, -1.6232}), 1 + 0.4192 / 1.6232, 1e-12);
   EXPECT_NEAR(KaplanYorke({0.906, 0, -14.57}), 2 + 0.906 / 14.57, 1e-12);

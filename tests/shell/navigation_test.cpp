@@ -175,16 +175,34 @@ TEST_F(NavigationTest, ArrowsPanPlusMinusZoomAndHomeReturnsToTheOpeningRegion) {
   EXPECT_NEAR(Get(view).conMax, 2, 1e-15);
 }
 
-TEST_F(NavigationTest, AStepRestartsTheDensityWindowAtOnce) {
+TEST_F(NavigationTest, AStepRestartsTheDensityWindowAtOnceAndItsWheelZoomsTheView) {
+  dZooming2D = 2;
   ViewWindow* view = Open(kView2D);
   view->command(IDM_DENSITY);
   DensityWindow* d = DensityWindow::Of(view);
   ASSERT_NE(d, nullptr);
-  while (d->starting() || d->runs() == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (d->starting() || d->runs() == 0 || d->pictureRun() != d->runs())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_EQ(d->pictureSize().width(), 256);
+  const double middle = d->pictureSize().height() / 2.0;  // the tool bar leaves it 128 or so
   const int runs = d->runs();
   frame->client()->setActiveSubWindow(view->subWindow());
   Wheel(view, QPointF(64, 64), 120);
   EXPECT_EQ(d->runs(), runs + 1);
+  view->command(IDM_ZOOMBACK);
+  view->drawStop();
+  for (int settle = 0; settle < 2; ++settle) {
+    while (d->starting()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    d->tick();
+  }
+  while (d->starting()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  // The same notch on the density picture: the view's region, about that point.
+  EXPECT_EQ(Get(view), (Region{0, 2, 0, 1}));
+  const int before = d->runs();
+  Wheel(d->canvas(), QPointF(64, middle), 120);
+  EXPECT_EQ(Get(view), (Region{0.25, 1.25, 0.25, 0.75}));
+  EXPECT_TRUE(view->timerRunning());
+  EXPECT_EQ(d->runs(), before + 1);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "tools/cli_fixture.h"
 
+#include <fstream>
+
 namespace {
 
 using namespace cli;
@@ -24,8 +26,15 @@ TEST_F(CliTest, LyapunovPrintsTheSpectrumAsOneJsonObject) {
   Result r = Run({"lyapunov", "h.spz", "--orbit", "1", "--steps", "300000"});
   ASSERT_EQ(r.code, 0) << r.err;
   QJsonObject o = ParseObject(r.out);
-  EXPECT_EQ(o.keys(), (QStringList{"exponents", "kaplan_yorke", "orbit", "per", "steps",
-                                   "transient"}));
+  EXPECT_EQ(o.keys(), (QStringList{"exponents", "kaplan_yorke", "orbit", "per", "stderr",
+                                   "steps", "transient"}));
+  // Each exponent's standard error: small, and the published values within a few.
+  ASSERT_EQ(o["stderr"].toArray().size(), 2);
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_GT(o["stderr"][k].toDouble(), 0.0);
+    EXPECT_LT(o["stderr"][k].toDouble(), 0.005);
+  }
+  EXPECT_LT(std::fabs(o["exponents"][0].toDouble() - 0.4192), 5 * o["stderr"][0].toDouble() + 1e-4);
   ASSERT_EQ(o["exponents"].toArray().size(), 2);
   EXPECT_NEAR(o["exponents"][0].toDouble(), 0.4192, 0.005);
   EXPECT_NEAR(o["exponents"][1].toDouble(), -1.6232, 0.005);
@@ -41,6 +50,25 @@ TEST_F(CliTest, LyapunovPrintsTheSpectrumAsOneJsonObject) {
   o = ParseObject(r.out);
   EXPECT_EQ(o["per"].toString(), "time");
   EXPECT_NEAR(o["exponents"][0].toDouble(), 0.906, 0.05 * 0.906);
+  // A flow says how far its zero exponent is from 0: the middle one, here.
+  EXPECT_EQ(o["zero_exponent"].toDouble(), o["exponents"][1].toDouble());
+  EXPECT_LT(std::fabs(o["zero_exponent"].toDouble()), 0.05);
+
+  // --trace: the running estimates, 1000 rows at most, ending at the result.
+  r = Run({"lyapunov", "lorenz.spz", "--step", "0.01", "--integrator", "rk4", "--steps", "20000",
+           "--trace", "trace.csv"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  o = ParseObject(r.out);
+  std::ifstream traced(Path("trace.csv"));
+  std::vector<std::string> rows;
+  for (std::string row; std::getline(traced, row);) rows.push_back(row);
+  ASSERT_EQ(rows.size(), 1001u);
+  EXPECT_EQ(rows[0], "step,e0,e1,e2");
+  EXPECT_EQ(rows[1].substr(0, 3), "20,");
+  const std::string last = rows.back();
+  EXPECT_EQ(last.substr(0, 6), "20000,");
+  EXPECT_EQ(std::strtod(last.c_str() + 6, nullptr), o["exponents"][0].toDouble());
+  EXPECT_EQ(Run({"lyapunov", "lorenz.spz", "--trace", ""}).code, 2);
 
   // A stable fixed point: negative, and no dimension.
   r = Run({"lyapunov", "fixed.spz", "--transient", "0"});

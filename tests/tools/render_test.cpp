@@ -4,6 +4,7 @@
 #include "tools/cli_fixture.h"
 
 #include <QRegularExpression>
+#include <set>
 
 namespace {
 
@@ -264,6 +265,83 @@ TEST_F(CliTest, IntegratorSetsHowAFlowIsStepped) {
     EXPECT_TRUE(r.err.find("bad integrator") != std::string::npos ||
                 r.err.find("bad tolerance") != std::string::npos)
         << r.err;
+  }
+}
+
+// --section and --record: a flow's crossings of a plane, listed and drawn, its
+// bifurcation view of recorded maxima; what does not fit is refused.
+TEST_F(CliTest, SectionsAndRecordsOfFlows) {
+  const std::string lorenz = Path("lorenz.spz"), rossler = Path("rossler.spz"), map = Path("m.spz");
+  ASSERT_EQ(Run({"make", "--formula", "x'=s*(y-x)", "--formula", "y'=x*(r-z)-y", "--formula",
+                 "z'=x*y-b*z", "--const", "s=10", "--const", "r=28", "--const", "b=2.6666667",
+                 "--start", "-9.2,-9.2,27.9", "--view", "2d", "--coor", "0,1", "--points", "5000",
+                 "--region", "-25,25,-30,30", "--view", "3d", "--out", lorenz})
+                .code,
+            0);
+  ASSERT_EQ(Run({"make", "--formula", "x'=-y-z", "--formula", "y'=x+a*y", "--formula",
+                 "z'=b+z*(x-c)", "--const", "a=0.2", "--const", "b=0.2", "--start", "1,1,0",
+                 "--view", "bifurcation", "--con", "c", "--region", "2,6,0,12", "--uf", "20000",
+                 "--points", "20000", "--out", rossler})
+                .code,
+            0);
+  ASSERT_EQ(Run({"make", "--formula", "x=y", "--formula", "y=x", "--view", "2d", "--out", map}).code, 0);
+  const std::vector<std::string> rk4 = {"--integrator", "rk4", "--step", "0.01"};
+  auto with = [&](std::vector<std::string> args) {
+    args.insert(args.end(), rk4.begin(), rk4.end());
+    return args;
+  };
+  // Upward crossings of z = 27: every one on the plane, about one a time unit.
+  Result r = Run(with({"points", lorenz, "--section", "z=27,up"}));
+  ASSERT_EQ(r.code, 0) << r.err;
+  auto rows = Csv(r.out);
+  ASSERT_GT(rows.size(), 20u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"crossing", "orbit", "c0", "c1", "c2"}));
+  for (size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i][4], "27") << i;
+  const size_t upward = rows.size() - 1;
+  r = Run(with({"points", lorenz, "--section", "z=27"}));
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NEAR(double(Csv(r.out).size() - 1), 2.0 * double(upward), 2.0);
+  // Drawn: a few hundred pixels, in the 2D and the 3D view.
+  for (const char* view : {"0", "1"}) {
+    r = Run(with({"render", lorenz, "--view", view, "--section", "z=27", "--size", "100x100",
+                  "--fit", "--out", "s.png"}));
+    ASSERT_EQ(r.code, 0) << r.err;
+    const QImage image(QString::fromStdString(Path("s.png")));
+    int marked = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x) marked += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    EXPECT_GT(marked, 10) << view;
+    EXPECT_LT(marked, 2000) << view;
+  }
+  // Rossler's maxima: column 10 (c = 2.4) one value, the chaos at the right many.
+  r = Run(with({"points", rossler, "--record", "maxima", "--size", "40x30"}));
+  ASSERT_EQ(r.code, 0) << r.err;
+  rows = Csv(r.out);
+  std::vector<std::set<std::string>> perColumn(40);
+  for (size_t i = 1; i < rows.size(); ++i)
+    perColumn[size_t(std::stoi(rows[i][0]))].insert(rows[i][2].substr(0, 6));
+  EXPECT_EQ(perColumn[4].size(), 1u);
+  EXPECT_GT(perColumn[39].size(), 10u);
+  r = Run(with({"render", rossler, "--record", "section:y=0,down", "--size", "40x30", "--out", "b.png"}));
+  EXPECT_EQ(r.code, 0) << r.err;
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    const char* message;
+  } refusals[] = {
+      {{"points", map, "--section", "x=0"}, 1, "for flows"},
+      {{"render", rossler, "--section", "x=0"}, 1, "a bifurcation view takes --record"},
+      {{"points", lorenz, "--record", "maxima"}, 1, "--record is for a bifurcation view"},
+      {{"points", lorenz, "--section", "x=0"}, 1, "on the 2D view's axes"},
+      {{"points", lorenz, "--section", "w=0"}, 1, "no coordinate"},
+      {{"points", lorenz, "--section", "z=27,left"}, 1, "no direction"},
+      {{"render", rossler, "--record", "minima"}, 2, "bad record"},
+      {{"render", lorenz, "--section", "z=27", "--density"}, 2, "not with --part"},
+  };
+  for (const auto& c : refusals) {
+    r = Run(with(c.args));
+    EXPECT_EQ(r.code, c.code) << c.args[3] << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
 }
 

@@ -1,10 +1,13 @@
 // tarvol-cli lyapunov: the Lyapunov spectrum of one orbit of an attractor.
 #include "engine/lyapunov.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <span>
 #include <string>
 
+#include "model/atomicfile.h"
 #include "model/extern.h"
 #include "model/lifecycle.h"
 #include "tools/cli/commands.h"
@@ -22,11 +25,15 @@ const CommandSyntax kSyntax = [] {
   CommandSyntax s = {
     "lyapunov",
     "FILE.spz|- [--orbit N] [--steps N] [--transient N] [--step H] [--integrator NAME]\n"
-    "                                 [--tolerance TOL]",
+    "                                 [--tolerance TOL] [--trace FILE]",
     "Computes the Lyapunov exponents of one orbit of the attractor, one per formula,\n"
     "in natural logarithms, largest first, and prints them as one JSON object:\n"
     "  exponents     the spectrum (null for minus infinity: a superstable orbit)\n"
     "  kaplan_yorke  the Kaplan-Yorke dimension, null when the largest is negative\n"
+    "  stderr        each exponent's standard error, from 20 batch means (null\n"
+    "                with fewer than 2 batches)\n"
+    "  zero_exponent a flow's exponent nearest 0 (exactly 0 for the flow itself:\n"
+    "                how far it is off says how far to trust the rest)\n"
     "  per           \"step\" for a map, \"time\" for a flow (the sums over steps x H)\n"
     "  steps, transient, orbit   what was computed",
     "The tangent map is exact, the formulas' derivatives by forward mode, with\n"
@@ -51,6 +58,10 @@ const CommandSyntax kSyntax = [] {
          QStringLiteral("The integration step of a flow (the settings' Iteration, default "
                         "0.1)."),
          QStringLiteral("H")},
+        {QStringLiteral("trace"),
+         QStringLiteral("Writes the running estimates as CSV to FILE: step,e0,e1,... (sorted, "
+                        "largest first), 1000 rows at most and the last step's."),
+         QStringLiteral("FILE")},
     },
     {},
     1,
@@ -103,6 +114,26 @@ int RunLyapunov(const std::vector<std::string>& args) {
   const double* start = Attractor[a].dStart + orbit * kCoords;
   std::atomic<bool> stop{false};
   std::atomic<uint64_t> done{0};
+  std::string trace;
+  const std::string tracePath = line.value("trace");
+  if (line.isSet("trace")) {
+    if (tracePath.empty()) return line.usage("empty --trace");
+    settings.traceEvery = std::max<uint64_t>(1, (settings.steps + 999) / 1000);
+    settings.trace = [&trace](uint64_t step, const std::vector<double>& e) {
+      if (trace.empty()) {
+        trace = "step";
+        for (size_t k = 0; k < e.size(); ++k) trace += ",e" + std::to_string(k);
+        trace += '\n';
+      }
+      trace += std::to_string(step);
+      char number[40];
+      for (double v : e) {
+        std::snprintf(number, sizeof number, ",%.17g", v);
+        trace += number;
+      }
+      trace += '\n';
+    };
+  }
   LyapunovResult r;
   {
     Progress progress("orbit " + std::to_string(orbit));
@@ -129,8 +160,17 @@ int RunLyapunov(const std::vector<std::string>& args) {
                 static_cast<unsigned long long>(r.failedStep));
     return kExitBadInput;
   }
+  if (line.isSet("trace") &&
+      !ReplaceFileAtomically(tracePath, std::span<const uint8_t>(
+                                            reinterpret_cast<const uint8_t*>(trace.data()),
+                                            trace.size()))) {
+    FileError(tracePath, "cannot write the trace");
+    return kExitBadInput;
+  }
   QJsonObject o;
   o[QStringLiteral("exponents")] = JsonReals(r.exponents);
+  o[QStringLiteral("stderr")] = JsonReals(r.stderrs);
+  if (r.perTime) o[QStringLiteral("zero_exponent")] = JsonReal(r.zeroExponent);
   o[QStringLiteral("kaplan_yorke")] = JsonReal(r.kaplanYorke);
   o[QStringLiteral("per")] = r.perTime ? QStringLiteral("time") : QStringLiteral("step");
   o[QStringLiteral("steps")] = qint64(settings.steps);

@@ -9,6 +9,7 @@
 #include "tools/cli/input.h"
 #include "tools/cli/options.h"
 #include "tools/cli/progress.h"
+#include "tools/cli/section.h"
 #include "tools/cli/session.h"
 #include "view/iterate.h"
 #include "view/viewstate.h"
@@ -17,12 +18,15 @@ namespace {
 
 const CommandSyntax kSyntaxBase = {
     "points",
-    "FILE.spz|- [--view N] [--size WxH] [--fit[=justify]] [--step H]",
+    "FILE.spz|- [--view N] [--size WxH] [--fit[=justify]] [--step H] [--integrator NAME]\n"
+    "                         [--section COORD=VALUE[,DIR] | --record WHAT]",
     "Computes a view's run and prints its points as CSV, in the order the view\n"
     "draws them, numbers with 17 significant digits, after one header line:\n"
     "  2D and 3D views:    step,orbit,c0,c1,... (every coordinate of the point)\n"
     "  bifurcation views:  column,k,value, k being the swept constant's value in\n"
-    "                      that column (one column per pixel of the width)",
+    "                      that column (one column per pixel of the width)\n"
+    "  with --section:     crossing,orbit,c0,c1,... (the points where each orbit's\n"
+    "                      dwNumPoints steps cross the plane, orbit by orbit)",
     "A run that takes more than a second shows its progress on a terminal; Ctrl+C\n"
     "stops it.\n"
     "\n"
@@ -51,6 +55,59 @@ bool Bifurcation(uint16_t a, ViewState& v, Progress& progress) {
     // The parameter as the column sets it, before its first step changes nothing of it.
     const double k = BifuParameter(r, v.widthpix, kpix);
     BifuColumn(a, v, kpix, [&](uint32_t, double y) {
+      line = std::to_string(kpix) + ',';
+      AppendNumber(line, k);
+      line += ',';
+      AppendNumber(line, y);
+      line += '\n';
+      std::fputs(line.c_str(), stdout);
+    });
+    if (progress.interrupted()) return false;
+    progress.update(kpix + 1u, v.widthpix);
+  }
+  return true;
+}
+
+bool Sections(uint16_t a, ViewState& v, const FlowRecord& r, Progress& progress) {
+  const int dim = Attractor[a].wDimension;
+  std::string line = "crossing,orbit";
+  for (int i = 0; i < dim; ++i) line += ",c" + std::to_string(i);
+  line += '\n';
+  std::fputs(line.c_str(), stdout);
+  Stepper st;
+  st.Load(AttractorSource(Attractor[a]));
+  ResetOrbits(a);
+  uint64_t crossing = 0;
+  const int orbits = OrbitCount(Attractor[a]);
+  for (int s = 0; s < orbits; ++s) {
+    double* p = Attractor[a].dPoint + s * kCoords;
+    constexpr uint64_t kPiece = 4096;
+    for (uint64_t done = 0; done < v.dwNumPoints; done += kPiece) {
+      if (progress.interrupted()) return false;
+      FollowEvents(st, p, dIteration, std::min<uint64_t>(kPiece, v.dwNumPoints - done), r,
+                   [&](const double* at) {
+                     line = std::to_string(crossing++) + ',' + std::to_string(s);
+                     for (int i = 0; i < dim; ++i) {
+                       line += ',';
+                       AppendNumber(line, at[i]);
+                     }
+                     line += '\n';
+                     std::fputs(line.c_str(), stdout);
+                     return true;
+                   });
+    }
+    progress.update(uint64_t(s) + 1, uint64_t(orbits));
+  }
+  return true;
+}
+
+bool RecordedBifurcation(uint16_t a, ViewState& v, const FlowRecord& r, Progress& progress) {
+  std::fputs("column,k,value\n", stdout);
+  std::string line;
+  const representation& rep = Attractor[a].repr[v.wWin];
+  for (uint16_t kpix = 0; kpix < v.widthpix; ++kpix) {
+    const double k = BifuParameter(rep, v.widthpix, kpix);
+    RecordedColumn(v, r, kpix, [&](double y) {
       line = std::to_string(kpix) + ',';
       AppendNumber(line, k);
       line += ',';
@@ -101,6 +158,7 @@ bool Orbits(uint16_t a, ViewState& v, Progress& progress) {
 int RunPoints(const std::vector<std::string>& args) {
   CommandSyntax syntax = kSyntaxBase;
   syntax.options = RunOptionList();
+  for (const QCommandLineOption& o : SectionOptionList()) syntax.options.push_back(o);
   syntax.options[0].setDescription(
       QStringLiteral("The view, numbered from 0 in the order of the file's records (default "
                      "0)."));
@@ -109,6 +167,8 @@ int RunPoints(const std::vector<std::string>& args) {
   if (line.helpShown()) return kExitOk;
   RunOptions run;
   if (int e = ReadRunOptions(line, run)) return e;
+  SectionOptions section;
+  if (int e = ReadSectionOptions(line, section)) return e;
 
   Input in;
   if (!ReadInput(line.positional()[0], in)) return kExitBadInput;
@@ -126,12 +186,19 @@ int RunPoints(const std::vector<std::string>& args) {
   const uint16_t a = uint16_t(attr);
   FitView(a, viewSlots[index], run.fit);
   ViewState& v = *SlotView(a, viewSlots[index]);
+  FlowRecord record;
+  if (!ResolveSection(section, v, record)) return kExitBadInput;
 
   bool done;
   {
     Progress progress("view " + std::to_string(index));
     LockAttractor(a);
-    done = v.wType == kViewBifurcation ? Bifurcation(a, v, progress) : Orbits(a, v, progress);
+    if (record.kind == FlowRecord::Kind::kEvery)
+      done = v.wType == kViewBifurcation ? Bifurcation(a, v, progress) : Orbits(a, v, progress);
+    else if (v.wType == kViewBifurcation)
+      done = RecordedBifurcation(a, v, record, progress);
+    else
+      done = Sections(a, v, record, progress);
     UnlockAttractor(a);
   }
   if (!done) {

@@ -18,6 +18,7 @@
 #include "tools/cli/output.h"
 #include "tools/cli/parts.h"
 #include "tools/cli/progress.h"
+#include "tools/cli/section.h"
 #include "tools/cli/session.h"
 #include "tools/cli/threads.h"
 #include "view/drawing.h"
@@ -82,6 +83,7 @@ CommandSyntax Syntax() {
   s.options[0].setDescription(
       QStringLiteral("The view to draw, numbered from 0 in the order of the file's records "
                      "(default: every view)."));
+  for (const QCommandLineOption& o : SectionOptionList()) s.options.push_back(o);
   s.options.push_back({QStringLiteral("axis"),
                        QStringLiteral("Draws the axes of 3D views, as with the Axis box "
                                       "checked.")});
@@ -143,7 +145,8 @@ int RenderPart(ViewState& v, const PartSpec& split, const DensityOptions& densit
 
 }  // namespace
 
-RunEnd DrawRun(ViewState& v, QImage& image, bool axis, Progress& progress) {
+RunEnd DrawRun(ViewState& v, QImage& image, bool axis, Progress& progress,
+               const FlowRecord* record) {
   CliFrontend& ui = Cli();
   image.fill(Qt::white);
   ui.axis = axis;
@@ -160,10 +163,20 @@ RunEnd DrawRun(ViewState& v, QImage& image, bool axis, Progress& progress) {
   const unsigned threads = CliThreads();
   if (started && v.wType == kViewBifurcation) {
     ImageDC dc(image);
-    DrawWholeSweep(v, dc, threads, [&](unsigned done) {
+    auto poll = [&](unsigned done) {
       progress.update(done, v.widthpix);
       return progress.interrupted();
-    });
+    };
+    if (record && record->kind != FlowRecord::Kind::kEvery) {
+      if (!DrawRecordedSweep(v, dc, *record, threads, poll)) {
+        StopRun(v);
+        hCentralDlg = 0;
+        ui.axis = false;
+        return RunEnd::kInterrupted;
+      }
+    } else {
+      DrawWholeSweep(v, dc, threads, poll);
+    }
   } else if (started) {
     ImageDC dc(image);
     DrawWholeOrbits(v, dc, threads, [&] {
@@ -216,6 +229,11 @@ int RunRender(const std::vector<std::string>& args) {
     if (int e = CheckPartOut(line)) return e;
   DensityOptions density;
   if (int e = ReadDensityOptions(line, density)) return e;
+  SectionOptions section;
+  if (int e = ReadSectionOptions(line, section)) return e;
+  if ((section.section || section.record) && (part.given || animation.given || density.on))
+    return line.usage("--section and --record draw one picture of points: not with --part, "
+                      "--animate or --density");
   const std::string path = line.positional()[0];
   if (line.isSet("out") && line.value("out").empty()) return line.usage("empty --out");
   if (!line.isSet("out") && path == "-")
@@ -295,11 +313,16 @@ int RunRender(const std::vector<std::string>& args) {
       Error("cannot make a picture of %ux%u pixels", unsigned(v.widthpix), unsigned(v.heightpix));
       return kExitBadInput;
     }
+    FlowRecord record;
+    if (!ResolveSection(section, v, record)) return kExitBadInput;
     RunEnd end;
     {
       Progress progress("view " + std::to_string(k));
-      end = density.on ? DrawDensity(v, image, density, progress)
-                       : DrawRun(v, image, line.isSet("axis"), progress);
+      if (record.kind == FlowRecord::Kind::kSection && v.wType != kViewBifurcation)
+        end = DrawSection(v, image, record, progress);
+      else
+        end = density.on ? DrawDensity(v, image, density, progress)
+                         : DrawRun(v, image, line.isSet("axis"), progress, &record);
     }
     if (end == RunEnd::kInterrupted) {
       Error("interrupted; nothing written for view %zu", k);

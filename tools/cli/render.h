@@ -5,6 +5,7 @@
 
 class QImage;
 class Progress;
+struct FlowRecord;
 struct ViewState;
 
 enum class RunEnd {
@@ -17,5 +18,8 @@ enum class RunEnd {
 
 // Runs the view as an uninterrupted run in a window of the image's size draws it:
 // StartRun on a white image, DrawTick on a fresh device context per tick until
-// the run ends, StopRun. axis answers the Axis box of a command dialog.
-RunEnd DrawRun(ViewState& v, QImage& image, bool axis, Progress& progress);
+// the run ends, StopRun. axis answers the Axis box of a command dialog. A
+// bifurcation view records what record says (engine/section.h; null or kEvery:
+// every step).
+RunEnd DrawRun(ViewState& v, QImage& image, bool axis, Progress& progress,
+               const FlowRecord* record = nullptr);
