@@ -200,6 +200,10 @@ struct DensityEngine::Task {
   std::vector<FlowState> flow;
 };
 
+DensityEngine::Counter::Counter(const DensityJob& j) : record(size_t(kBlockChunk) * kLanes) {
+  st.Load(j.Source());
+}
+
 struct DensityEngine::Worker {
   std::mutex mutex;  // held over a chunk; Snapshot takes it to read the cells
   // A Snapshot waits for the cells: the worker lets it have them before its next
@@ -216,6 +220,7 @@ DensityEngine::~DensityEngine() { Stop(); }
 
 void DensityEngine::Start(const DensityJob& job) {
   Stop();
+  here_.reset();
   job_ = std::make_unique<DensityJob>(job);
   const DensityJob& j = *job_;
   const size_t cells = size_t(j.cellsWide) * size_t(j.cellsHigh);
@@ -354,6 +359,11 @@ bool DensityEngine::NextTask(Task*& task) {
            (queueHead_ == queue_.size() && inFlight_ == 0);
   });
   if (stop_ || queueHead_ == queue_.size()) return false;
+  TakeTask(task);
+  return true;
+}
+
+void DensityEngine::TakeTask(Task*& task) {
   task = queue_[queueHead_++];
   ++inFlight_;
   // The queue is a ring in spirit: taken entries are dropped now and then.
@@ -361,7 +371,6 @@ bool DensityEngine::NextTask(Task*& task) {
     queue_.erase(queue_.begin(), queue_.begin() + std::ptrdiff_t(queueHead_));
     queueHead_ = 0;
   }
-  return true;
 }
 
 void DensityEngine::ReturnTask(Task* task) {
@@ -374,125 +383,150 @@ void DensityEngine::ReturnTask(Task* task) {
 }
 
 void DensityEngine::Work(Worker& w) {
-  const DensityJob& j = *job_;
-  Stepper st;  // this worker's own step state, on the job's copies
-  st.Load(j.Source());
-  const double dt = j.dt;
-  const bool own = j.flow && j.integrator == Integrator::kDopri5;
-  const int W = j.cellsWide, H = j.cellsHigh;
-  const double S = j.supersample;
-  std::vector<double> record(size_t(kBlockChunk) * kLanes);
+  Counter counter(*job_);
   Task* task = nullptr;
-  while (NextTask(task)) {
-    Task& t = *task;
-    std::unique_lock<std::mutex> hold(w.mutex);
-    w.read.wait(hold, [&w] { return !w.wanted.load(); });
-    if (own && t.flow.empty()) t.flow.resize(j.type == kViewBifurcation ? kLanes : 1);
-    FlowState* flow = own ? t.flow.data() : nullptr;
-    if (t.transientLeft > 0) {
-      const uint64_t n = std::min(t.transientLeft, kTransientChunk);
-      if (j.type == kViewBifurcation)
-        st.RunLanes(flow, t.point, dt, n, nullptr, j.coordX, j.laneCell, t.params);
-      else if (flow)
-        st.Run(*flow, t.point, dt, n);
-      else
-        st.Run(t.point, dt, n);
-      t.transientLeft -= n;
-      ReturnTask(task);
-      continue;
-    }
-    const bool block = j.type == kViewBifurcation;
-    const uint64_t chunk = block ? kBlockChunk : kOrbitChunk;
-    const uint64_t n = t.endless ? chunk : std::min(t.stepsLeft, chunk);
-    const uint64_t hits = n * uint64_t(block ? t.columns : 1);
-    // Before a chunk could overflow a 32-bit cell, the cells go into 64-bit ones
-    // of the worker's own, made on the first fold.
-    if (w.sinceFold + hits > std::min<uint64_t>(j.foldAt, UINT32_MAX)) {
-      try {
-        w.folded.resize(w.cells.size());
-      } catch (const std::bad_alloc&) {
-        // No memory for the 64-bit cells: the run ends short (MemoryShort), as
-        // a Stop ends it, rather than the program.
-        memoryShort_ = true;
-        hold.unlock();
-        ReturnTask(task);
-        {
-          std::lock_guard<std::mutex> lock(queueMutex_);
-          stop_ = true;
-        }
-        queueWake_.notify_all();
-        continue;
-      }
-      for (size_t c = 0; c < w.cells.size(); ++c) w.folded[c] += w.cells[c];
-      std::fill(w.cells.begin(), w.cells.end(), 0u);
-      w.sinceFold = 0;
-    }
-    w.sinceFold += hits;
-    uint32_t* cells = w.cells.data();
-    bool alive = true;
-    if (block) {
-      st.RunLanes(flow, t.point, dt, n, record.data(), j.coordX, j.laneCell, t.params);
-      const double lo = j.yLo, span = j.yHi - j.yLo;
-      for (uint64_t k = 0; k < n; ++k) {
-        const double* v = record.data() + k * kLanes;
-        for (int l = 0; l < t.columns; ++l) {
-          const int row = CellOf(H * ((v[l] - lo) / span), H);
-          if (row >= 0) ++cells[size_t(row) * size_t(W) + size_t(t.firstColumn + l)];
-        }
-      }
-      // A block goes on while any of its columns is finite.
-      alive = false;
-      for (int l = 0; l < t.columns; ++l) alive |= std::isfinite(t.point[j.coordX * kLanes + l]);
-    } else if (j.type == kView3D) {
-      const double* P = j.projection;
-      const double cx = S * (j.width / 2), cy = S * (j.height / 2);
-      double* p = t.point;
-      const int ix = j.coordX, iy = j.coordY, iz = j.coordZ;
-      for (uint64_t k = 0; k < n; ++k) {
-        if (flow)
-          st.Run(*flow, p, dt, 1);
-        else
-          st.Step(p, dt);
-        double dx, dy;
-        if (!ProjectOffset(P, p[ix], p[iy], p[iz], dx, dy)) continue;
-        const int cx0 = CellOf(cx + S * dx, W), cy0 = CellOf(cy + S * dy, H);
-        if (cx0 >= 0 && cy0 >= 0) ++cells[size_t(cy0) * size_t(W) + size_t(cx0)];
-      }
-      alive = std::isfinite(p[ix]) && std::isfinite(p[iy]) && std::isfinite(p[iz]);
-    } else {
-      const double xlo = j.xLo, xspan = j.xHi - j.xLo, ylo = j.yLo, yspan = j.yHi - j.yLo;
-      double* p = t.point;
-      const int ix = j.coordX, iy = j.coordY;
-      for (uint64_t k = 0; k < n; ++k) {
-        if (flow)
-          st.Run(*flow, p, dt, 1);
-        else
-          st.Step(p, dt);
-        const int cx0 = CellOf(W * ((p[ix] - xlo) / xspan), W);
-        const int cy0 = CellOf(H * ((p[iy] - ylo) / yspan), H);
-        if (cx0 >= 0 && cy0 >= 0) ++cells[size_t(cy0) * size_t(W) + size_t(cx0)];
-      }
-      alive = std::isfinite(p[ix]) && std::isfinite(p[iy]);
-    }
-    uint64_t counted = n * uint64_t(block ? t.columns : 1);
-    if (t.endless) {
-      // An endless orbit that left the numbers has nothing more to count.
-      if (!alive) t.endless = false;
-    } else {
-      t.stepsLeft -= n;
-      // An orbit that left the numbers never comes back: its steps are done.
-      if (!alive) {
-        counted += t.stepsLeft * uint64_t(block ? t.columns : 1);
-        t.stepsLeft = 0;
-      }
-    }
-    done_.fetch_add(counted, std::memory_order_relaxed);
-    ReturnTask(task);
-  }
+  while (NextTask(task)) CountChunk(w, counter, task);
   if (running_.fetch_sub(1) == 1) {
     std::lock_guard<std::mutex> lock(endMutex_);
     endWake_.notify_all();
   }
+}
+
+bool DensityEngine::CountSlice(std::chrono::nanoseconds budget) {
+  if (!countHere_) return false;
+  if (!here_) here_ = std::make_unique<Counter>(*job_);
+  const auto end = std::chrono::steady_clock::now() + budget;
+  do {
+    Task* task = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(queueMutex_);
+      if (stop_ || paused_) return !stop_;
+      if (queueHead_ == queue_.size()) {
+        // Every task is done: the run has ended here.
+        countHere_ = false;
+        running_ = 0;
+        return false;
+      }
+      TakeTask(task);
+    }
+    CountChunk(*workers_[0], *here_, task);
+  } while (std::chrono::steady_clock::now() < end);
+  return true;
+}
+
+// One chunk of task (then handed back to the queue) on worker w's cells.
+void DensityEngine::CountChunk(Worker& w, Counter& counter, Task* task) {
+  const DensityJob& j = *job_;
+  Stepper& st = counter.st;
+  std::vector<double>& record = counter.record;
+  const double dt = j.dt;
+  const bool own = j.flow && j.integrator == Integrator::kDopri5;
+  const int W = j.cellsWide, H = j.cellsHigh;
+  const double S = j.supersample;
+  Task& t = *task;
+  std::unique_lock<std::mutex> hold(w.mutex);
+  w.read.wait(hold, [&w] { return !w.wanted.load(); });
+  if (own && t.flow.empty()) t.flow.resize(j.type == kViewBifurcation ? kLanes : 1);
+  FlowState* flow = own ? t.flow.data() : nullptr;
+  if (t.transientLeft > 0) {
+    const uint64_t n = std::min(t.transientLeft, kTransientChunk);
+    if (j.type == kViewBifurcation)
+      st.RunLanes(flow, t.point, dt, n, nullptr, j.coordX, j.laneCell, t.params);
+    else if (flow)
+      st.Run(*flow, t.point, dt, n);
+    else
+      st.Run(t.point, dt, n);
+    t.transientLeft -= n;
+    ReturnTask(task);
+    return;
+  }
+  const bool block = j.type == kViewBifurcation;
+  const uint64_t chunk = block ? kBlockChunk : kOrbitChunk;
+  const uint64_t n = t.endless ? chunk : std::min(t.stepsLeft, chunk);
+  const uint64_t hits = n * uint64_t(block ? t.columns : 1);
+  // Before a chunk could overflow a 32-bit cell, the cells go into 64-bit ones
+  // of the worker's own, made on the first fold.
+  if (w.sinceFold + hits > std::min<uint64_t>(j.foldAt, UINT32_MAX)) {
+    try {
+      w.folded.resize(w.cells.size());
+    } catch (const std::bad_alloc&) {
+      // No memory for the 64-bit cells: the run ends short (MemoryShort), as
+      // a Stop ends it, rather than the program.
+      memoryShort_ = true;
+      hold.unlock();
+      ReturnTask(task);
+      {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        stop_ = true;
+      }
+      queueWake_.notify_all();
+      return;
+    }
+    for (size_t c = 0; c < w.cells.size(); ++c) w.folded[c] += w.cells[c];
+    std::fill(w.cells.begin(), w.cells.end(), 0u);
+    w.sinceFold = 0;
+  }
+  w.sinceFold += hits;
+  uint32_t* cells = w.cells.data();
+  bool alive = true;
+  if (block) {
+    st.RunLanes(flow, t.point, dt, n, record.data(), j.coordX, j.laneCell, t.params);
+    const double lo = j.yLo, span = j.yHi - j.yLo;
+    for (uint64_t k = 0; k < n; ++k) {
+      const double* v = record.data() + k * kLanes;
+      for (int l = 0; l < t.columns; ++l) {
+        const int row = CellOf(H * ((v[l] - lo) / span), H);
+        if (row >= 0) ++cells[size_t(row) * size_t(W) + size_t(t.firstColumn + l)];
+      }
+    }
+    // A block goes on while any of its columns is finite.
+    alive = false;
+    for (int l = 0; l < t.columns; ++l) alive |= std::isfinite(t.point[j.coordX * kLanes + l]);
+  } else if (j.type == kView3D) {
+    const double* P = j.projection;
+    const double cx = S * (j.width / 2), cy = S * (j.height / 2);
+    double* p = t.point;
+    const int ix = j.coordX, iy = j.coordY, iz = j.coordZ;
+    for (uint64_t k = 0; k < n; ++k) {
+      if (flow)
+        st.Run(*flow, p, dt, 1);
+      else
+        st.Step(p, dt);
+      double dx, dy;
+      if (!ProjectOffset(P, p[ix], p[iy], p[iz], dx, dy)) continue;
+      const int cx0 = CellOf(cx + S * dx, W), cy0 = CellOf(cy + S * dy, H);
+      if (cx0 >= 0 && cy0 >= 0) ++cells[size_t(cy0) * size_t(W) + size_t(cx0)];
+    }
+    alive = std::isfinite(p[ix]) && std::isfinite(p[iy]) && std::isfinite(p[iz]);
+  } else {
+    const double xlo = j.xLo, xspan = j.xHi - j.xLo, ylo = j.yLo, yspan = j.yHi - j.yLo;
+    double* p = t.point;
+    const int ix = j.coordX, iy = j.coordY;
+    for (uint64_t k = 0; k < n; ++k) {
+      if (flow)
+        st.Run(*flow, p, dt, 1);
+      else
+        st.Step(p, dt);
+      const int cx0 = CellOf(W * ((p[ix] - xlo) / xspan), W);
+      const int cy0 = CellOf(H * ((p[iy] - ylo) / yspan), H);
+      if (cx0 >= 0 && cy0 >= 0) ++cells[size_t(cy0) * size_t(W) + size_t(cx0)];
+    }
+    alive = std::isfinite(p[ix]) && std::isfinite(p[iy]);
+  }
+  uint64_t counted = n * uint64_t(block ? t.columns : 1);
+  if (t.endless) {
+    // An endless orbit that left the numbers has nothing more to count.
+    if (!alive) t.endless = false;
+  } else {
+    t.stepsLeft -= n;
+    // An orbit that left the numbers never comes back: its steps are done.
+    if (!alive) {
+      counted += t.stepsLeft * uint64_t(block ? t.columns : 1);
+      t.stepsLeft = 0;
+    }
+  }
+  done_.fetch_add(counted, std::memory_order_relaxed);
+  ReturnTask(task);
 }
 
 void DensityEngine::Snapshot(std::vector<uint64_t>& counts) const {

@@ -30,6 +30,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -151,6 +152,14 @@ class DensityEngine {
   // at all, the calling thread counts the run here, polled only at its start. Returns whether the run spent its whole
   // budget. A run without a budget, or a paused one, ends only through poll.
   bool Wait(const std::function<bool()>& poll = {});
+  // Whether the system gave the run no worker thread at all, so that its caller
+  // counts it: with Wait, or in slices from a window's timer.
+  bool CountsHere() const { return countHere_; }
+  // Counts chunk by chunk on the calling thread until about `budget` has passed
+  // (a chunk takes a millisecond or so), when CountsHere(). Returns whether more
+  // is to come later (false once the run has ended, or when it has no such
+  // share); a paused run counts nothing and comes back at once.
+  bool CountSlice(std::chrono::nanoseconds budget);
 
   // Whether a worker found no memory for its cells and ended the run short (Start
   // itself throws std::bad_alloc when the cells cannot be had).
@@ -171,15 +180,24 @@ class DensityEngine {
  private:
   struct Task;
   struct Worker;
+  // A counting thread's own step state.
+  struct Counter {
+    explicit Counter(const DensityJob& j);
+    Stepper st;
+    std::vector<double> record;
+  };
   void Work(Worker& w);
+  void CountChunk(Worker& w, Counter& counter, Task* task);
   bool NextTask(Task*& task);
+  void TakeTask(Task*& task);  // queueMutex_ held, the queue not empty
   void ReturnTask(Task* task);
 
   std::unique_ptr<DensityJob> job_;
   std::vector<std::unique_ptr<Task>> tasks_;
   std::vector<std::unique_ptr<Worker>> workers_;
   std::vector<std::thread> threads_;
-  bool countHere_ = false;  // no thread could start: Wait counts the run itself
+  bool countHere_ = false;  // no thread could start: the caller counts the run
+  std::unique_ptr<Counter> here_;  // CountSlice's step state, made at its first slice
   // The tasks waiting for a worker, in turn.
   std::mutex queueMutex_;
   std::condition_variable queueWake_;

@@ -213,6 +213,11 @@ void ConstantsWindow::addRow(const Key& key) {
   row.slider->setMinimumWidth(160);
   row.low->setToolTip(QStringLiteral("The slider's left end"));
   row.high->setToolTip(QStringLiteral("The slider's right end"));
+  // Tab goes along the row as it reads, then on to the next row.
+  if (!rows_.empty()) QWidget::setTabOrder(rows_.back().value, row.low);
+  QWidget::setTabOrder(row.low, row.slider);
+  QWidget::setTabOrder(row.slider, row.high);
+  QWidget::setTabOrder(row.high, row.value);
   grid_->addWidget(row.label, line, 0);
   grid_->addWidget(row.low, line, 1);
   grid_->addWidget(row.slider, line, 2);

@@ -13,18 +13,24 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWidgetAction>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "model/changes.h"
 #include "model/extern.h"
+#include "platform/unthreadedpaint.h"
 #include "shell/picturefile.h"
 #include "shell/viewwnd.h"
 #include "engine/colormap.h"
 #include "engine/densitychange.h"
+#include "engine/pool.h"
 
 namespace {
 
@@ -36,6 +42,10 @@ constexpr uint64_t kWindowCellBytes = uint64_t(256) << 20;
 // A new run's first picture: soon, so that a change shows at once, its counts
 // still few.
 constexpr int kFirstPictureMs = 10;
+// A run without a worker thread counts on the frame's thread: a slice of this
+// many milliseconds from a timer of this interval, the events served between.
+constexpr int kHereSliceMs = 8;
+constexpr int kHereIntervalMs = 4;
 // Where a new density window stands from its view.
 constexpr int kOffset = 30;
 
@@ -93,15 +103,21 @@ class DensityWindow::Canvas : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    // Unthreaded: under a limit on threads Qt's own painting would wait for ever.
     QPainter painter(this);
     const QImage& picture = owner_.picture_;
     const QRectF shown = shownRect();
-    if (!picture.isNull() && shown.size() != picture.deviceIndependentSize())
+    const bool scaled = !picture.isNull() && shown.size() != picture.deviceIndependentSize();
+    if (scaled)
       painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRegion beyond = QRegion(rect()) - QRegion(shown.toAlignedRect().adjusted(1, 1, -1, -1));
     const QColor background = QColor::fromRgb(ColorMapPixel(*owner_.tone_.map, 0));
-    for (const QRect& r : beyond) painter.fillRect(r, background);
-    if (!picture.isNull()) painter.drawImage(shown, picture);
+    const qreal ratio = picture.isNull() ? 1 : picture.devicePixelRatio();
+    for (const QRect& r : beyond) FillRectUnthreaded(painter, r, background, ratio);
+    if (scaled)
+      painter.drawImage(shown, picture);  // until the next run: Qt's pool, kept to live threads
+    else if (!picture.isNull())
+      DrawImageUnthreaded(painter, shown, picture, picture.rect(), ratio);
   }
   void resizeEvent(QResizeEvent*) override { owner_.followSize(); }
   // The wheel zooms the view about the point under the cursor, as on the view.
@@ -170,6 +186,56 @@ DensityWindow* DensityWindow::Open(ViewWindow* view) {
   return window;
 }
 
+// --- The helper thread ------------------------------------------------------------------
+
+class DensityWindow::Helper {
+ public:
+  ~Helper() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  // Runs job on the thread, after those before it; false, running nothing, when
+  // the system gives no thread (tried again at each call).
+  bool run(std::function<void()> job) {
+    if (!thread_.joinable()) try {
+        thread_ = StartWorkerThread(0, [this] { loop(); });
+      } catch (const std::system_error&) {
+        return false;
+      }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+    return true;
+  }
+
+ private:
+  void loop() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [this] { return quit_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;  // quit, every job done
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      job();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  bool quit_ = false;
+  std::thread thread_;
+};
+
 DensityWindow::DensityWindow(ViewWindow* view)
     : view_(view->handle()), counts_(std::make_shared<std::vector<uint64_t>>()) {
   // A click on the picture takes the keys (Ctrl+F4 closes it, as it closes a view).
@@ -183,14 +249,16 @@ DensityWindow::DensityWindow(ViewWindow* view)
   layout->addWidget(bars_);
   canvas_ = new Canvas(*this);
   layout->addWidget(canvas_, 1);
-  connect(&making_, &QFutureWatcher<Frame>::finished, this, &DensityWindow::pictureReady);
-  connect(&starting_, &QFutureWatcher<std::shared_ptr<DensityEngine>>::finished, this,
-          &DensityWindow::started);
+  helper_ = std::make_unique<Helper>();
   connect(&timer_, &QTimer::timeout, this, &DensityWindow::tick);
   timer_.start(kTickMs);
+  connect(&here_, &QTimer::timeout, this, &DensityWindow::countHere);
 }
 
-DensityWindow::~DensityWindow() { stop(); }
+DensityWindow::~DensityWindow() {
+  stop();
+  helper_.reset();  // its last jobs done (a run stopped), the thread joined
+}
 
 QWidget* DensityWindow::buildToolBar() {
   // Two rows, so that all fits a view of 640 pixels: how the counts are shown,
@@ -456,19 +524,29 @@ void DensityWindow::restart(const DensityJob& job) {
   // cells are allocated; a picture still in the making holds on to its engine.
   std::shared_ptr<DensityEngine> old = engine_;
   auto fresh = std::make_shared<DensityEngine>();
-  starting_.setFuture(QtConcurrent::run([old, fresh, job] {
+  const auto start = [old, fresh, job] {
     if (old) old->Stop();
     fresh->Start(job);
-    return fresh;
-  }));
+  };
+  if (helper_->run([this, start, fresh] {
+        start();
+        QMetaObject::invokeMethod(this, [this, fresh] { started(fresh); }, Qt::QueuedConnection);
+      }))
+    return;
+  start();  // no thread to be had: here, bounded (a worker's chunk, the cells' allocation)
+  started(fresh);
 }
 
-void DensityWindow::started() {
+void DensityWindow::started(std::shared_ptr<DensityEngine> fresh) {
   startingRun_ = false;
-  if (starting_.future().resultCount() == 0) return;
-  if (closed_) return starting_.result()->Stop();
-  engine_ = starting_.result();
+  if (closed_) return fresh->Stop();
+  engine_ = std::move(fresh);
   if (paused()) engine_->Pause();
+  // Without a worker the run counts on this thread, a few milliseconds a slice.
+  if (engine_->CountsHere())
+    here_.start(kHereIntervalMs);
+  else
+    here_.stop();
   showSteps();
   followSize();
   if (followPending_) {
@@ -489,7 +567,7 @@ void DensityWindow::requestPicture() {
   toneChanged_ = false;
   makingPicture_ = true;
   if (engine->Paused() || engine->Finished()) shownFinal_ = true;
-  making_.setFuture(QtConcurrent::run([engine, counts, width, height, supersample, tone, run] {
+  const auto make = [engine, counts, width, height, supersample, tone, run] {
     Frame frame;
     frame.run = run;
     engine->Snapshot(*counts);
@@ -497,13 +575,20 @@ void DensityWindow::requestPicture() {
     ToneMap(counts->data(), width, height, supersample, tone,
             reinterpret_cast<uint32_t*>(frame.image.bits()), size_t(frame.image.bytesPerLine()) / 4);
     return frame;
-  }));
+  };
+  if (helper_->run([this, make] {
+        Frame frame = make();
+        QMetaObject::invokeMethod(
+            this, [this, frame = std::move(frame)]() mutable { pictureReady(std::move(frame)); },
+            Qt::QueuedConnection);
+      }))
+    return;
+  pictureReady(make());  // no thread: here, bounded by the picture's size
 }
 
-void DensityWindow::pictureReady() {
+void DensityWindow::pictureReady(Frame frame) {
   makingPicture_ = false;
-  if (closed_ || making_.future().resultCount() == 0) return;
-  Frame frame = making_.result();
+  if (closed_) return;
   // A picture of an earlier run is not shown: its size or mapping is gone.
   if (frame.run != runs_) return;
   picture_ = std::move(frame.image);
@@ -542,12 +627,18 @@ void DensityWindow::closeEvent(QCloseEvent* e) {
 }
 
 void DensityWindow::stop() {
+  if (closed_) return;
   closed_ = true;
   timer_.stop();
-  if (engine_) (void)QtConcurrent::run([engine = std::move(engine_)] { engine->Stop(); });
-  // A run still starting is stopped once it has (its engine stops as it goes).
-  if (startingRun_) {
-    starting_.waitForFinished();
-    if (starting_.future().resultCount() > 0) starting_.result()->Stop();
+  here_.stop();
+  // A run still starting is stopped when its start comes back, or with the
+  // helper's last job; the running one's workers each end their chunk.
+  if (engine_) {
+    std::shared_ptr<DensityEngine> engine = std::move(engine_);
+    if (!helper_->run([engine] { engine->Stop(); })) engine->Stop();
   }
+}
+
+void DensityWindow::countHere() {
+  if (!engine_ || !engine_->CountSlice(std::chrono::milliseconds(kHereSliceMs))) here_.stop();
 }

@@ -15,7 +15,6 @@
 // workers' cells, tone mapping) on pool threads and handed back by queued signals.
 #pragma once
 
-#include <QFutureWatcher>
 #include <QImage>
 #include <QPointer>
 #include <QTimer>
@@ -117,11 +116,13 @@ class DensityWindow : public QWidget, public ProgressSource {
   bool mayHaveChanged() const;
   void markLooked();
   void restart(const DensityJob& job);
-  void started();
+  void started(std::shared_ptr<DensityEngine> fresh);
   void requestPicture();
-  void pictureReady();
+  void pictureReady(Frame frame);
   void showSteps();
   void stop();
+  // A run the system gave no worker thread: counted here, a slice a timer event.
+  void countHere();
 
   HWND view_ = 0;
   Canvas* canvas_ = nullptr;
@@ -149,11 +150,15 @@ class DensityWindow : public QWidget, public ProgressSource {
   std::string problem_;
   QImage picture_;
   QTimer timer_;
-  QFutureWatcher<Frame> making_;
+  QTimer here_;  // the slices of a run without a worker thread
   bool makingPicture_ = false;  // until its picture is handed over
   // A new engine being started (its cells allocated) off the frame's thread.
-  QFutureWatcher<std::shared_ptr<DensityEngine>> starting_;
   bool startingRun_ = false;  // until the new engine is handed over
+  // The thread of the window's own that starts and stops runs and makes the
+  // pictures, so the frame never waits for them; the frame does it when the
+  // system gives no thread.
+  class Helper;
+  std::unique_ptr<Helper> helper_;
   bool followPending_ = false;  // followNow came while a run was starting
   // What the last job made of the view was made at (checked_ false: none yet).
   bool checked_ = false;

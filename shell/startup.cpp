@@ -15,6 +15,7 @@
 #include "shell/commandline.h"
 #include "shell/qtfrontend.h"
 #include "platform/processsetup.h"
+#include "platform/unthreadedpaint.h"
 #include "shell/resources.h"
 #include "shell/tarvol.h"
 
@@ -59,6 +60,8 @@ int TarvolMain(int argc, char** argv) {
   QCoreApplication::setApplicationVersion(TARVOL_VERSION);
   if (const std::optional<int> status = AnswerWithoutWindows(argc, argv)) return *status;
   QApplication app(argc, argv);
+  // Under a limit on threads Qt's painting must not wait for one never given.
+  KeepPaintingThreads();
   std::optional<int> usage;
   const QStringList files = FileArguments(QCoreApplication::arguments(), usage);
   if (usage) return *usage;

@@ -24,6 +24,7 @@
 #include "model/lifecycle.h"
 #include "platform/handles.h"
 #include "platform/messagebox.h"
+#include "platform/unthreadedpaint.h"
 #include "shell/dialogs.h"
 #include "shell/constantswnd.h"
 #include "shell/densitywnd.h"
@@ -433,19 +434,18 @@ void ViewWindow::rightButtonDown(QPoint globalPos) {
 void ViewWindow::paintEvent(QPaintEvent* e) {
   // Moved to a screen of another scale: the view counts that screen's pixels now.
   if (devicePixelRatioF() != scale_) fitImage();
+  // Unthreaded: under a limit on threads Qt's own painting would wait for ever.
   QPainter painter(this);
   const QRect r = e->rect();
-  if (scale_ == 1) {
-    painter.drawImage(r.topLeft(), image_, r);
-  } else {
-    // Logical rectangle r covers these device pixels of the image, shown one to one.
-    const QRectF device(r.x() * scale_, r.y() * scale_, r.width() * scale_, r.height() * scale_);
-    painter.drawImage(QRectF(r), image_, device);
-  }
+  // Logical rectangle r covers these device pixels of the image, shown one to one.
+  const QRect device = QRectF(r.x() * scale_, r.y() * scale_, r.width() * scale_,
+                              r.height() * scale_).toAlignedRect();
+  DrawImageUnthreaded(painter, QRectF(device.topLeft() / scale_, QSizeF(device.size()) / scale_),
+                      image_, device, scale_);
   // Beyond the image (only until the next resize event): the white background.
   const QRectF shown(0, 0, image_.width() / scale_, image_.height() / scale_);
   const QRegion outside = QRegion(r) - QRegion(shown.toRect());
-  for (const QRect& o : outside) painter.fillRect(o, Qt::white);
+  for (const QRect& o : outside) FillRectUnthreaded(painter, o, Qt::white, scale_);
 }
 
 void ViewWindow::resizeEvent(QResizeEvent*) { fitImage(); }
@@ -459,7 +459,7 @@ void ViewWindow::fitImage() {
     QImage resized(device, QImage::Format_RGB32);
     resized.fill(Qt::white);
     QPainter painter(&resized);
-    painter.drawImage(0, 0, image_);
+    DrawImageUnthreaded(painter, QRectF(QPointF(0, 0), QSizeF(image_.size())), image_, image_.rect());
     painter.end();
     image_ = std::move(resized);
   }

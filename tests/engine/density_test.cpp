@@ -121,6 +121,39 @@ TEST_F(DensityTest, RefusedThreadsCountTheSameRun) {
   }
 }
 
+// With no thread at all a window counts the run in slices from its own timer:
+// each slice comes back, paused ones count nothing, and the end is the same run.
+TEST_F(DensityTest, WithoutThreadsSlicesCountTheSameRun) {
+  ViewState& v = Open2D({"x=y+1-1.4*x^2", "y=0.3*x"}, -1.5, 1.5, 0.5, -0.5);
+  DensitySettings s;
+  s.width = s.height = 40;
+  s.orbits = 5;
+  s.threads = 3;
+  s.steps = 5 * 200001;
+  const std::vector<uint64_t> whole = Run(v, s);
+  SetPoolThreadStartHook([](unsigned) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  });
+  DensityEngine engine;
+  engine.Start(Job(v, s));
+  SetPoolThreadStartHook({});
+  ASSERT_TRUE(engine.CountsHere());
+  EXPECT_FALSE(engine.Finished());
+  engine.Pause();
+  EXPECT_TRUE(engine.CountSlice(std::chrono::milliseconds(1)));
+  EXPECT_EQ(engine.StepsDone(), 0u);
+  engine.Resume();
+  int slices = 0;
+  while (engine.CountSlice(std::chrono::microseconds(100))) ++slices;
+  EXPECT_GT(slices, 1) << "a slice is bounded, not the whole run";
+  EXPECT_TRUE(engine.Finished());
+  EXPECT_FALSE(engine.CountsHere());
+  EXPECT_EQ(engine.StepsDone(), engine.StepsTotal());
+  std::vector<uint64_t> counts;
+  engine.Snapshot(counts);
+  EXPECT_EQ(counts, whole);
+}
+
 // A 3D view counts where its projection puts the points: the period-3 cycle
 // lifted off the plane gives three cells, each within two pixels of the view's
 // own (which truncates the offsets toward zero, twice).

@@ -222,7 +222,17 @@ void CompareSystem(const Parsed& p, Values& values, const std::string& what,
     for (int i = 0; i < n; ++i) points[i * kLanes + l] = start[l][i] = values.Next();
   }
   const int coord = n - 1;
+  // The portable lanes, from the same points: the same bits as the machine code's.
+  Stepper portableLanes;
+  portableLanes.Load(src, StepPath::kCompiled);
+  double points2[10 * kLanes], record2[kSteps * kLanes];
+  std::memcpy(points2, points, sizeof points2);
+  portableLanes.RunLanes(points2, dt, kSteps, record2, coord, 'k' - 'a', laneK);
   lanes.RunLanes(points, dt, kSteps, record, coord, 'k' - 'a', laneK);
+  for (int j = 0; j < kSteps * kLanes; ++j)
+    ASSERT_TRUE(Same(record2[j], record[j])) << what << " portable lanes, record " << j;
+  for (int j = 0; j < n * kLanes; ++j)
+    ASSERT_TRUE(Same(points2[j], points[j])) << what << " portable lanes, point " << j;
   for (int l = 0; l < kLanes; ++l) {
     reference.SetCell('k' - 'a', laneK[l]);
     fast.SetCell('k' - 'a', laneK[l]);
@@ -363,6 +373,12 @@ TEST(Stepper, KnownAttractorsStepAlike) {
       {"x=y+1-a*x^2", "y=x*b"},
       {"x=x*(1+k*(1-x))"},
       {"x=sin(a*y)+c*cos(a*x)", "y=sin(b*x)+k*cos(b*y)"},
+      {"x=sin(a*y)-cos(b*x)", "y=sin(c*x)-cos(k*y)"},  // de Jong
+      {"x=1+k*(x*cos(0.4-6/(1+x^2+y^2))-y*sin(0.4-6/(1+x^2+y^2)))",
+       "y=k*(x*sin(0.4-6/(1+x^2+y^2))+y*cos(0.4-6/(1+x^2+y^2)))"},  // Ikeda
+      {"x=1+y-a*abs(x)", "y=b*x"},  // Lozi
+      {"x=mod(x+k*sin(2*3.141592653589793*x)/6.283185307179586+a,1)"},  // circle map
+      {"x=atan2(y,x)+sqrt(abs(x*y))-min(x,k)*max(y,a)", "y=tanh(x)-sinh(y/9)*cosh(k)+floor(y)"},
       {"x'=-y-z", "y'=x+a*y", "z'=b+z*(x-c)"},
       // A letter bound twice: the later formula's coordinate is what reads see.
       {"x=y+1", "x=x*2", "y=x-k"},
@@ -379,6 +395,27 @@ TEST(Stepper, KnownAttractorsStepAlike) {
     }
     OnEveryLaneIsa([&](jit::LaneIsa) {
       for (int trial = 0; trial < 50; ++trial) CompareSystem(p, values, what);
+    });
+  }
+}
+
+// Steps that call math functions get lane code of their own (the functions on all
+// 16 lanes a call), in every instruction set: the lanes do not fall back to the
+// scalar code lane by lane.
+TEST(Stepper, StepsWithMathCallsRunInLaneCode) {
+  if (!JitAvailable()) GTEST_SKIP() << "no machine code in this build";
+  const std::vector<std::vector<std::string>> systems = {
+      {"x=sin(a*y)+c*cos(a*x)", "y=sin(b*x)+k*cos(b*y)"},
+      {"x=k*sin(x)"},
+      {"x=pow(abs(x),1.5)-atan2(x,k)+exp(-x*x)+ln(1+x*x)"},
+  };
+  for (const auto& sys : systems) {
+    Parsed p;
+    for (const auto& f : sys) ASSERT_TRUE(p.Add(f)) << f;
+    OnEveryLaneIsa([&](jit::LaneIsa isa) {
+      Stepper st;
+      st.Load(p.Source(), StepPath::kJit);
+      EXPECT_EQ(st.LaneCode(), isa) << sys[0];
     });
   }
 }

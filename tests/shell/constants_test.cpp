@@ -84,6 +84,11 @@ TEST_F(ConstantsTest, PopupOpensOneWindowOfRowsForConstantsAndStartPoint) {
     EXPECT_EQ(Text(window->lowField(r)), e.low);
     EXPECT_EQ(Text(window->highField(r)), e.high);
   }
+  // Tab goes along a row as it reads, then to the next.
+  EXPECT_EQ(window->lowField(0)->nextInFocusChain(), window->slider(0));
+  EXPECT_EQ(window->slider(0)->nextInFocusChain(), window->highField(0));
+  EXPECT_EQ(window->highField(0)->nextInFocusChain(), window->valueField(0));
+  EXPECT_EQ(window->valueField(0)->nextInFocusChain(), window->lowField(1));
   // The letter's label names its slider as the letter.
   for (QLabel* l : window->findChildren<QLabel*>())
     if (l->text() == "a") {

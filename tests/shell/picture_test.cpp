@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <system_error>
+
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QToolBar>
 #include <QToolButton>
 
+#include "engine/pool.h"
 #include "model/changes.h"
 #include "platform/dialog.h"
 #include "shell/densitywnd.h"
@@ -156,6 +159,32 @@ TEST_F(DensityTest, ToolBarFits640PixelsAndThePictureIsTheViews) {
     EXPECT_GE(l->contentsRect().width(), l->fontMetrics().horizontalAdvance(l->text()))
         << l->text().toStdString();
   }
+}
+
+// With no thread to be had (a limit on the process's tasks) the window starts,
+// counts in slices on the frame's thread and shows its picture, never waiting on
+// a thread that is not there; it starts again and closes as it would with them.
+TEST_F(DensityTest, CountsOnTheFramesThreadWhenTheSystemGivesNoThread) {
+  SetPoolThreadStartHook([](unsigned) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  });
+  MakeHenon();
+  ViewWindow* view = OpenView(kView2D);
+  view->command(IDM_DENSITY);
+  ASSERT_EQ(Densities().size(), 1u);
+  DensityWindow* d = Densities()[0];
+  EXPECT_TRUE(Counted(d, 20000));
+  EXPECT_TRUE(d->progress().drawing);
+  // A change of the view: a new run, counted the same way.
+  const int runs = d->runs();
+  Zoom2D(view->state().wAttr, view->state().wWin, 1, 0.9);
+  d->followNow();
+  EXPECT_EQ(d->runs(), runs + 1);
+  EXPECT_TRUE(Counted(d, 20000));
+  d->subWindow()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(Densities().empty());
+  SetPoolThreadStartHook({});
 }
 
 TEST_F(DensityTest, OpensBesideItsViewTakesNoSlotAndClosesWithItsAttractor) {

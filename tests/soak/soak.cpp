@@ -1,9 +1,12 @@
 // The soak: the real program (frame, view windows, dialogs, the Qt front end) run
 // offscreen for a given time with ten attractors of five views each, drawing and
 // restarting as they end, while a driver opens and closes dialogs and views, zooms,
-// resizes, saves and loads at random (a fixed seed, printed). It measures every
-// view tick, the resident memory, views that stop making progress, and checks that
-// every saved file loads again to the tables it was saved from.
+// resizes, opens and closes density windows, saves and loads at random (a fixed
+// seed, printed). It measures every view tick, the resident memory, views and
+// density windows that stop making progress, and checks that every saved file
+// loads again to the tables it was saved from. scripts/soak --pids N runs it under
+// a limit of N tasks (threads) for the process, where a frame that waited on a
+// thread never given would stop the run (the script's time-out then says so).
 //
 // Usage: tarvol_soak [--ticks-unjudged] [MINUTES, default 10] [SEED]
 // Exit status 0 when every figure is within bounds: no tick over 50 ms, memory
@@ -34,6 +37,8 @@
 #include "model/files.h"
 #include "model/lifecycle.h"
 #include "platform/messagebox.h"
+#include "platform/unthreadedpaint.h"
+#include "shell/densitywnd.h"
 #include "shell/qtfrontend.h"
 #include "shell/resources.h"
 #include "shell/tarvol.h"
@@ -340,7 +345,7 @@ class Soak {
     ViewWindow* v = views[size_t(Random(int(views.size())))];
     const uint16_t w = v->state().wAttr;
     ++actions_;
-    switch (Random(20)) {
+    switch (Random(21)) {
       case 0: case 1:
         Activate(v);
         v->command(IDM_CONTROL);  // opens or closes the command dialog
@@ -380,6 +385,16 @@ class Soak {
           ++counts_["close and load"];
         }
         break;
+      case 12:
+        if (DensityWindow* d = DensityWindow::Of(v)) {
+          if (d->subWindow()) d->subWindow()->close();
+          ++counts_["density window closed"];
+        } else if (Densities().size() < 3) {
+          Activate(v);
+          v->command(IDM_DENSITY);
+          ++counts_["density window opened"];
+        }
+        break;
       default:
         Activate(v);
         ++counts_["activate"];
@@ -387,7 +402,41 @@ class Soak {
     }
   }
 
+  std::vector<DensityWindow*> Densities() const {
+    std::vector<DensityWindow*> found;
+    for (QMdiSubWindow* sub : frame_->client()->subWindowList())
+      if (auto* d = qobject_cast<DensityWindow*>(sub->widget())) found.push_back(d);
+    return found;
+  }
+
+  // A density window that counts (or is starting a run) must move its steps on;
+  // one that says it cannot count, is paused or done is left alone.
+  void CheckDensities() {
+    const qint64 now = clock_.elapsed();
+    std::map<const DensityWindow*, Progress> next;
+    for (DensityWindow* d : Densities()) {
+      const DrawingProgress p = d->progress();
+      if (!p.drawing && !d->starting()) continue;
+      const uint64_t at = d->stepsDone() + (uint64_t(d->runs()) << 48);
+      Progress q{at, now, false};
+      auto it = densityProgress_.find(d);
+      if (it != densityProgress_.end() && it->second.at == at) {
+        q.since = it->second.since;
+        q.counted = it->second.counted;
+        if (!q.counted && now - q.since > kStuckMs) {
+          ++stuckDensities_;
+          q.counted = true;
+          std::fprintf(stderr, "soak: a density window made no progress for %lld ms (%s)\n",
+                       static_cast<long long>(now - q.since), d->starting() ? "starting" : "drawing");
+        }
+      }
+      next[d] = q;
+    }
+    densityProgress_ = std::move(next);
+  }
+
   void CheckProgress(const std::vector<ViewWindow*>& views) {
+    CheckDensities();
     const qint64 now = clock_.elapsed();
     std::map<HWND, Progress> next;
     for (ViewWindow* v : views) {
@@ -454,11 +503,13 @@ class Soak {
     std::printf("soak: %ld actions:", actions_);
     for (const auto& [what, n] : counts_) std::printf(" %s %ld,", what.c_str(), n);
     std::printf("\nsoak: %zu files saved (%ld failed), %ld loaded back equal, %ld not equal, "
-                "%ld loads failed; %ld views stuck\n",
-                saved_.size(), failedSaves_, reloaded_, mismatches_, failedLoads_, stuck_);
+                "%ld loads failed; %ld views stuck, %ld density windows stuck\n",
+                saved_.size(), failedSaves_, reloaded_, mismatches_, failedLoads_, stuck_,
+                stuckDensities_);
     for (const auto& [m, n] : messages_) std::printf("soak: message %ldx %s\n", n, m.c_str());
     if (!judgeTicks_) std::printf("soak: tick times not judged\n");
-    const bool ok = (!judgeTicks_ || app_.slowTicks == 0) && stuck_ == 0 && mismatches_ == 0 && failedLoads_ == 0 &&
+    const bool ok = (!judgeTicks_ || app_.slowTicks == 0) && stuck_ == 0 && stuckDensities_ == 0 &&
+                    mismatches_ == 0 && failedLoads_ == 0 &&
                     failedSaves_ == 0 &&
                     (!kJudgeMemory || elapsedMin < 2 || growth < kGrowthLimitMbPerMinute);
     if (!kJudgeMemory) std::printf("soak: memory growth not judged under ASan\n");
@@ -485,6 +536,8 @@ class Soak {
   std::vector<Snapshot> saved_;
   std::map<std::string, long> counts_, messages_;
   std::map<HWND, Progress> progress_;
+  std::map<const DensityWindow*, Progress> densityProgress_;
+  long stuckDensities_ = 0;
   long actions_ = 0, reloaded_ = 0, mismatches_ = 0, failedLoads_ = 0, failedSaves_ = 0,
        stuck_ = 0;
   qint64 nextSample_ = 0;
@@ -522,6 +575,7 @@ int main(int argc, char** argv) {
   char folder[] = "/tmp/tarvol-soak-XXXXXX";
   if (!::mkdtemp(folder)) return 2;
   SoakApp app(argc, argv);
+  KeepPaintingThreads();  // as the program does
   LoadButtonLibrary(TARVOL_BUTTON_DIR);
   Soak soak(app, minutes, seed, folder, judgeTicks);
   soak.SetSeed(seed);
