@@ -165,6 +165,7 @@ int main(int argc, char** argv) {
   s.steps = 0;
   s.threads = cores - 1;
   view->drawStop();
+  density->setPaused(true);  // its workers would share the cores with the baseline's
   if (!MakeDensityJob(view->state(), s, job, why)) return std::fprintf(stderr, "%s\n", why.c_str()), 1;
   std::vector<double> bareFirst;
   double bareCount = 0;
