@@ -427,8 +427,12 @@ TEST_F(ViewTest, ResizingAfterTheRunDrawsAgainAtTheNewSize) {
       EXPECT_EQ(view->image().copy(before.rect()), before);
     } else {
       ASSERT_TRUE(RunToEnd(view));
-      EXPECT_GT(Inked(view->image().copy(QRect(QPoint(before.width(), 0), view->image().size()))), 0)
-          << "the new room is drawn too";
+      // The picture a run at the new size draws, not the old one in a corner.
+      const QImage redrawn = view->image();
+      view->drawStart();
+      ASSERT_TRUE(RunToEnd(view));
+      EXPECT_EQ(redrawn, view->image());
+      EXPECT_GT(Inked(redrawn), 0);
     }
   }
 }
