@@ -29,7 +29,7 @@ struct Usage {
 struct Command {
   const char* name;
   int (*run)(const std::vector<std::string>&);
-  Usage forms[2];  // the second only for a command of two forms
+  Usage forms[3];  // the further ones only for a command of several forms
 };
 constexpr Command kCommands[] = {
     {"render",
@@ -37,7 +37,8 @@ constexpr Command kCommands[] = {
      {{"FILE.spz [--view N] [--size WxH] [--axis] [--fit] [--step H] [--out FILE]",
        "draw views as pictures (png, jpg, bmp, ppm)"},
       {"--lyapunov-map --con2 C --range2 MIN,MAX [--steps N] FILE.spz",
-       "map a bifurcation view's largest exponent"}}},
+       "map a bifurcation view's largest exponent"},
+      {"--basins [--grid WxH] [--steps N] FILE.spz", "draw a 2D map's basins of attraction"}}},
     {"info", RunInfo, {{"FILE.spz|FILE.for", "print a file's contents as JSON"}}},
     {"points",
      RunPoints,
