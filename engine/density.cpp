@@ -23,6 +23,13 @@ constexpr uint64_t kOrbitChunk = 1u << 14;
 // Steps of a block of 16 columns per chunk, and of its transient.
 constexpr uint64_t kBlockChunk = 1u << 10;
 constexpr uint64_t kTransientChunk = 1u << 16;
+// Steps of one orbit per call of the step code when it runs alone: the whole
+// point recorded after each step, then binned.
+constexpr uint64_t kPiece = 512;
+// Steps times coordinates of a batch of orbits in lanes per call, so that the
+// record of every lane's point stays in the first-level cache.
+constexpr uint64_t kLanePiece = 256;
+
 // The workers' cells together stay below this; a bigger picture gets fewer workers.
 constexpr uint64_t kCellBudgetBytes = uint64_t(2) << 30;
 
@@ -194,14 +201,22 @@ struct DensityEngine::Task {
   int firstColumn = 0, columns = 0;
   uint64_t transientLeft = 0;
   uint64_t stepsLeft = 0;  // counted steps to go
+  uint64_t sinceCheck = 0;  // counted steps since it was last tested for finite
   bool endless = false;
   // dopri5: the orbit's (or each lane's) own integrator state, as the task goes
   // from worker to worker.
   std::vector<FlowState> flow;
 };
 
-DensityEngine::Counter::Counter(const DensityJob& j) : record(size_t(kBlockChunk) * kLanes) {
+DensityEngine::Counter::Counter(const DensityJob& j)
+    : record(std::max({size_t(kBlockChunk) * kLanes, size_t(kPiece) * kCoords,
+                       size_t(kLanePiece) * kLanes})) {
   st.Load(j.Source());
+  const int count = st.Count();
+  // The whole point after each step (RunPoints) holds only the formulas' coordinates.
+  pieces = !(j.flow && j.integrator == Integrator::kDopri5) && j.coordX < count &&
+           j.coordY < count && (j.type != kView3D || j.coordZ < count);
+  lanes = j.type != kViewBifurcation && pieces && st.LaneCode() != jit::LaneIsa::kNone;
 }
 
 struct DensityEngine::Worker {
@@ -352,40 +367,112 @@ bool DensityEngine::Wait(const std::function<bool()>& poll) {
   return !stopped && total != 0 && StepsDone() == total;
 }
 
-bool DensityEngine::NextTask(Task*& task) {
+bool DensityEngine::NextTasks(Task** out, size_t most, size_t& m) {
   std::unique_lock<std::mutex> lock(queueMutex_);
   queueWake_.wait(lock, [this] {
     return stop_ || (!paused_ && queueHead_ < queue_.size()) ||
            (queueHead_ == queue_.size() && inFlight_ == 0);
   });
   if (stop_ || queueHead_ == queue_.size()) return false;
-  TakeTask(task);
+  m = TakeTasks(out, most);
   return true;
 }
 
-void DensityEngine::TakeTask(Task*& task) {
-  task = queue_[queueHead_++];
-  ++inFlight_;
+size_t DensityEngine::TakeTasks(Task** out, size_t most) {
+  // A batch is all in its transient or all past it, so it runs as one.
+  const bool transient = queue_[queueHead_]->transientLeft > 0;
+  size_t m = 0;
+  while (m < most && queueHead_ < queue_.size() &&
+         (queue_[queueHead_]->transientLeft > 0) == transient)
+    out[m++] = queue_[queueHead_++];
+  inFlight_ += unsigned(m);
   // The queue is a ring in spirit: taken entries are dropped now and then.
   if (queueHead_ > 4096 && queueHead_ * 2 > queue_.size()) {
     queue_.erase(queue_.begin(), queue_.begin() + std::ptrdiff_t(queueHead_));
     queueHead_ = 0;
   }
+  return m;
 }
 
-void DensityEngine::ReturnTask(Task* task) {
+void DensityEngine::ReturnTasks(Task** tasks, size_t m) {
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
-    --inFlight_;
-    if (task->endless || task->stepsLeft > 0 || task->transientLeft > 0) queue_.push_back(task);
+    inFlight_ -= unsigned(m);
+    for (size_t b = 0; b < m; ++b) {
+      Task* task = tasks[b];
+      if (task->endless || task->stepsLeft > 0 || task->transientLeft > 0) queue_.push_back(task);
+    }
   }
   queueWake_.notify_all();
 }
 
+namespace {
+
+// Where a density run's orbits count: the mapping of a 2D or 3D job.
+struct Binner {
+  const DensityJob& j;
+  uint32_t* cells;
+  int W, H;
+  double S, xlo, xspan, ylo, yspan, cx, cy;
+  Binner(const DensityJob& job, uint32_t* c)
+      : j(job), cells(c), W(job.cellsWide), H(job.cellsHigh), S(job.supersample),
+        xlo(job.xLo), xspan(job.xHi - job.xLo), ylo(job.yLo), yspan(job.yHi - job.yLo),
+        cx(S * (job.width / 2)), cy(S * (job.height / 2)) {}
+  // A 2D view's cell of (x, y) as an index, or -1.
+  int Cell(double x, double y) const {
+    const int cx0 = CellOf(W * ((x - xlo) / xspan), W);
+    const int cy0 = CellOf(H * ((y - ylo) / yspan), H);
+    return cx0 >= 0 && cy0 >= 0 ? cy0 * W + cx0 : -1;
+  }
+  void Count(double x, double y, double z) const {
+    int cx0, cy0;
+    if (j.type == kView3D) {
+      double dx, dy;
+      if (!ProjectOffset(j.projection, x, y, z, dx, dy)) return;
+      cx0 = CellOf(cx + S * dx, W);
+      cy0 = CellOf(cy + S * dy, H);
+    } else {
+      cx0 = CellOf(W * ((x - xlo) / xspan), W);
+      cy0 = CellOf(H * ((y - ylo) / yspan), H);
+    }
+    if (cx0 >= 0 && cy0 >= 0) ++cells[size_t(cy0) * size_t(W) + size_t(cx0)];
+  }
+  bool Alive(const double* p, int stride = 1) const {
+    bool alive = std::isfinite(p[j.coordX * stride]) && std::isfinite(p[j.coordY * stride]);
+    if (j.type == kView3D) alive = alive && std::isfinite(p[j.coordZ * stride]);
+    return alive;
+  }
+};
+
+}  // namespace
+
+uint64_t DensityEngine::ChunkOf(const Task& t) {
+  // An orbit is tested for having left the numbers after every kOrbitChunk
+  // counted steps and at its end, however its steps are grouped.
+  const uint64_t n = kOrbitChunk - t.sinceCheck;
+  return t.endless ? n : std::min(t.stepsLeft, n);
+}
+
+uint64_t DensityEngine::Counted(Task& t, uint64_t n, bool alive) {
+  t.sinceCheck += n;
+  if (!t.endless) t.stepsLeft -= n;
+  const bool check = t.sinceCheck == kOrbitChunk || (!t.endless && t.stepsLeft == 0);
+  if (!check) return n;
+  t.sinceCheck = 0;
+  if (alive) return n;
+  // An orbit that left the numbers never comes back: its steps are done.
+  t.endless = false;
+  const uint64_t rest = t.stepsLeft;
+  t.stepsLeft = 0;
+  return n + rest;
+}
+
 void DensityEngine::Work(Worker& w) {
   Counter counter(*job_);
-  Task* task = nullptr;
-  while (NextTask(task)) CountChunk(w, counter, task);
+  const size_t batch = Batch(counter);
+  Task* taken[kLanes];
+  size_t m = 0;
+  while (NextTasks(taken, batch, m)) CountChunk(w, counter, taken, m);
   if (running_.fetch_sub(1) == 1) {
     std::lock_guard<std::mutex> lock(endMutex_);
     endWake_.notify_all();
@@ -395,9 +482,11 @@ void DensityEngine::Work(Worker& w) {
 bool DensityEngine::CountSlice(std::chrono::nanoseconds budget) {
   if (!countHere_) return false;
   if (!here_) here_ = std::make_unique<Counter>(*job_);
+  const size_t batch = Batch(*here_);
   const auto end = std::chrono::steady_clock::now() + budget;
   do {
-    Task* task = nullptr;
+    Task* taken[kLanes];
+    size_t m = 0;
     {
       std::lock_guard<std::mutex> lock(queueMutex_);
       if (stop_ || paused_) return !stop_;
@@ -407,43 +496,57 @@ bool DensityEngine::CountSlice(std::chrono::nanoseconds budget) {
         running_ = 0;
         return false;
       }
-      TakeTask(task);
+      m = TakeTasks(taken, batch);
     }
-    CountChunk(*workers_[0], *here_, task);
+    CountChunk(*workers_[0], *here_, taken, m);
   } while (std::chrono::steady_clock::now() < end);
   return true;
 }
 
-// One chunk of task (then handed back to the queue) on worker w's cells.
-void DensityEngine::CountChunk(Worker& w, Counter& counter, Task* task) {
+size_t DensityEngine::Batch(const Counter& counter) const {
+  // Orbits side by side in the lanes where the step has lane code; a worker takes
+  // as many as keep every worker busy.
+  if (!counter.lanes) return 1;
+  const size_t perWorker = tasks_.size() / std::max<size_t>(1, workers_.size());
+  return std::clamp<size_t>(perWorker, 1, kLanes);
+}
+
+// One chunk of the tasks taken (then handed back to the queue) on worker w's cells.
+void DensityEngine::CountChunk(Worker& w, Counter& counter, Task** taken, size_t m) {
   const DensityJob& j = *job_;
   Stepper& st = counter.st;
   std::vector<double>& record = counter.record;
   const double dt = j.dt;
   const bool own = j.flow && j.integrator == Integrator::kDopri5;
+  const bool block = j.type == kViewBifurcation;
   const int W = j.cellsWide, H = j.cellsHigh;
-  const double S = j.supersample;
-  Task& t = *task;
+  const int count = st.Count();
+  const bool pieces = counter.pieces;
   std::unique_lock<std::mutex> hold(w.mutex);
   w.read.wait(hold, [&w] { return !w.wanted.load(); });
-  if (own && t.flow.empty()) t.flow.resize(j.type == kViewBifurcation ? kLanes : 1);
-  FlowState* flow = own ? t.flow.data() : nullptr;
-  if (t.transientLeft > 0) {
-    const uint64_t n = std::min(t.transientLeft, kTransientChunk);
-    if (j.type == kViewBifurcation)
-      st.RunLanes(flow, t.point, dt, n, nullptr, j.coordX, j.laneCell, t.params);
-    else if (flow)
-      st.Run(*flow, t.point, dt, n);
-    else
-      st.Run(t.point, dt, n);
-    t.transientLeft -= n;
-    ReturnTask(task);
+  if (taken[0]->transientLeft > 0) {
+    for (size_t b = 0; b < m; ++b) {
+      Task& t = *taken[b];
+      if (own && t.flow.empty()) t.flow.resize(block ? kLanes : 1);
+      FlowState* flow = own ? t.flow.data() : nullptr;
+      const uint64_t n = std::min(t.transientLeft, kTransientChunk);
+      if (block)
+        st.RunLanes(flow, t.point, dt, n, nullptr, j.coordX, j.laneCell, t.params);
+      else if (flow)
+        st.Run(*flow, t.point, dt, n);
+      else
+        st.Run(t.point, dt, n);
+      t.transientLeft -= n;
+    }
+    hold.unlock();
+    ReturnTasks(taken, m);
     return;
   }
-  const bool block = j.type == kViewBifurcation;
-  const uint64_t chunk = block ? kBlockChunk : kOrbitChunk;
-  const uint64_t n = t.endless ? chunk : std::min(t.stepsLeft, chunk);
-  const uint64_t hits = n * uint64_t(block ? t.columns : 1);
+  uint64_t n = block ? (taken[0]->endless ? kBlockChunk
+                                          : std::min(taken[0]->stepsLeft, kBlockChunk))
+                     : ChunkOf(*taken[0]);
+  for (size_t b = 1; b < m; ++b) n = std::min(n, ChunkOf(*taken[b]));
+  const uint64_t hits = n * uint64_t(block ? taken[0]->columns : int(m));
   // Before a chunk could overflow a 32-bit cell, the cells go into 64-bit ones
   // of the worker's own, made on the first fold.
   if (w.sinceFold + hits > std::min<uint64_t>(j.foldAt, UINT32_MAX)) {
@@ -454,7 +557,7 @@ void DensityEngine::CountChunk(Worker& w, Counter& counter, Task* task) {
       // a Stop ends it, rather than the program.
       memoryShort_ = true;
       hold.unlock();
-      ReturnTask(task);
+      ReturnTasks(taken, m);
       {
         std::lock_guard<std::mutex> lock(queueMutex_);
         stop_ = true;
@@ -468,8 +571,12 @@ void DensityEngine::CountChunk(Worker& w, Counter& counter, Task* task) {
   }
   w.sinceFold += hits;
   uint32_t* cells = w.cells.data();
-  bool alive = true;
+  uint64_t counted = 0;
   if (block) {
+    Task& t = *taken[0];
+    FlowState* flow = own ? (t.flow.empty() ? (t.flow.resize(kLanes), t.flow.data())
+                                            : t.flow.data())
+                          : nullptr;
     st.RunLanes(flow, t.point, dt, n, record.data(), j.coordX, j.laneCell, t.params);
     const double lo = j.yLo, span = j.yHi - j.yLo;
     for (uint64_t k = 0; k < n; ++k) {
@@ -480,53 +587,83 @@ void DensityEngine::CountChunk(Worker& w, Counter& counter, Task* task) {
       }
     }
     // A block goes on while any of its columns is finite.
-    alive = false;
+    bool alive = false;
     for (int l = 0; l < t.columns; ++l) alive |= std::isfinite(t.point[j.coordX * kLanes + l]);
-  } else if (j.type == kView3D) {
-    const double* P = j.projection;
-    const double cx = S * (j.width / 2), cy = S * (j.height / 2);
-    double* p = t.point;
-    const int ix = j.coordX, iy = j.coordY, iz = j.coordZ;
-    for (uint64_t k = 0; k < n; ++k) {
-      if (flow)
-        st.Run(*flow, p, dt, 1);
-      else
-        st.Step(p, dt);
-      double dx, dy;
-      if (!ProjectOffset(P, p[ix], p[iy], p[iz], dx, dy)) continue;
-      const int cx0 = CellOf(cx + S * dx, W), cy0 = CellOf(cy + S * dy, H);
-      if (cx0 >= 0 && cy0 >= 0) ++cells[size_t(cy0) * size_t(W) + size_t(cx0)];
+    counted = n * uint64_t(t.columns);
+    if (t.endless) {
+      if (!alive) t.endless = false;
+    } else {
+      t.stepsLeft -= n;
+      if (!alive) {
+        counted += t.stepsLeft * uint64_t(t.columns);
+        t.stepsLeft = 0;
+      }
     }
-    alive = std::isfinite(p[ix]) && std::isfinite(p[iy]) && std::isfinite(p[iz]);
+  } else if (m > 1) {
+    // The orbits of the batch in lanes; lanes past it repeat its first orbit
+    // and count nowhere.
+    const Binner bin(j, cells);
+    double p[kCoords * kLanes];
+    for (int i = 0; i < kCoords; ++i)
+      for (int l = 0; l < kLanes; ++l)
+        p[i * kLanes + l] = taken[size_t(l) < m ? size_t(l) : 0]->point[i];
+    // Pieces of steps of every lane's whole point, then their cells (a 2D
+    // view's in vector instructions) and counts.
+    const uint64_t most = std::max<uint64_t>(1, kLanePiece / uint64_t(count));
+    const size_t stride = size_t(count) * kLanes;
+    const bool three = j.type == kView3D;
+    for (uint64_t k = 0; k < n; k += most) {
+      const uint64_t piece = std::min(most, n - k);
+      st.RunLanesPoints(p, dt, piece, record.data());
+      for (uint64_t s = 0; s < piece; ++s) {
+        const double* q = record.data() + s * stride;
+        const double* qx = q + j.coordX * kLanes;
+        const double* qy = q + j.coordY * kLanes;
+        if (three) {
+          const double* qz = q + j.coordZ * kLanes;
+          for (size_t l = 0; l < m; ++l) bin.Count(qx[l], qy[l], qz[l]);
+          continue;
+        }
+        int at[kLanes];
+        for (int l = 0; l < kLanes; ++l) at[l] = bin.Cell(qx[l], qy[l]);
+        for (size_t l = 0; l < m; ++l)
+          if (at[l] >= 0) ++cells[at[l]];
+      }
+    }
+    for (size_t b = 0; b < m; ++b) {
+      Task& t = *taken[b];
+      for (int i = 0; i < kCoords; ++i) t.point[i] = p[i * kLanes + int(b)];
+      counted += Counted(t, n, bin.Alive(t.point));
+    }
   } else {
-    const double xlo = j.xLo, xspan = j.xHi - j.xLo, ylo = j.yLo, yspan = j.yHi - j.yLo;
+    Task& t = *taken[0];
+    const Binner bin(j, cells);
     double* p = t.point;
-    const int ix = j.coordX, iy = j.coordY;
-    for (uint64_t k = 0; k < n; ++k) {
-      if (flow)
-        st.Run(*flow, p, dt, 1);
-      else
-        st.Step(p, dt);
-      const int cx0 = CellOf(W * ((p[ix] - xlo) / xspan), W);
-      const int cy0 = CellOf(H * ((p[iy] - ylo) / yspan), H);
-      if (cx0 >= 0 && cy0 >= 0) ++cells[size_t(cy0) * size_t(W) + size_t(cx0)];
+    if (own && t.flow.empty()) t.flow.resize(1);
+    const int ix = j.coordX, iy = j.coordY, iz = j.type == kView3D ? j.coordZ : 0;
+    if (pieces) {
+      for (uint64_t k = 0; k < n; k += kPiece) {
+        const uint64_t piece = std::min(kPiece, n - k);
+        st.RunPoints(p, dt, piece, record.data());
+        for (uint64_t s = 0; s < piece; ++s) {
+          const double* q = record.data() + s * size_t(count);
+          bin.Count(q[ix], q[iy], q[iz]);
+        }
+      }
+    } else {
+      for (uint64_t k = 0; k < n; ++k) {
+        if (own)
+          st.Run(t.flow[0], p, dt, 1);
+        else
+          st.Step(p, dt);
+        bin.Count(p[ix], p[iy], p[iz]);
+      }
     }
-    alive = std::isfinite(p[ix]) && std::isfinite(p[iy]);
-  }
-  uint64_t counted = n * uint64_t(block ? t.columns : 1);
-  if (t.endless) {
-    // An endless orbit that left the numbers has nothing more to count.
-    if (!alive) t.endless = false;
-  } else {
-    t.stepsLeft -= n;
-    // An orbit that left the numbers never comes back: its steps are done.
-    if (!alive) {
-      counted += t.stepsLeft * uint64_t(block ? t.columns : 1);
-      t.stepsLeft = 0;
-    }
+    counted = Counted(t, n, bin.Alive(p));
   }
   done_.fetch_add(counted, std::memory_order_relaxed);
-  ReturnTask(task);
+  hold.unlock();
+  ReturnTasks(taken, m);
 }
 
 void DensityEngine::Snapshot(std::vector<uint64_t>& counts) const {

@@ -185,12 +185,22 @@ class DensityEngine {
     explicit Counter(const DensityJob& j);
     Stepper st;
     std::vector<double> record;
+    bool pieces = false;  // orbits step in pieces of whole points (RunPoints)
+    bool lanes = false;   // and side by side in the lanes (the step has lane code)
   };
   void Work(Worker& w);
-  void CountChunk(Worker& w, Counter& counter, Task* task);
-  bool NextTask(Task*& task);
-  void TakeTask(Task*& task);  // queueMutex_ held, the queue not empty
-  void ReturnTask(Task* task);
+  // Tasks a counting thread takes at once.
+  size_t Batch(const Counter& counter) const;
+  void CountChunk(Worker& w, Counter& counter, Task** taken, size_t m);
+  // Up to `most` tasks from the queue (m of them), all in their transient or all
+  // past it; false when the run is over.
+  bool NextTasks(Task** out, size_t most, size_t& m);
+  size_t TakeTasks(Task** out, size_t most);  // queueMutex_ held, the queue not empty
+  void ReturnTasks(Task** tasks, size_t m);
+  // The counted steps an orbit runs next, and the bookkeeping after them (the
+  // steps done, those of an orbit that left the numbers included).
+  static uint64_t ChunkOf(const Task& t);
+  static uint64_t Counted(Task& t, uint64_t n, bool alive);
 
   std::unique_ptr<DensityJob> job_;
   std::vector<std::unique_ptr<Task>> tasks_;

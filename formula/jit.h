@@ -50,7 +50,8 @@ inline constexpr uint64_t kRecordPoint = ~uint64_t(0);
 using StepFn = uint64_t (*)(double* point, double* regs, double dt, uint64_t steps,
                             double* record, uint64_t coord);
 // The lane form: points[i * lanes + l], regs as the lanes' register file
-// [reg * lanes + l]; record[k * lanes + l].
+// [reg * lanes + l]; record[k * lanes + l], or for coord kRecordPoint the whole
+// point: record[(k * n + i) * lanes + l].
 using LaneFn = void (*)(double* points, double* laneRegs, double dt, uint64_t steps,
                         double* record, uint64_t coord);
 

@@ -152,6 +152,14 @@ class LaneEmitter {
       for (int k = 0; k < vecs_; ++k) Move(pt[i].v[k], next[i].v[k]);
     cc_.test(record, record);
     cc_.jz(noRecord);
+    Label coordOnly = cc_.newLabel();
+    cc_.cmp(coord, imm(-1));  // kRecordPoint: the whole point, every lane, from the registers
+    cc_.jne(coordOnly);
+    for (int i = 0; i < n_; ++i)
+      for (int k = 0; k < vecs_; ++k) Store(x86::ptr(record, Offset(uint16_t(i), k)), pt[i].v[k]);
+    cc_.add(record, n_ * kLanes * 8);
+    cc_.jmp(noRecord);
+    cc_.bind(coordOnly);
     for (int i = 0; i < n_; ++i)
       for (int k = 0; k < vecs_; ++k) Store(x86::ptr(points, Offset(uint16_t(i), k)), pt[i].v[k]);
     {

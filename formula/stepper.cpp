@@ -351,12 +351,7 @@ void Stepper::RunLanes(double* points, double dt, uint64_t steps, double* record
     return;
   }
   double* R = laneRegs_.data();
-  if (lanesStale_) {
-    // Lanes read cells and folded values broadcast; temporaries are their own.
-    for (int r = 0; r < program_.Registers(); ++r)
-      for (int l = 0; l < kLanes; ++l) R[size_t(r) * kLanes + l] = regs_[size_t(r)];
-    lanesStale_ = false;
-  }
+  BroadcastLanes();
   if (laneCell >= 0)
     for (int l = 0; l < kLanes; ++l) R[size_t(laneCell) * kLanes + l] = laneValues[l];
   if (Schemed()) {
@@ -402,6 +397,29 @@ void Stepper::RunLanes(double* points, double dt, uint64_t steps, double* record
   }
   if (laneCell >= 0)
     for (int l = 0; l < kLanes; ++l) R[size_t(laneCell) * kLanes + l] = regs_[laneCell];
+}
+
+void Stepper::BroadcastLanes() {
+  if (!lanesStale_) return;
+  // Lanes read cells and folded values broadcast; temporaries are their own.
+  double* R = laneRegs_.data();
+  for (int r = 0; r < program_.Registers(); ++r)
+    for (int l = 0; l < kLanes; ++l) R[size_t(r) * kLanes + l] = regs_[size_t(r)];
+  lanesStale_ = false;
+}
+
+void Stepper::RunLanesPoints(double* points, double dt, uint64_t steps, double* record) {
+  if (count_ == 0) return;
+  const size_t row = sizeof(double) * kLanes;
+  if (path_ == StepPath::kJit && jit_->lanes() && !Schemed()) {
+    BroadcastLanes();
+    jit_->lanes()(points, laneRegs_.data(), dt, steps, record, jit::kRecordPoint);
+    return;
+  }
+  for (uint64_t k = 0; k < steps; ++k) {
+    RunLanes(points, dt, 1, nullptr, 0);
+    std::memcpy(record + k * size_t(count_) * kLanes, points, row * size_t(count_));
+  }
 }
 
 void Stepper::LanesByPoint(FlowState* states, double* points, double dt, uint64_t steps,

@@ -98,6 +98,11 @@ class Stepper {
   void RunLanes(double* points, double dt, uint64_t steps, double* record, int coord,
                 int laneCell = -1, const double* laneValues = nullptr);
 
+  // RunLanes recording the whole point of every lane after each step:
+  // record[(k * Count() + i) * kLanes + l] = coordinate i of lane l after step k
+  // (the machine code stores it from its registers).
+  void RunLanesPoints(double* points, double dt, uint64_t steps, double* record);
+
   // Run and RunLanes with the orbits' own states (states: one, or kLanes).
   void Run(FlowState& state, double* point, double dt, uint64_t steps, double* record = nullptr,
            int coord = 0);
@@ -116,6 +121,7 @@ class Stepper {
   FlowState& Continue(const double* point, double dt, uint64_t laneKey);
   void LanesByPoint(FlowState* states, double* points, double dt, uint64_t steps,
                     double* record, int coord, int laneCell, const double* laneValues);
+  void BroadcastLanes();  // laneRegs_ := regs_ in every lane, when stale
   bool Schemed() const { return flow_ && method_ != Integrator::kEuler; }
 
   StepPath path_ = StepPath::kReference;

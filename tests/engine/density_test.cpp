@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <numeric>
 #include <stdexcept>
 #include <string>
@@ -339,3 +340,81 @@ TEST_F(DensityTest, StopFromTwoThreadsAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs body with TARVOL_NO_JIT set to `off`, restoring the variable after.
+template <typename F>
+void WithNoJit(const char* off, F body) {
+  const char* old = std::getenv("TARVOL_NO_JIT");
+  const std::string saved = old ? old : "";
+  setenv("TARVOL_NO_JIT", off, 1);
+  body();
+  if (old)
+    setenv("TARVOL_NO_JIT", saved.c_str(), 1);
+  else
+    unsetenv("TARVOL_NO_JIT");
+}
+
+}  // namespace
+
+// However a worker groups its orbits (side by side in lanes, one at a time in
+// pieces of steps, or a step per call on the compiled program), every orbit
+// counts the same steps: the counts equal those of the compiled program on one
+// thread, on any number of threads, also for orbits that leave the numbers part
+// way through a chunk and steps that do not divide among the orbits.
+TEST_F(DensityTest, OrbitsGroupedAnyWayCountTheSame) {
+  const struct {
+    const char* name;
+    std::vector<const char*> formulas;
+    uint16_t type;
+    Integrator method;
+    double dt, lo, hi;
+    uint64_t steps;
+  } cases[] = {
+      {"Henon", {"x=1-1.4*x^2+y", "y=0.3*x"}, kView2D, Integrator::kEuler, 0, -1.5, 1.5, 300007},
+      // Every orbit grows to infinity after some 70 000 steps, inside a chunk.
+      {"escaping", {"x=1.01*x+y+a", "y=0.3*y"}, kView2D, Integrator::kEuler, 0, -3, 3, 1300007},
+      {"Euler flow", {"x'=y", "y'=-x-0.1*y"}, kView2D, Integrator::kEuler, 0.01, -2, 2, 100001},
+      {"RK4 flow", {"x'=y", "y'=-x-0.1*y"}, kView2D, Integrator::kRk4, 0.05, -2, 2, 100001},
+      {"3D", {"x=y", "y=z", "z=0.5-0.9*x*x+0.2*y-0.3*z"}, kView3D, Integrator::kEuler, 0, 0, 0,
+       90001},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetModel();
+    const uint16_t w = MakeAttractor(c.formulas, {{'a', 0.0}});
+    Attractor[w].dStart[0] = 0.1;
+    Attractor[w].dStart[1] = 0.2;
+    ViewState& v = OpenView(c.type, 50, 40);
+    representation& r = Attractor[w].repr[v.wWin];
+    r.dConMin = r.dVarMin = c.lo;
+    r.dConMax = r.dVarMax = c.hi;
+    if (c.type == kView3D) ROTATION(r.lpThree, 'x', 0.4);
+    DensitySettings s;
+    s.width = 50;
+    s.height = 40;
+    s.orbits = 13;
+    s.transient = 100;
+    s.steps = c.steps;
+    auto count = [&](unsigned threads) {
+      s.threads = threads;
+      DensityJob job = Job(v, s);
+      job.integrator = c.method;
+      if (c.dt > 0) job.dt = c.dt;
+      DensityEngine engine;
+      engine.Start(job);
+      EXPECT_TRUE(engine.Wait());
+      EXPECT_EQ(engine.StepsDone(), job.TotalSteps());
+      std::vector<uint64_t> counts;
+      engine.Snapshot(counts);
+      return counts;
+    };
+    std::vector<uint64_t> reference;
+    WithNoJit("1", [&] { reference = count(1); });
+    ASSERT_GT(std::accumulate(reference.begin(), reference.end(), uint64_t(0)), 0u);
+    WithNoJit("0", [&] {
+      for (unsigned threads : {1u, 2u, 5u, 13u}) EXPECT_EQ(count(threads), reference) << threads;
+    });
+  }
+}

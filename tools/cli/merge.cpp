@@ -114,7 +114,8 @@ int RunMerge(const std::vector<std::string>& args) {
     Error("%s; nothing written", reason.c_str());
     return kExitBadInput;
   }
-  if (!WriteImage(image, out, reason)) {
+  const PngRows rows = kind.kind == PartKind::kDensity ? PngRows::kNone : PngRows::kUp;
+  if (!WriteImage(image, out, reason, rows)) {
     FileError(out, "cannot write: %s", reason.c_str());
     return kExitBadInput;
   }

@@ -14,6 +14,7 @@
 #include "model/atomicfile.h"
 #include "tools/cli/options.h"
 #include "tools/cli/png.h"
+#include "tools/cli/threads.h"
 
 namespace {
 
@@ -31,11 +32,11 @@ size_t ExtensionStart(const std::string& path) {
 // from the picture, the rest by Qt's. Qt's JPEG, BMP and PPM writers take a
 // 32-bit RGB picture row by row into the same bytes as its 8-bit RGB copy, so
 // only other formats are copied first.
-bool Encode(const QImage& image, const QByteArray& format, QIODevice& device,
+bool Encode(const QImage& image, const QByteArray& format, PngRows rows, QIODevice& device,
             std::string& reason) {
   if (format == "png") {
     QByteArray bytes;
-    if (!EncodePng(image, bytes, reason)) return false;
+    if (!EncodePng(image, bytes, reason, rows, CliThreads())) return false;
     if (device.write(bytes) == bytes.size()) return true;
     reason = device.errorString().toStdString();
     return false;
@@ -89,7 +90,8 @@ QByteArray ImageFormatFor(const std::string& path) {
   return ext == "png" || QImageWriter::supportedImageFormats().contains(ext) ? ext : QByteArray();
 }
 
-bool WriteImage(const QImage& image, const std::string& path, std::string& reason) {
+bool WriteImage(const QImage& image, const std::string& path, std::string& reason,
+                PngRows rows) {
   // Encoded straight into the file, the one way every save is written: a device
   // or FIFO directly, a file through a temporary file that replaces it when
   // complete, so that no encoded copy of a big picture is held in memory.
@@ -101,7 +103,7 @@ bool WriteImage(const QImage& image, const std::string& path, std::string& reaso
       reason = out.errorString().toStdString();
       return false;
     }
-    if (!Encode(image, format, out, reason)) return false;
+    if (!Encode(image, format, rows, out, reason)) return false;
     if (!out.flush()) {
       reason = out.errorString().toStdString();
       return false;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tools/cli/input.h"
+#include "tools/cli/png.h"
 
 class QImage;
 
@@ -37,8 +38,9 @@ int RefuseUnknownPictureFormat(const CommandLine& line, const std::string& out);
 // Writes the picture as 8-bit RGB in the format of its name: to stdout for "-";
 // to a device or FIFO (also through a link) directly; to any other file through a
 // temporary file beside it that replaces the file only when complete. False with
-// the reason.
-bool WriteImage(const QImage& image, const std::string& path, std::string& reason);
+// the reason. rows: how a PNG's rows are filtered (density pictures: kNone).
+bool WriteImage(const QImage& image, const std::string& path, std::string& reason,
+                PngRows rows = PngRows::kUp);
 
 // The SHA-256 of the picture's pixels, in lower-case hex: of its width x height
 // x 3 bytes, the rows from the top, each pixel's red, green and blue bytes (the

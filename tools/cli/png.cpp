@@ -1,84 +1,204 @@
 #include "tools/cli/png.h"
 
-#include <png.h>
 #include <zlib.h>
 
 #include <QImage>
 #include <QSysInfo>
-#include <csetjmp>
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "engine/pool.h"
 
 namespace {
 
-struct Sink {
-  QByteArray* out;
-  char message[200];
+// Uncompressed bytes of a band, about: large enough that deflate's window and
+// each band's closing bytes cost nothing, small enough that a picture of a
+// few million pixels spreads over every core.
+constexpr size_t kBandBytes = size_t(1) << 18;
+
+void Put32(QByteArray& out, uint32_t v) {
+  const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  out.append(b, 4);
+}
+
+// A chunk: length, type, data, CRC of type and data.
+void Chunk(QByteArray& out, const char* type, const char* data, size_t n) {
+  Put32(out, uint32_t(n));
+  const qsizetype at = out.size();
+  out.append(type, 4);
+  out.append(data, qsizetype(n));
+  const auto* p = reinterpret_cast<const Bytef*>(out.constData() + at);
+  Put32(out, uint32_t(crc32(0, p, uInt(n + 4))));
+}
+
+// One band of rows: filtered, raw-deflated on its own, closed byte-aligned
+// (the last band ends the stream).
+struct Band {
+  std::vector<unsigned char> data;
+  uLong adler = 1;
+  size_t raw = 0;
+  bool ok = true;
 };
 
-void Append(png_structp png, png_bytep data, size_t n) {
-  static_cast<Sink*>(png_get_io_ptr(png))->out->append(reinterpret_cast<const char*>(data),
-                                                        qsizetype(n));
-}
+class Encoder {
+ public:
+  Encoder(const QImage& image, PngRows rows)
+      : image_(image), rows_(rows), w_(size_t(image.width())), h_(image.height()),
+        rgb32_(image.format() == QImage::Format_RGB32) {}
 
-void Flush(png_structp) {}
-
-// libpng's errors end in a longjmp back into EncodePng; the message is kept.
-[[noreturn]] void Fail(png_structp png, png_const_charp message) {
-  Sink* sink = static_cast<Sink*>(png_get_error_ptr(png));
-  std::strncpy(sink->message, message ? message : "PNG error", sizeof sink->message - 1);
-  sink->message[sizeof sink->message - 1] = '\0';
-  png_longjmp(png, 1);
-}
-
-void Quiet(png_structp, png_const_charp) {}
-
-// Everything between setjmp and the longjmp is plain data: no destructor is skipped.
-bool Encode(const QImage& image, Sink& sink) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, Fail, Quiet);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    return false;
+  int BandRows() const {
+    return int(std::clamp<size_t>(kBandBytes / (3 * w_ + 1), 1, size_t(h_)));
   }
-  png_set_write_fn(png, &sink, Append, Flush);
-  png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0)
-    png_set_pHYs(png, info, png_uint_32(image.dotsPerMeterX()),
-                 png_uint_32(image.dotsPerMeterY()), PNG_RESOLUTION_METER);
-  // A white row above a white row filters to zeros; the runs of zeros and of
-  // repeated colours are what run-length deflate is for.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-  png_set_compression_strategy(png, Z_RLE);
-  png_write_info(png, info);
-  // The 32-bit words 0xffRRGGBB lie in memory as B, G, R, 0xff: libpng takes
-  // them as they are, swaps to RGB and drops the fourth byte row by row.
-  if (image.format() == QImage::Format_RGB32) {
-    png_set_bgr(png);
-    png_set_filler(png, 0, PNG_FILLER_AFTER);
+
+  // Band b (rows b * BandRows() on), on any thread.
+  void Deflate(int b, Band& band) const {
+    const int first = b * BandRows(), end = std::min(h_, first + BandRows());
+    std::vector<unsigned char> line(3 * w_ + 1), above(3 * w_), here(3 * w_);
+    z_stream z{};
+    // libpng's own settings for this strategy; raw, the zlib wrapper is the file's.
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) {
+      band.ok = false;
+      return;
+    }
+    band.data.resize(deflateBound(&z, uLong(line.size()) * uLong(end - first)) + 16);
+    z.next_out = band.data.data();
+    z.avail_out = uInt(band.data.size());
+    if (rows_ == PngRows::kUp && first > 0) Rgb(first - 1, above.data());
+    for (int y = first; y < end; ++y) {
+      Rgb(y, here.data());
+      if (rows_ == PngRows::kUp) {
+        line[0] = 2;  // Up
+        for (size_t i = 0; i < here.size(); ++i)
+          line[i + 1] = static_cast<unsigned char>(here[i] - (y > 0 ? above[i] : 0));
+        std::swap(above, here);
+      } else {
+        line[0] = 0;
+        std::memcpy(line.data() + 1, here.data(), here.size());
+      }
+      band.adler = adler32(band.adler, line.data(), uInt(line.size()));
+      band.raw += line.size();
+      z.next_in = line.data();
+      z.avail_in = uInt(line.size());
+      const int flush = y + 1 < end ? Z_NO_FLUSH : end == h_ ? Z_FINISH : Z_SYNC_FLUSH;
+      const int r = deflate(&z, flush);
+      if (r == Z_STREAM_ERROR || z.avail_in != 0 || (flush == Z_FINISH && r != Z_STREAM_END)) {
+        band.ok = false;
+        break;
+      }
+    }
+    band.data.resize(band.data.size() - z.avail_out);
+    deflateEnd(&z);
   }
-  for (int y = 0; y < image.height(); ++y)
-    png_write_row(png, const_cast<png_bytep>(image.constScanLine(y)));
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
+
+ private:
+  // Row y as R, G, B bytes.
+  void Rgb(int y, unsigned char* out) const {
+    const uchar* s = image_.constScanLine(y);
+    if (!rgb32_) {
+      std::memcpy(out, s, 3 * w_);
+      return;
+    }
+    // The 32-bit words 0xffRRGGBB lie in memory as B, G, R, 0xff.
+    for (size_t x = 0; x < w_; ++x) {
+      out[3 * x] = s[4 * x + 2];
+      out[3 * x + 1] = s[4 * x + 1];
+      out[3 * x + 2] = s[4 * x];
+    }
+  }
+
+  const QImage& image_;
+  PngRows rows_;
+  size_t w_;
+  int h_;
+  bool rgb32_;
+};
+
+bool Encode(const QImage& image, QByteArray& out, PngRows rows, unsigned threads) {
+  static const char kSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
+  const Encoder enc(image, rows);
+  const int bandRows = enc.BandRows();
+  const int bands = (image.height() + bandRows - 1) / bandRows;
+  std::vector<Band> done(static_cast<size_t>(bands));
+  std::atomic<int> next{0};
+  auto work = [&] {
+    for (int b; (b = next.fetch_add(1)) < bands;) {
+      try {
+        enc.Deflate(b, done[size_t(b)]);
+      } catch (const std::bad_alloc&) {
+        done[size_t(b)].ok = false;
+      }
+    }
+  };
+  // Threads of its own beside the calling one, not the shared pool: a picture
+  // may be written from inside a pool job (a search's hits).
+  const unsigned helpers = std::min<unsigned>(PoolThreads(threads), unsigned(bands)) - 1;
+  std::vector<std::thread> others;
+  for (unsigned i = 0; i < helpers; ++i) try {
+      others.push_back(StartWorkerThread(i, work));
+    } catch (const std::system_error&) {
+      break;  // the system gives fewer: those it gave and this one do every band
+    }
+  work();
+  for (std::thread& t : others) t.join();
+  out.append(kSignature, 8);
+  char ihdr[13];
+  const uint32_t w = uint32_t(image.width()), h = uint32_t(image.height());
+  for (int i = 0; i < 4; ++i) {
+    ihdr[i] = char(w >> (24 - 8 * i));
+    ihdr[4 + i] = char(h >> (24 - 8 * i));
+  }
+  ihdr[8] = 8;   // bits per sample
+  ihdr[9] = 2;   // RGB
+  ihdr[10] = ihdr[11] = ihdr[12] = 0;  // deflate, adaptive filters, no interlace
+  Chunk(out, "IHDR", ihdr, sizeof ihdr);
+  if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0) {
+    QByteArray phys;
+    Put32(phys, uint32_t(image.dotsPerMeterX()));
+    Put32(phys, uint32_t(image.dotsPerMeterY()));
+    phys.append('\1');  // metres
+    Chunk(out, "pHYs", phys.constData(), size_t(phys.size()));
+  }
+  // One zlib stream over the bands: its header, the bands' deflate data in one
+  // IDAT each, the Adler-32 of all of it after the last.
+  uLong adler = 1;
+  for (int b = 0; b < bands; ++b) {
+    Band& band = done[size_t(b)];
+    if (!band.ok) return false;
+    adler = adler32_combine(adler, band.adler, z_off_t(band.raw));
+    std::vector<unsigned char>& d = band.data;
+    if (b == 0) d.insert(d.begin(), {0x78, 0x01});
+    if (b + 1 == bands)
+      for (int i = 3; i >= 0; --i) d.push_back(static_cast<unsigned char>(adler >> (8 * i)));
+    Chunk(out, "IDAT", reinterpret_cast<const char*>(d.data()), d.size());
+    std::vector<unsigned char>().swap(d);
+  }
+  Chunk(out, "IEND", nullptr, 0);
   return true;
 }
 
 }  // namespace
 
-bool EncodePng(const QImage& image, QByteArray& out, std::string& reason) {
+bool EncodePng(const QImage& image, QByteArray& out, std::string& reason, PngRows rows,
+               unsigned threads) {
   if (image.isNull()) {
     reason = "no picture to encode";
     return false;
   }
-  Sink sink{&out, {}};
   const bool direct = image.format() == QImage::Format_RGB888 ||
                       (image.format() == QImage::Format_RGB32 &&
                        QSysInfo::ByteOrder == QSysInfo::LittleEndian);
-  if (direct ? Encode(image, sink) : Encode(image.convertToFormat(QImage::Format_RGB888), sink))
-    return true;
-  reason = sink.message[0] ? sink.message : "out of memory";
+  try {
+    if (direct ? Encode(image, out, rows, threads)
+               : Encode(image.convertToFormat(QImage::Format_RGB888), out, rows, threads))
+      return true;
+  } catch (const std::bad_alloc&) {
+  }
+  reason = "out of memory";
   return false;
 }

@@ -340,7 +340,7 @@ int RunRender(const std::vector<std::string>& args) {
                    k, unsigned(v.wMode), static_cast<unsigned long long>(TickLimit(v)));
     const std::string target = targetOf(k, f);
     std::string reason;
-    if (!WriteImage(image, target, reason)) {
+    if (!WriteImage(image, target, reason, density.on ? PngRows::kNone : PngRows::kUp)) {
       FileError(target, "cannot write: %s", reason.c_str());
       return kExitBadInput;
     }

@@ -1,0 +1,127 @@
+// Density counting of a cheap map against the same counting written by hand in
+// C++, measured in the same run: Henon (a 1.4, b 0.3) on an 800 x 800 picture,
+// each step mapped to its cell and counted. The hand loops: one orbit, and eight
+// orbits interleaved (independent chains, which the processor overlaps). The
+// engine: one worker, 64 orbits (the default), and one orbit alone. Each figure
+// is the best of several repetitions of the process's CPU time, which a busy
+// machine's descheduling does not inflate.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <vector>
+
+#include "model/extern.h"
+#include "model/lifecycle.h"
+#include "support/attractor_builder.h"
+#include "view/iterate.h"
+#include "engine/density.h"
+
+namespace {
+
+volatile uint64_t gSink;
+constexpr int kSize = 800;
+constexpr double kLo = -1.5, kHi = 1.5;
+constexpr uint64_t kSteps = 20000000;
+
+double Seconds(const std::function<void()>& f, int repeats) {
+  auto now = [] {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+  };
+  double best = 1e30;
+  for (int r = 0; r < repeats; ++r) {
+    const double t0 = now();
+    f();
+    best = std::min(best, now() - t0);
+  }
+  return best;
+}
+
+inline int CellOf(double x, int n) {
+  return x >= 0.0 && x < double(n) ? static_cast<int>(x) : -1;
+}
+
+template <int kOrbits>
+uint64_t Hand() {
+  std::vector<uint32_t> cells(size_t(kSize) * kSize);
+  double x[kOrbits], y[kOrbits];
+  for (int o = 0; o < kOrbits; ++o) x[o] = y[o] = 0.1 + 1e-9 * o;
+  const double span = kHi - kLo;
+  for (uint64_t k = 0; k < kSteps / kOrbits; ++k)
+    for (int o = 0; o < kOrbits; ++o) {
+      const double nx = 1 - 1.4 * x[o] * x[o] + y[o];
+      y[o] = 0.3 * x[o];
+      x[o] = nx;
+      const int cx = CellOf(kSize * ((x[o] - kLo) / span), kSize);
+      const int cy = CellOf(kSize * ((y[o] - kLo) / span), kSize);
+      if (cx >= 0 && cy >= 0) ++cells[size_t(cy) * kSize + size_t(cx)];
+    }
+  uint64_t sum = 0;
+  for (uint32_t c : cells) sum += c;
+  return sum;
+}
+
+DensityJob HenonJob(uint32_t orbits) {
+  const int w = BuildAttractor({"x=1-a*x^2+y", "y=b*x"}, {{'a', 1.4}, {'b', 0.3}});
+  attraktor& a = Attractor[w];
+  DensityJob job;
+  LockAttractor(uint16_t(w));
+  const StepSource src = AttractorSource(a);
+  job.count = src.count;
+  for (int i = 0; i < src.count; ++i) {
+    job.letters[i] = src.letters[i];
+    job.hasTree[i] = src.trees[i] != nullptr;
+    if (src.trees[i]) std::memcpy(job.trees[i], src.trees[i], sizeof job.trees[i]);
+  }
+  std::memcpy(job.list, a.lpVarConstList, sizeof job.list);
+  UnlockAttractor(uint16_t(w));
+  job.start[0] = job.start[1] = 0.1;
+  job.type = kView2D;
+  job.xLo = job.yLo = kLo;
+  job.xHi = job.yHi = kHi;
+  job.width = job.height = kSize;
+  job.cellsWide = job.cellsHigh = kSize;
+  job.orbits = orbits;
+  job.transient = 1000;
+  job.stepsPerTask = kSteps / orbits;
+  job.firstTask = 0;
+  job.endTask = orbits;
+  job.threads = 1;
+  return job;
+}
+
+uint64_t Engine(const DensityJob& job) {
+  DensityEngine engine;
+  engine.Start(job);
+  engine.Wait();
+  return engine.StepsDone();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int repeats = 5;
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--repeats=", 10) == 0) repeats = std::max(1, std::atoi(argv[i] + 10));
+  InitAlleFormeln();
+  ResetSettings();
+  const DensityJob many = HenonJob(kDefaultDensityOrbits), one = HenonJob(1);
+  const double t1 = Seconds([] { gSink = Hand<1>(); }, repeats);
+  const double t8 = Seconds([] { gSink = Hand<8>(); }, repeats);
+  const double e64 = Seconds([&] { gSink = Engine(many); }, repeats);
+  const double e1 = Seconds([&] { gSink = Engine(one); }, repeats);
+  const double n = double(kSteps);
+  std::printf("Henon density, %dx%d, %llu steps, one thread (ns a step; against the interleaved hand loop)\n",
+              kSize, kSize, static_cast<unsigned long long>(kSteps));
+  std::printf("  hand loop, 8 orbits   %6.2f ns  1.00x\n", 1e9 * t8 / n);
+  std::printf("  hand loop, 1 orbit    %6.2f ns  %5.2fx\n", 1e9 * t1 / n, t1 / t8);
+  std::printf("  engine, %2u orbits     %6.2f ns  %5.2fx\n", kDefaultDensityOrbits, 1e9 * e64 / n, e64 / t8);
+  std::printf("  engine, 1 orbit       %6.2f ns  %5.2fx (%.2fx the one-orbit hand loop)\n", 1e9 * e1 / n,
+              e1 / t8, e1 / t1);
+  return 0;
+}
