@@ -36,8 +36,11 @@ TEST_F(CliTest, SearchFindsTheSameCodesOnAnyNumberOfThreads) {
         EXPECT_EQ(o["file"].toString().toStdString(), dir + "/" + code + ".spz");
         EXPECT_GE(o["exponents"][0].toDouble(), 0.005);
         EXPECT_FALSE(QImage(QString::fromStdString(Path(dir + "/" + code + ".png"))).isNull());
-        // The file is the system: its own orbit is chaotic too.
-        const Result again = Run({"lyapunov", dir + "/" + code + ".spz", "--steps", "20000"});
+        // The file is the system: its own orbit is chaotic too (a flow's, under the
+        // RK4 the search steps flows with).
+        std::vector<std::string> args = {"lyapunov", dir + "/" + code + ".spz", "--steps", "20000"};
+        if (std::string(k.kind) == "flow3d") args.insert(args.end(), {"--integrator", "rk4"});
+        const Result again = Run(args);
         ASSERT_EQ(again.code, 0) << again.err;
         EXPECT_GT(ParseObject(again.out)["exponents"][0].toDouble(), 0) << code;
       }
