@@ -27,7 +27,7 @@ TEST_F(MainHelpTest, ListsEveryCommandAndEachDescribesItself) {
     names.insert(line.substr(2, line.find(' ', 2) - 2));
   }
   EXPECT_EQ(names, (std::set<std::string>{"render", "info", "points", "make", "check",
-                                          "lyapunov", "search", "merge"}));
+                                          "lyapunov", "orbits", "search", "merge"}));
   for (const std::string& name : names) {
     const cli::Result r = Run({name, "--help"});
     EXPECT_EQ(r.code, 0) << name << ": " << r.err;

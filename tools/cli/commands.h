@@ -11,6 +11,7 @@ int RunPoints(const std::vector<std::string>& args);
 int RunMake(const std::vector<std::string>& args);
 int RunCheck(const std::vector<std::string>& args);
 int RunLyapunov(const std::vector<std::string>& args);
+int RunOrbits(const std::vector<std::string>& args);
 int RunSearch(const std::vector<std::string>& args);
 // render --lyapunov-map: render hands its words over.
 int RunLyapunovMap(const std::vector<std::string>& args);

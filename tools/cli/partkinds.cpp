@@ -120,13 +120,6 @@ const PartKindInfo kPartKinds[] = {
 
 }  // namespace
 
-size_t BandMaskBytes(uint16_t rows) { return (size_t(rows) + 7) / 8; }
-
-std::string NoPictureReason(uint16_t width, uint16_t height) {
-  return "cannot make a picture of " + std::to_string(width) + "x" + std::to_string(height) +
-         " pixels";
-}
-
 void DrawLyapunovMap(const std::vector<double>& values, uint16_t width, uint16_t height,
                      uint32_t* pixels, size_t stride) {
   const LyapunovScale scale = MapScale(values);
