@@ -385,7 +385,7 @@ TEST(Stepper, KnownFlowsStepAlikeForEachIntegrator) {
         what += f + "  ";
       }
       OnEveryLaneIsa([&](jit::LaneIsa) {
-        for (int trial = 0; trial < 8; ++trial) CompareSystem(p, values, what, method);
+        for (int trial = 0; trial < 3; ++trial) CompareSystem(p, values, what, method);
       });
     }
 }

@@ -188,7 +188,7 @@ TEST_F(CliTest, InterruptedSearchPartsAndMergesSayWhatTheyWrote) {
   EXPECT_FALSE(fs::exists(Path("sp.tvp")));
 
   // A part of many hits, whose merge takes a while to draw them all.
-  ASSERT_EQ(Run({"search", "--kind", "quadratic2d", "--size", "64x48", "--count", "100", "--part",
+  ASSERT_EQ(Run({"search", "--kind", "quadratic2d", "--size", "64x48", "--count", "40", "--part",
                  "0/1", "--out", "all.tvp"})
                 .code,
             0);
@@ -205,7 +205,7 @@ TEST_F(CliTest, InterruptedSearchPartsAndMergesSayWhatTheyWrote) {
   EXPECT_EQ(Status(merge), 130);
   const std::vector<std::string> hits = Lines(ReadText(Path("out.txt")));
   ASSERT_FALSE(hits.empty());
-  EXPECT_LT(hits.size(), 100u);
+  EXPECT_LT(hits.size(), 40u);
   EXPECT_NE(ReadText(Path("err.txt")).find("interrupted; " + std::to_string(hits.size()) +
                                            " hits written in hits"),
             std::string::npos)
