@@ -51,3 +51,26 @@ TEST_F(MainHelpTest, ListsEveryCommandAndEachDescribesItself) {
 }
 
 }  // namespace
+
+namespace {
+
+using StartTest = cli::ToolTest;
+
+// The commands that make no picture need no Qt platform at all (nor pay for
+// starting one): they run where none can be had.
+TEST_F(StartTest, CommandsWithoutPicturesRunWithoutAQtPlatform) {
+  const std::string none = "QT_QPA_PLATFORM=no-such-platform ";
+  const std::vector<std::vector<std::string>> commands = {
+      {"check", "x=1-1.4*x^2+y"},
+      {"make", "--formula", "x=1-1.4*x^2+y", "--formula", "y=0.3*x", "--view", "2d", "--out", "h.spz"},
+      {"info", "h.spz"},
+      {"lyapunov", "h.spz", "--steps", "1000"},
+      {"points", "h.spz", "--size", "20x20"},
+  };
+  for (const auto& args : commands) {
+    const cli::Result r = RunShell(none, args, ">/dev/null");
+    EXPECT_EQ(r.code, 0) << args[0] << ": " << r.err;
+  }
+}
+
+}  // namespace

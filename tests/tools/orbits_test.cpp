@@ -96,3 +96,37 @@ TEST_F(OrbitsCliTest, BadUsageChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace cli;
+
+TEST_F(CliTest, BasinsOfA2DView) {
+  ASSERT_EQ(Run({"make", "--formula", "x=1.5*x-0.5*x^3", "--formula", "y=0.5*y+0.25*x",
+                 "--view", "2d", "--region", "-1,1.5,-1,1", "--out", "two.spz"})
+                .code,
+            0);
+  Result r = Run({"render", "--basins", "two.spz", "--grid", "100x20"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const QJsonObject o = ParseObject(r.out);
+  const QJsonArray a = o["attractors"].toArray();
+  ASSERT_EQ(a.size(), 2);
+  EXPECT_NEAR(a[0].toObject()["fraction"].toDouble(), 0.4, 0.005);
+  EXPECT_NEAR(a[1].toObject()["fraction"].toDouble(), 0.6, 0.005);
+  EXPECT_EQ(o["diverged"].toDouble(), 0);
+  EXPECT_EQ(o["grid"][0].toInt(), 100);
+  ExpectRgb8Png(Path("two-basins.png"));
+
+  ASSERT_EQ(Run({"make", "--formula", "x=r*x*(1-x)", "--const", "r=3", "--view", "bifurcation",
+                 "--out", "one.spz"})
+                .code,
+            0);
+  r = Run({"render", "--basins", "one.spz"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("no 2D view"), std::string::npos) << r.err;
+  r = Run({"render", "--basins", "two.spz", "--steps", "0"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("bad --steps '0'"), std::string::npos) << r.err;
+}
+
+}  // namespace

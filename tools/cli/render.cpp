@@ -94,6 +94,9 @@ CommandSyntax Syntax() {
   s.options.push_back({QStringLiteral("lyapunov-map"),
                        QStringLiteral("Maps the largest Lyapunov exponent of a bifurcation "
                                       "view instead (render --lyapunov-map --help).")});
+  s.options.push_back({QStringLiteral("basins"),
+                       QStringLiteral("Draws the basins of attraction of a 2D view's map "
+                                      "instead (render --basins --help).")});
   s.options.push_back({QStringLiteral("out"),
                        QStringLiteral("The picture (default: FILE with .spz replaced by "
                                       ".png); - for standard output."),
@@ -212,6 +215,7 @@ int RunRender(const std::vector<std::string>& args) {
   for (const std::string& a : args) {
     if (a == "--") break;
     if (a == "--lyapunov-map") return RunLyapunovMap(args);
+    if (a == "--basins") return RunBasins(args);
   }
   const CommandSyntax syntax = Syntax();
   CommandLine line(syntax);
