@@ -235,9 +235,12 @@ int RunRender(const std::vector<std::string>& args) {
   if (int e = ReadDensityOptions(line, density)) return e;
   SectionOptions section;
   if (int e = ReadSectionOptions(line, section)) return e;
-  if ((section.section || section.record) && (part.given || animation.given || density.on))
-    return line.usage("--section and --record draw one picture of points: not with --part, "
-                      "--animate or --density");
+  if ((section.section || section.record) && (part.given || animation.given))
+    return line.usage("--section and --record draw one picture: not with --part or --animate");
+  if (section.record && density.on)
+    return line.usage("--record draws the diagram's points: not with --density");
+  if (section.section && density.on && density.settings.supersample != 1)
+    return line.usage("--section counts one cell a pixel: no --supersample");
   const std::string path = line.positional()[0];
   if (line.isSet("out") && line.value("out").empty()) return line.usage("empty --out");
   if (!line.isSet("out") && path == "-")
@@ -323,7 +326,7 @@ int RunRender(const std::vector<std::string>& args) {
     {
       Progress progress("view " + std::to_string(k));
       if (record.kind == FlowRecord::Kind::kSection && v.wType != kViewBifurcation)
-        end = DrawSection(v, image, record, progress);
+        end = DrawSection(v, image, record, progress, density.on ? &density : nullptr);
       else
         end = density.on ? DrawDensity(v, image, density, progress)
                          : DrawRun(v, image, line.isSet("axis"), progress, &record);
