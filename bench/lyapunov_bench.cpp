@@ -3,7 +3,7 @@
 //   Henon (a 1.4, b 0.3): both exponents, 1M steps;
 //   Lorenz (10, 28, 8/3, Euler steps of 0.001): all three, 1M steps.
 // The hand-written loops use the exact Jacobian and the same Gram-Schmidt; the
-// engine takes its tangent map by central differences of the compiled step.
+// engine takes its tangent map by forward mode on the compiled step.
 // Then the search: candidates judged per second (quadratic2d, flow3d) on one
 // thread and on every core. Each figure is the best of several repetitions; the
 // single-thread comparisons count the thread's CPU time, the search wall time.

@@ -153,6 +153,36 @@ std::vector<std::string> CodeFormulas(const std::string& code) {
   return formulas;
 }
 
+namespace {
+
+// Whether a flow's chaos is the differential equation's and not its step's: RK4
+// at the search's step and at half of it (over the same time) both find the
+// largest exponent above the threshold, the two agree within a fifth, and the
+// exponent nearest 0 (the one along the orbit) is nearer 0 than half the largest.
+bool ChaoticAsAFlow(const StepSource& s, const SearchOutcome& out, const SearchSettings& settings) {
+  StepSource rk = s;
+  rk.integrator = Integrator::kRk4;
+  LyapunovSettings whole;
+  whole.steps = settings.spectrumSteps;
+  whole.transient = 0;
+  whole.dt = settings.dt;
+  const LyapunovResult at = settings.integrator == Integrator::kRk4
+                                ? out.spectrum
+                                : LyapunovSpectrum(rk, out.start, whole);
+  LyapunovSettings halved = whole;
+  halved.dt = settings.dt / 2;
+  halved.steps = 2 * whole.steps;
+  const LyapunovResult half = LyapunovSpectrum(rk, out.start, halved);
+  for (const LyapunovResult* r : {&at, &half}) {
+    if (!r->ok || !(r->exponents[0] >= settings.minLyapunov)) return false;
+    if (!(std::fabs(r->zeroExponent) < 0.5 * r->exponents[0])) return false;
+  }
+  const double a = at.exponents[0], b = half.exponents[0];
+  return std::fabs(a - b) <= 0.2 * std::max(a, b);
+}
+
+}  // namespace
+
 SearchOutcome JudgeCandidate(const SearchKindInfo& kind, const std::vector<std::string>& formulas,
                              const SearchSettings& settings) {
   SearchOutcome out;
@@ -250,6 +280,8 @@ SearchOutcome JudgeCandidate(const SearchKindInfo& kind, const std::vector<std::
     out.verdict = Verdict::kDiverges;
   } else if (!(out.spectrum.exponents[0] >= settings.minLyapunov)) {
     out.verdict = Verdict::kSettles;
+  } else if (kind.flow && !ChaoticAsAFlow(s, out, settings)) {
+    out.verdict = Verdict::kSettles;  // chaos of the step, not of the flow
   } else {
     // The view's run, step by step as the view takes them, must stay bounded too.
     Stepper view;

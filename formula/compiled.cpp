@@ -171,6 +171,8 @@ void Program::Run(double* r) const {
       case Op::kDiv: v = a / b; break;
       case Op::kNeg: v = -a; break;
       case Op::kSquare: v = CompiledSquare(a); break;
+      case Op::kCall1: v = in.f->unary(a); break;
+      case Op::kCall2: v = in.f->binary(a, b); break;
       default: v = Apply(in.op, a, b, in.n); break;
     }
     r[in.dst] = v;

@@ -90,12 +90,13 @@ struct Dopri5 {
   // writes the point there to out. False (out all NaN) once it gave up. After
   // each accepted internal step, accepted(*this) may change y and k1 (a tangent
   // orbit renormalises its vectors there).
-  template <class Field, class Accepted>
+  // K, when not 0, is n known to the compiler (its loops unrolled).
+  template <int K = 0, class Field, class Accepted>
   bool Output(Field& f, double dt, double tol, double* out, Accepted&& accepted) {
     if (failed) return Fail(out);
     if (dt == 0) {
       // No time passes: the point where the last output left it.
-      Interpolate(0, out);
+      Interpolate<K>(0, out);
       return true;
     }
     const double tau = std::fabs(dt), dir = dt < 0 ? -1.0 : 1.0;
@@ -107,22 +108,24 @@ struct Dopri5 {
       started = true;
     }
     for (int steps = 0; ahead < tau; ++steps) {
-      if (steps >= kMaxInternalSteps || !StepOnce(f, tau, dir, tol)) return Fail(out);
+      if (steps >= kMaxInternalSteps || !StepOnce<K>(f, tau, dir, tol)) return Fail(out);
       accepted(*this);
     }
-    Interpolate(tau, out);
+    Interpolate<K>(tau, out);
     ahead -= tau;
     return true;
   }
-  template <class Field>
+  template <int K = 0, class Field>
   bool Output(Field& f, double dt, double tol, double* out) {
-    return Output(f, dt, tol, out, [](Dopri5&) {});
+    return Output<K>(f, dt, tol, out, [](Dopri5&) {});
   }
 
  private:
   // The point at internal time `at` past the last output (within the last step;
   // before any step: the start point).
+  template <int K>
   void Interpolate(double at, double* out) const {
+    const int n = K ? K : this->n;
     if (hLast == 0) {
       std::memcpy(out, y, sizeof(double) * size_t(n));
       return;
@@ -142,8 +145,10 @@ struct Dopri5 {
 
   // One accepted step (after as many rejected ones as it takes). False when the
   // step size shrinks to nothing or the state leaves the finite numbers.
-  template <class Field>
+  template <int K, class Field>
   bool StepOnce(Field& f, double tau, double dir, double tol) {
+    const int n = K ? K : this->n;
+    const int controlled = K && this->controlled == K ? K : this->controlled;
     constexpr double a21 = 1.0 / 5.0;
     constexpr double a31 = 3.0 / 40.0, a32 = 9.0 / 40.0;
     constexpr double a41 = 44.0 / 45.0, a42 = -56.0 / 15.0, a43 = 32.0 / 9.0;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "formula/jit.h"
 #include "formula/samebits.h"
@@ -165,8 +166,9 @@ void Stepper::EvaluateSlow(const double* x, double* out) {
 void Stepper::Evaluate(const double* x, double* out) {
   if (count_ == 0) return;
   if (path_ == StepPath::kJit && (!flow_ || method_ == Integrator::kDopri5)) {
-    // The map's code: one step is one evaluation.
-    std::memcpy(out, x, sizeof(double) * size_t(count_));
+    // The map's code: one step is one evaluation. (A loop: a library call for a
+    // few doubles costs more than the copy.)
+    for (int i = 0; i < count_; ++i) out[i] = x[i];
     if (jit_->step()(out, regs_.data(), 0.0, 1, nullptr, 0) == 0) return;
   }
   EvaluateSlow(x, out);
@@ -238,10 +240,19 @@ void Stepper::RunDopri(double* point, double dt, uint64_t steps, double* record,
   FlowState& c = own ? *own : Continue(point, dt, laneKey);
   auto field = [this](const double* x, double* f) { Evaluate(x, f); };
   double before[compiled::kMaxFormulas];
-  for (uint64_t k = 0; k < steps; ++k) {
-    std::memcpy(before, point, sizeof(double) * size_t(count_));
-    c.orbit.Output(field, dt, tolerance_, point);
-    if (record) record[k] = point[coord];
+  // The loops unrolled for the common sizes (the same operations either way).
+  auto run = [&](auto k) {
+    for (uint64_t j = 0; j < steps; ++j) {
+      for (int i = 0; i < count_; ++i) before[i] = point[i];
+      c.orbit.template Output<decltype(k)::value>(field, dt, tolerance_, point);
+      if (record) record[j] = point[coord];
+    }
+  };
+  switch (count_) {
+    case 2: run(std::integral_constant<int, 2>()); break;
+    case 3: run(std::integral_constant<int, 3>()); break;
+    case 4: run(std::integral_constant<int, 4>()); break;
+    default: run(std::integral_constant<int, 0>()); break;
   }
   BindCells(before);
   std::memcpy(c.key, point, sizeof(double) * size_t(count_));

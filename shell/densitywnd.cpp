@@ -23,6 +23,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -514,7 +515,8 @@ void DensityWindow::tick() {
     if (makeJob(*view, asked ? here : countedSize(), job)) {
       markLooked();
       // The signal may move for a change that leaves this work as it is.
-      if (!engine_ || asked || !SameDensityWork(job, *engine_->Job())) {
+      const DensityJob* now = engine_ ? engine_->Job() : refused_.get();
+      if (!now || asked || !SameDensityWork(job, *now)) {
         if (QSize(job.width, job.height) != here) makeJob(*view, here, job);
         restart(job);
         return;
@@ -561,22 +563,43 @@ void DensityWindow::restart(const DensityJob& job) {
   // cells are allocated; a picture still in the making holds on to its engine.
   std::shared_ptr<DensityEngine> old = engine_;
   auto fresh = std::make_shared<DensityEngine>();
+  // False when the cells cannot be had: the window says so instead of ending.
   const auto start = [old, fresh, job] {
     if (old) old->Stop();
-    fresh->Start(job);
+    try {
+      fresh->Start(job);
+      return true;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
   };
-  if (helper_->run([this, start, fresh] {
-        start();
-        QMetaObject::invokeMethod(this, [this, fresh] { started(fresh); }, Qt::QueuedConnection);
+  if (helper_->run([this, start, fresh, job] {
+        const bool ok = start();
+        QMetaObject::invokeMethod(
+            this, [this, fresh, job, ok] { started(fresh, job, ok); }, Qt::QueuedConnection);
       }))
     return;
-  start();  // no thread to be had: here, bounded (a worker's chunk, the cells' allocation)
-  started(fresh);
+  const bool ok = start();  // no thread to be had: here, bounded (a chunk, the cells' allocation)
+  started(fresh, job, ok);
 }
 
-void DensityWindow::started(std::shared_ptr<DensityEngine> fresh) {
+void DensityWindow::started(std::shared_ptr<DensityEngine> fresh, const DensityJob& job,
+                            bool ok) {
   startingRun_ = false;
   if (closed_) return fresh->Stop();
+  if (!ok) {
+    // Not tried again until the work changes: each try would fail the same way.
+    refused_ = std::make_unique<DensityJob>(job);
+    if (engine_) engine_->Stop();
+    engine_.reset();
+    here_.stop();
+    refusal_ = "cannot make a picture of " + std::to_string(job.width) + "x" +
+               std::to_string(job.height) + " pixels";
+    showSteps();
+    return;
+  }
+  refused_.reset();
+  refusal_.clear();
   engine_ = std::move(fresh);
   if (paused()) engine_->Pause();
   // Without a worker the run counts on this thread, a few milliseconds a slice.
@@ -607,8 +630,15 @@ void DensityWindow::requestPicture() {
   const auto make = [engine, counts, width, height, supersample, tone, run] {
     Frame frame;
     frame.run = run;
-    engine->Snapshot(*counts);
+    // Short of memory for the counts' copy or the picture: no picture this time
+    // (a null image), the counting goes on.
+    try {
+      engine->Snapshot(*counts);
+    } catch (const std::bad_alloc&) {
+      return frame;
+    }
     frame.image = QImage(width, height, QImage::Format_RGB32);
+    if (frame.image.isNull()) return frame;
     ToneMap(counts->data(), width, height, supersample, tone,
             reinterpret_cast<uint32_t*>(frame.image.bits()), size_t(frame.image.bytesPerLine()) / 4);
     return frame;
@@ -627,7 +657,7 @@ void DensityWindow::pictureReady(Frame frame) {
   makingPicture_ = false;
   if (closed_) return;
   // A picture of an earlier run is not shown: its size or mapping is gone.
-  if (frame.run != runs_) return;
+  if (frame.run != runs_ || frame.image.isNull()) return;
   picture_ = std::move(frame.image);
   pictureRun_ = frame.run;
   picture_.setDevicePixelRatio(canvas_->devicePixelRatioF());
@@ -648,7 +678,7 @@ DrawingProgress DensityWindow::progress() const {
   if (startingRun_)
     p.state = "starting";
   else if (!engine_)
-    p.state = problem_.empty() ? "idle" : problem_.c_str();
+    p.state = !problem_.empty() ? problem_.c_str() : !refusal_.empty() ? refusal_.c_str() : "idle";
   else if (engine_->Paused())
     p.state = "paused";
   else if (engine_->Finished())

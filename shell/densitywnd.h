@@ -117,7 +117,8 @@ class DensityWindow : public QWidget, public ProgressSource {
   bool mayHaveChanged() const;
   void markLooked();
   void restart(const DensityJob& job);
-  void started(std::shared_ptr<DensityEngine> fresh);
+  // A run started (ok) or refused for want of memory for its cells.
+  void started(std::shared_ptr<DensityEngine> fresh, const DensityJob& job, bool ok);
   void requestPicture();
   void pictureReady(Frame frame);
   void showSteps();
@@ -151,6 +152,9 @@ class DensityWindow : public QWidget, public ProgressSource {
   bool toneChanged_ = false;
   bool shownFinal_ = false;  // the picture shows the end of a finished or paused run
   std::string problem_;
+  // The job whose cells could not be had, while the view asks for the same work.
+  std::unique_ptr<DensityJob> refused_;
+  std::string refusal_;  // what the status bar says of it
   QImage picture_;
   QTimer timer_;
   QTimer here_;  // the slices of a run without a worker thread

@@ -28,6 +28,7 @@
 #include "shell/dialogs.h"
 #include "shell/constantswnd.h"
 #include "shell/densitywnd.h"
+#include "shell/sectionwnd.h"
 #include "shell/dirtydc.h"
 #include "shell/picturefile.h"
 #include "shell/resources.h"
@@ -339,6 +340,9 @@ void ViewWindow::command(int id, int) {
     case IDM_SAVEPICTURE:
       SavePicture(this, image_);
       break;
+    case IDM_SECTION:
+      SectionWindow::Open(this);
+      break;
     case IDM_DENSITY:
       DensityWindow::Open(this);
       break;
@@ -419,6 +423,7 @@ std::unique_ptr<QMenu> ViewWindow::buildPopup() {
   add(IDM_ZOOMBACK, "Zoom Back")->setEnabled(canZoomBack());
   add(IDM_LYAPUNOV, "Lyapunov exponents...")->setEnabled(!lyapunovRunning_);
   add(IDM_CONSTANTS, "Constants...");
+  add(IDM_SECTION, "Poincar\xe9 Section...");
   return menu;
 }
 

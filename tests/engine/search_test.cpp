@@ -84,6 +84,32 @@ TEST(SearchJudge, VerdictsOfKnownSystems) {
   }
 }
 
+// A flow is a hit only when it is chaotic as a differential equation: RK4 at the
+// step and at half of it agree. Rossler is; a limit cycle is not, whatever noise
+// its screening had.
+TEST(SearchJudge, FlowsAreJudgedAsDifferentialEquations) {
+  const SearchKindInfo& flow = *FindSearchKind("flow3d");
+  SearchSettings settings;
+  settings.integrator = Integrator::kRk4;
+  settings.spectrumSteps = 40000;
+  const struct {
+    const char* what;
+    std::vector<std::string> formulas;
+    Verdict verdict;
+  } cases[] = {
+      {"rossler", {"x'=-y-z", "y'=x+0.2*y", "z'=0.2+z*(x-5.7)"}, Verdict::kHit},
+      {"van der pol", {"x'=y", "y'=(1-x*x)*y-x", "z'=-z"}, Verdict::kSettles},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SearchOutcome o = JudgeCandidate(flow, c.formulas, settings);
+    EXPECT_EQ(int(o.verdict), int(c.verdict));
+    if (c.verdict == Verdict::kHit) {
+      EXPECT_NEAR(o.spectrum.exponents[0], 0.07, 0.02);
+    }
+  }
+}
+
 class LyapunovMapTest : public ModelTest {};
 
 // A map made in bands of columns, on any number of threads, is the map made whole.

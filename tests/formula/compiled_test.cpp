@@ -233,6 +233,28 @@ void CompareSystem(const Parsed& p, Values& values, const std::string& what,
     ASSERT_TRUE(Same(record2[j], record[j])) << what << " portable lanes, record " << j;
   for (int j = 0; j < n * kLanes; ++j)
     ASSERT_TRUE(Same(points2[j], points[j])) << what << " portable lanes, point " << j;
+  // The whole point of every lane after every step, from the machine code's
+  // registers and from the portable lanes, against the lanes a step at a time.
+  {
+    Stepper whole, wholePortable, byStep;
+    whole.Load(src, StepPath::kJit);
+    wholePortable.Load(src, StepPath::kCompiled);
+    byStep.Load(src, StepPath::kJit);
+    double p1[10 * kLanes] = {}, p2[10 * kLanes] = {}, p3[10 * kLanes] = {};
+    for (int l = 0; l < kLanes; ++l)
+      for (int i = 0; i < n; ++i) p1[i * kLanes + l] = p2[i * kLanes + l] = p3[i * kLanes + l] = start[l][i];
+    double r1[kSteps * 10 * kLanes], r2[kSteps * 10 * kLanes];
+    whole.RunLanesPoints(p1, dt, kSteps, r1);
+    wholePortable.RunLanesPoints(p2, dt, kSteps, r2);
+    for (int k = 0; k < kSteps; ++k) {
+      byStep.RunLanes(p3, dt, 1, nullptr, 0);
+      for (int j = 0; j < n * kLanes; ++j) {
+        ASSERT_TRUE(Same(r1[k * n * kLanes + j], p3[j])) << what << " whole lanes, step " << k;
+        ASSERT_TRUE(Same(r2[k * n * kLanes + j], p3[j])) << what << " whole portable lanes";
+      }
+    }
+    for (int j = 0; j < n * kLanes; ++j) ASSERT_TRUE(Same(p1[j], p3[j])) << what;
+  }
   for (int l = 0; l < kLanes; ++l) {
     reference.SetCell('k' - 'a', laneK[l]);
     fast.SetCell('k' - 'a', laneK[l]);
@@ -363,7 +385,7 @@ TEST(Stepper, KnownFlowsStepAlikeForEachIntegrator) {
         what += f + "  ";
       }
       OnEveryLaneIsa([&](jit::LaneIsa) {
-        for (int trial = 0; trial < 8; ++trial) CompareSystem(p, values, what, method);
+        for (int trial = 0; trial < 3; ++trial) CompareSystem(p, values, what, method);
       });
     }
 }

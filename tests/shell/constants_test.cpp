@@ -54,8 +54,12 @@ TEST_F(ConstantsTest, PopupOpensOneWindowOfRowsForConstantsAndStartPoint) {
   {
     std::unique_ptr<QMenu> menu = view->buildPopup();
     const QList<QAction*> actions = menu->actions();
-    EXPECT_EQ(actions.back()->text().toStdString(), "Constants...");
-    EXPECT_EQ(actions.back()->data().toInt(), int(IDM_CONSTANTS));
+    // Just before the Poincare section, the popup's last entry.
+    ASSERT_GE(actions.size(), 2);
+    const QAction* constants = actions[actions.size() - 2];
+    EXPECT_EQ(constants->text().toStdString(), "Constants...");
+    EXPECT_EQ(constants->data().toInt(), int(IDM_CONSTANTS));
+    EXPECT_EQ(actions.back()->data().toInt(), int(IDM_SECTION));
   }
   EXPECT_EQ(window->windowTitle().toStdString(), "Attractor: 0: Constants of 2D Attractor 0");
   view->command(IDM_CONSTANTS);  // the same window again

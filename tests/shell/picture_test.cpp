@@ -16,6 +16,7 @@
 #include "model/changes.h"
 #include "platform/dialog.h"
 #include "shell/densitywnd.h"
+#include "shell/sectionwnd.h"
 #include "shell/dialogs.h"
 #include "shell/statusbar.h"
 #include "shell/viewdialogs.h"
@@ -421,6 +422,75 @@ TEST_F(DensityTest, FollowsTheModelsChangeSignal) {
   EXPECT_EQ(Attractor[0].repr[view->state().wWin].dConMin, -0.75);
   Settle(d);
   EXPECT_EQ(d->runs(), first + 2);
+}
+
+}  // namespace
+
+namespace {
+
+class SectionTest : public PictureTest {
+ protected:
+  std::vector<SectionWindow*> Sections() const {
+    std::vector<SectionWindow*> found;
+    for (QMdiSubWindow* sub : frame->client()->subWindowList())
+      if (auto* w = qobject_cast<SectionWindow*>(sub->widget())) found.push_back(w);
+    return found;
+  }
+  // Lets the window take its thread's crossings until it has drawn `count`.
+  static bool Crossed(SectionWindow* w, uint64_t count) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      if (w->crossings() >= count) return true;
+    }
+    return false;
+  }
+  static int Inked(const QImage& p) {
+    int n = 0;
+    for (int y = 0; y < p.height(); ++y)
+      for (int x = 0; x < p.width(); ++x) n += (p.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    return n;
+  }
+};
+
+// "Poincare Section..." opens one window per view (again brings it back), which
+// fills itself with the flow's crossings of the plane its tool bar chose, drawn in
+// the view's coordinates; a new plane starts again; a map is told what it lacks;
+// the window closes with its view.
+TEST_F(SectionTest, FillsLiveWithTheFlowsCrossingsAndClosesWithItsView) {
+  MakeAttractor({"x'=s*(y-x)", "y'=x*(r-z)-y", "z'=x*y-b*z"}, {{'s', 10}, {'r', 28}, {'b', 8.0 / 3.0}});
+  bIntegrator = Integrator::kRk4;
+  dIteration = 0.01;
+  Attractor[ActAttraktor].dStart[0] = Attractor[ActAttraktor].dStart[1] = -9;
+  Attractor[ActAttraktor].dStart[2] = 27;
+  ViewWindow* view = OpenView(kView2D);
+  representation& r = Attractor[view->state().wAttr].repr[view->state().wWin];
+  r.dConMin = -25, r.dConMax = 25, r.dVarMin = -30, r.dVarMax = 30;
+  view->command(IDM_SECTION);
+  ASSERT_EQ(Sections().size(), 1u);
+  SectionWindow* w = Sections()[0];
+  EXPECT_TRUE(w->problem().empty()) << w->problem();
+  // The first plane: z (off the view's axes) at its start value.
+  w->setPlane(2, 27, Crossing::kUp);
+  ASSERT_TRUE(Crossed(w, 200));
+  EXPECT_GT(Inked(w->picture()), 20);
+  EXPECT_EQ(w->picture().size(), QSize(view->state().widthpix, view->state().heightpix));
+  view->command(IDM_SECTION);
+  EXPECT_EQ(Sections().size(), 1u);
+  w->setPlane(2, 1000, Crossing::kBoth);  // a plane the orbit never reaches
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_EQ(w->crossings(), 0u);
+  EXPECT_EQ(Inked(w->picture()), 0);
+  view->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(Sections().empty());
+
+  MakeHenon();
+  ViewWindow* map = OpenView(kView2D);
+  map->command(IDM_SECTION);
+  ASSERT_EQ(Sections().size(), 1u);
+  EXPECT_NE(Sections()[0]->problem().find("for flows"), std::string::npos);
 }
 
 }  // namespace

@@ -515,7 +515,7 @@ TEST_F(ViewTest, ZoomBackReturnsExactlyThroughZoomsAndJustifySteps) {
   ViewWindow* flat = OpenView(kView2D);
   const std::vector<std::string> empty = {"63 Save Picture...", "64 Density...",
                                           "65 Zoom Back (grayed)", "66 Lyapunov exponents...",
-                                          "67 Constants..."};
+                                          "67 Constants...", "68 Poincar\xc3\xa9 Section..."};
   EXPECT_EQ(Popup(flat, 1), empty);
   flat->command(IDM_ZOOMBACK);  // nothing to go back to
   EXPECT_FALSE(flat->timerRunning());

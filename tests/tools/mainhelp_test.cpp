@@ -27,7 +27,7 @@ TEST_F(MainHelpTest, ListsEveryCommandAndEachDescribesItself) {
     names.insert(line.substr(2, line.find(' ', 2) - 2));
   }
   EXPECT_EQ(names, (std::set<std::string>{"render", "info", "points", "make", "check",
-                                          "lyapunov", "search", "merge"}));
+                                          "lyapunov", "orbits", "search", "merge"}));
   for (const std::string& name : names) {
     const cli::Result r = Run({name, "--help"});
     EXPECT_EQ(r.code, 0) << name << ": " << r.err;
@@ -48,6 +48,29 @@ TEST_F(MainHelpTest, ListsEveryCommandAndEachDescribesItself) {
   const cli::Result none = Run({});
   EXPECT_EQ(none.code, 2);
   EXPECT_EQ(none.err, help.out);
+}
+
+}  // namespace
+
+namespace {
+
+using StartTest = cli::ToolTest;
+
+// The commands that make no picture need no Qt platform at all (nor pay for
+// starting one): they run where none can be had.
+TEST_F(StartTest, CommandsWithoutPicturesRunWithoutAQtPlatform) {
+  const std::string none = "QT_QPA_PLATFORM=no-such-platform ";
+  const std::vector<std::vector<std::string>> commands = {
+      {"check", "x=1-1.4*x^2+y"},
+      {"make", "--formula", "x=1-1.4*x^2+y", "--formula", "y=0.3*x", "--view", "2d", "--out", "h.spz"},
+      {"info", "h.spz"},
+      {"lyapunov", "h.spz", "--steps", "1000"},
+      {"points", "h.spz", "--size", "20x20"},
+  };
+  for (const auto& args : commands) {
+    const cli::Result r = RunShell(none, args, ">/dev/null");
+    EXPECT_EQ(r.code, 0) << args[0] << ": " << r.err;
+  }
 }
 
 }  // namespace

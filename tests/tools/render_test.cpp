@@ -313,6 +313,19 @@ TEST_F(CliTest, SectionsAndRecordsOfFlows) {
     EXPECT_GT(marked, 10) << view;
     EXPECT_LT(marked, 2000) << view;
   }
+  // As a density: the crossings counted, toned on the colour map's background.
+  r = Run(with({"render", lorenz, "--view", "0", "--section", "z=27", "--density", "--steps",
+                "200000", "--size", "100x100", "--out", "d.png"}));
+  ASSERT_EQ(r.code, 0) << r.err;
+  {
+    const QImage image(QString::fromStdString(Path("d.png")));
+    const QRgb background = image.pixel(0, 0);
+    int lit = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x) lit += image.pixel(x, y) != background;
+    EXPECT_GT(lit, 10);
+    EXPECT_LT(lit, 3000);
+  }
   // Rossler's maxima: column 10 (c = 2.4) one value, the chaos at the right many.
   r = Run(with({"points", rossler, "--record", "maxima", "--size", "40x30"}));
   ASSERT_EQ(r.code, 0) << r.err;
@@ -336,7 +349,8 @@ TEST_F(CliTest, SectionsAndRecordsOfFlows) {
       {{"points", lorenz, "--section", "w=0"}, 1, "no coordinate"},
       {{"points", lorenz, "--section", "z=27,left"}, 1, "no direction"},
       {{"render", rossler, "--record", "minima"}, 2, "bad record"},
-      {{"render", lorenz, "--section", "z=27", "--density"}, 2, "not with --part"},
+      {{"render", rossler, "--record", "maxima", "--density"}, 2, "not with --density"},
+      {{"render", lorenz, "--section", "z=27", "--density", "--supersample", "2"}, 2, "no --supersample"},
   };
   for (const auto& c : refusals) {
     r = Run(with(c.args));

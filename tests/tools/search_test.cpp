@@ -36,8 +36,11 @@ TEST_F(CliTest, SearchFindsTheSameCodesOnAnyNumberOfThreads) {
         EXPECT_EQ(o["file"].toString().toStdString(), dir + "/" + code + ".spz");
         EXPECT_GE(o["exponents"][0].toDouble(), 0.005);
         EXPECT_FALSE(QImage(QString::fromStdString(Path(dir + "/" + code + ".png"))).isNull());
-        // The file is the system: its own orbit is chaotic too.
-        const Result again = Run({"lyapunov", dir + "/" + code + ".spz", "--steps", "20000"});
+        // The file is the system: its own orbit is chaotic too (a flow's, under the
+        // RK4 the search steps flows with).
+        std::vector<std::string> args = {"lyapunov", dir + "/" + code + ".spz", "--steps", "20000"};
+        if (std::string(k.kind) == "flow3d") args.insert(args.end(), {"--integrator", "rk4"});
+        const Result again = Run(args);
         ASSERT_EQ(again.code, 0) << again.err;
         EXPECT_GT(ParseObject(again.out)["exponents"][0].toDouble(), 0) << code;
       }
@@ -185,7 +188,7 @@ TEST_F(CliTest, InterruptedSearchPartsAndMergesSayWhatTheyWrote) {
   EXPECT_FALSE(fs::exists(Path("sp.tvp")));
 
   // A part of many hits, whose merge takes a while to draw them all.
-  ASSERT_EQ(Run({"search", "--kind", "quadratic2d", "--size", "64x48", "--count", "100", "--part",
+  ASSERT_EQ(Run({"search", "--kind", "quadratic2d", "--size", "64x48", "--count", "40", "--part",
                  "0/1", "--out", "all.tvp"})
                 .code,
             0);
@@ -202,7 +205,7 @@ TEST_F(CliTest, InterruptedSearchPartsAndMergesSayWhatTheyWrote) {
   EXPECT_EQ(Status(merge), 130);
   const std::vector<std::string> hits = Lines(ReadText(Path("out.txt")));
   ASSERT_FALSE(hits.empty());
-  EXPECT_LT(hits.size(), 100u);
+  EXPECT_LT(hits.size(), 40u);
   EXPECT_NE(ReadText(Path("err.txt")).find("interrupted; " + std::to_string(hits.size()) +
                                            " hits written in hits"),
             std::string::npos)

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tools/cli/partkinds.h"
+#include "tools/cli/partmerge.h"
 #include "tools/cli/parts.h"
 #include "tools/cli/progress.h"
 #include "tools/cli/session.h"

@@ -11,7 +11,10 @@ int RunPoints(const std::vector<std::string>& args);
 int RunMake(const std::vector<std::string>& args);
 int RunCheck(const std::vector<std::string>& args);
 int RunLyapunov(const std::vector<std::string>& args);
+int RunOrbits(const std::vector<std::string>& args);
 int RunSearch(const std::vector<std::string>& args);
 // render --lyapunov-map: render hands its words over.
 int RunLyapunovMap(const std::vector<std::string>& args);
+// render --basins: likewise.
+int RunBasins(const std::vector<std::string>& args);
 int RunMerge(const std::vector<std::string>& args);

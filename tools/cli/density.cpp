@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tools/cli/options.h"
-#include "tools/cli/partkinds.h"
+#include "tools/cli/partmerge.h"
 #include "tools/cli/progress.h"
 #include "tools/cli/session.h"
 #include "tools/cli/threads.h"

@@ -6,7 +6,7 @@
 
 #include "engine/colormap.h"
 #include "model/bytes.h"
-#include "tools/cli/partkinds.h"
+#include "tools/cli/partmerge.h"
 
 namespace {
 

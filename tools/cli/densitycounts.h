@@ -33,7 +33,7 @@ Share DensityColumns(const DensityLayout& l, uint64_t cellsWide, const PartFile&
 // count below 16384 two.
 void PutCount(std::vector<uint8_t>& out, uint64_t v);
 
-// The part-kind table's row (tools/cli/partkinds.h): the settings, the cells
+// The part-kind table's row (tools/cli/partkinds.h; the merge is partmerge.h's): the settings, the cells
 // against the render's cap (kMaxDensityCells) and the payload's length against
 // the cells (one to ten bytes each).
 std::string DensityPayload(const PartFile& header);

@@ -5,7 +5,7 @@
 #include "model/bytes.h"
 #include "tools/cli/density.h"
 #include "tools/cli/densitycounts.h"
-#include "tools/cli/partkinds.h"
+#include "tools/cli/partmerge.h"
 #include "tools/cli/parts.h"
 #include "tools/cli/progress.h"
 #include "tools/cli/session.h"

@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,11 @@ struct Usage {
 struct Command {
   const char* name;
   int (*run)(const std::vector<std::string>&);
-  Usage forms[2];  // the second only for a command of two forms
+  Usage forms[3];  // the further ones only for a command of several forms
+  // Whether it makes pictures, which need Qt's application object: a QImage takes
+  // its resolution from the object's screen, text its fonts. Making the object
+  // costs more than the rest of a small command's start, so the others go without.
+  bool pictures = false;
 };
 constexpr Command kCommands[] = {
     {"render",
@@ -37,7 +42,9 @@ constexpr Command kCommands[] = {
      {{"FILE.spz [--view N] [--size WxH] [--axis] [--fit] [--step H] [--out FILE]",
        "draw views as pictures (png, jpg, bmp, ppm)"},
       {"--lyapunov-map --con2 C --range2 MIN,MAX [--steps N] FILE.spz",
-       "map a bifurcation view's largest exponent"}}},
+       "map a bifurcation view's largest exponent"},
+      {"--basins [--grid WxH] [--steps N] FILE.spz", "draw a 2D map's basins of attraction"}},
+     true},
     {"info", RunInfo, {{"FILE.spz|FILE.for", "print a file's contents as JSON"}}},
     {"points",
      RunPoints,
@@ -53,11 +60,19 @@ constexpr Command kCommands[] = {
      RunLyapunov,
      {{"FILE.spz [--orbit N] [--steps N] [--transient N] [--step H]",
        "print an orbit's Lyapunov exponents as JSON"}}},
+    {"orbits",
+     RunOrbits,
+     {{"FILE.spz [--period-max P] [--at C=V] [--continue [--view N]]",
+       "print periodic orbits, or their branches, as JSON"}}},
     {"search",
      RunSearch,
      {{"--kind K [--count N] [--seed S] [--min-lyapunov L] [--tries N] --out DIR",
-       "find chaotic maps and flows"}}},
-    {"merge", RunMerge, {{"PART.tvp ... --out FILE", "the picture of a job split with render --part"}}},
+       "find chaotic maps and flows"}},
+     true},
+    {"merge",
+     RunMerge,
+     {{"PART.tvp ... --out FILE", "the picture of a job split with render --part"}},
+     true},
 };
 
 // The summaries stand in one column; a synopsis that reaches it puts its summary
@@ -139,8 +154,11 @@ int main(int argc, char** argv) {
   qInstallMessageHandler(QuietQtMessages);
   static int qtArgc = 1;
   static char* qtArgv[] = {argv[0], nullptr};
-  QGuiApplication app(qtArgc, qtArgv);  // text drawing needs it
-  // Qt takes the user's locale; numbers are read and written the C way.
+  std::optional<QGuiApplication> app;
+  if (command->pictures) app.emplace(qtArgc, qtArgv);
+  // The user's locale, as the application object takes it; numbers are read and
+  // written the C way.
+  std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
 
   int status;

@@ -17,22 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/cli/partmerge.h"
 #include "tools/cli/tvp.h"
-
-// The data of a job's parts, summed or put side by side as they come in.
-class PartMerge {
- public:
-  virtual ~PartMerge() = default;
-  // Takes the payload of part p from in (open, at its first byte); false with the
-  // reason when it does not fit the part's share.
-  virtual bool add(const PartFile& p, PartStream& in, std::string& why) = 0;
-  // The picture of every part added: width x height pixels 0xffRRGGBB, rows
-  // stride pixels apart. False with the reason ("cannot make a picture ..."
-  // when memory is short). A search's merge draws none.
-  virtual bool draw(uint32_t* pixels, size_t stride, std::string& why) = 0;
-  // A search's hits, in candidate order.
-  virtual std::vector<uint64_t> hits() const { return {}; }
-};
 
 struct PartKindInfo {
   PartKind kind;
@@ -64,13 +50,6 @@ using PartOpener =
 // header was checked.
 bool FeedParts(const std::vector<PartFile>& parts, const std::vector<std::string>& names,
                const PartOpener& open, PartMerge& merge, std::string& reason);
-
-// The bytes of one column of a bifurcation part's masks: row y is bit y % 8 of
-// byte y / 8.
-size_t BandMaskBytes(uint16_t rows);
-
-// "cannot make a picture of WxH pixels".
-std::string NoPictureReason(uint16_t width, uint16_t height);
 
 // The Lyapunov map's colours of a whole map's values (column-major, values[c *
 // height + r]) against the scale of all of them, into width x height pixels.

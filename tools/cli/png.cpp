@@ -61,8 +61,13 @@ class Encoder {
     const int first = b * BandRows(), end = std::min(h_, first + BandRows());
     std::vector<unsigned char> line(3 * w_ + 1), above(3 * w_), here(3 * w_);
     z_stream z{};
-    // libpng's own settings for this strategy; raw, the zlib wrapper is the file's.
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) {
+    // Raw deflate, the zlib wrapper is the file's. Rows against the row above are
+    // mostly runs of zeros, which run-length deflate is for; unfiltered rows
+    // repeat whole pixels (3 bytes apart), which it cannot see: those take
+    // zlib's fastest full search.
+    const bool up = rows_ == PngRows::kUp;
+    if (deflateInit2(&z, up ? Z_DEFAULT_COMPRESSION : 1, Z_DEFLATED, -15, 8,
+                     up ? Z_RLE : Z_DEFAULT_STRATEGY) != Z_OK) {
       band.ok = false;
       return;
     }

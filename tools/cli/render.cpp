@@ -7,6 +7,7 @@
 
 #include "model/extern.h"
 #include "platform/imagedc.h"
+#include "tools/cli/overlay.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/bifurpart.h"
 #include "tools/cli/density.h"
@@ -94,6 +95,15 @@ CommandSyntax Syntax() {
   s.options.push_back({QStringLiteral("lyapunov-map"),
                        QStringLiteral("Maps the largest Lyapunov exponent of a bifurcation "
                                       "view instead (render --lyapunov-map --help).")});
+  s.options.push_back({QStringLiteral("overlay-orbits"),
+                       QStringLiteral("Draws a bifurcation view's periodic orbits over it, "
+                                      "followed through its range up to period 16: stable "
+                                      "black solid, unstable dashed; folds orange rings, period "
+                                      "doublings blue squares, Neimark-Sacker green "
+                                      "diamonds (docs/ORBITS.md).")});
+  s.options.push_back({QStringLiteral("basins"),
+                       QStringLiteral("Draws the basins of attraction of a 2D view's map "
+                                      "instead (render --basins --help).")});
   s.options.push_back({QStringLiteral("out"),
                        QStringLiteral("The picture (default: FILE with .spz replaced by "
                                       ".png); - for standard output."),
@@ -212,6 +222,7 @@ int RunRender(const std::vector<std::string>& args) {
   for (const std::string& a : args) {
     if (a == "--") break;
     if (a == "--lyapunov-map") return RunLyapunovMap(args);
+    if (a == "--basins") return RunBasins(args);
   }
   const CommandSyntax syntax = Syntax();
   CommandLine line(syntax);
@@ -231,9 +242,12 @@ int RunRender(const std::vector<std::string>& args) {
   if (int e = ReadDensityOptions(line, density)) return e;
   SectionOptions section;
   if (int e = ReadSectionOptions(line, section)) return e;
-  if ((section.section || section.record) && (part.given || animation.given || density.on))
-    return line.usage("--section and --record draw one picture of points: not with --part, "
-                      "--animate or --density");
+  if ((section.section || section.record) && (part.given || animation.given))
+    return line.usage("--section and --record draw one picture: not with --part or --animate");
+  if (section.record && density.on)
+    return line.usage("--record draws the diagram's points: not with --density");
+  if (section.section && density.on && density.settings.supersample != 1)
+    return line.usage("--section counts one cell a pixel: no --supersample");
   const std::string path = line.positional()[0];
   if (line.isSet("out") && line.value("out").empty()) return line.usage("empty --out");
   if (!line.isSet("out") && path == "-")
@@ -289,6 +303,9 @@ int RunRender(const std::vector<std::string>& args) {
   const bool hash = line.isSet("hash");
   if (hash && out == "-") return line.usage("--hash prints on standard output; --out - too");
   if (hash && partial) return line.usage("--hash needs a picture; --part writes a partial file");
+  const bool overlay = line.isSet("overlay-orbits");
+  if (overlay && partial)
+    return line.usage("--overlay-orbits needs a picture; --part writes a partial file");
   // A part's file is no picture (CheckPartOut has seen to its name).
   if (!partial)
     if (int e = RefuseUnknownPictureFormat(line, out)) return e;
@@ -319,7 +336,7 @@ int RunRender(const std::vector<std::string>& args) {
     {
       Progress progress("view " + std::to_string(k));
       if (record.kind == FlowRecord::Kind::kSection && v.wType != kViewBifurcation)
-        end = DrawSection(v, image, record, progress);
+        end = DrawSection(v, image, record, progress, density.on ? &density : nullptr);
       else
         end = density.on ? DrawDensity(v, image, density, progress)
                          : DrawRun(v, image, line.isSet("axis"), progress, &record);
@@ -340,6 +357,13 @@ int RunRender(const std::vector<std::string>& args) {
                    k, unsigned(v.wMode), static_cast<unsigned long long>(TickLimit(v)));
     const std::string target = targetOf(k, f);
     std::string reason;
+    if (overlay && v.wType != kViewBifurcation)
+      std::fprintf(stderr, "tarvol-cli: note: view %zu is no bifurcation view; no orbits drawn\n", k);
+    if (overlay && v.wType == kViewBifurcation &&
+        !DrawOrbitOverlay(uint16_t(attr), v, 16, image, reason)) {
+      Error("view %zu: no orbits drawn: %s", k, reason.c_str());
+      return kExitBadInput;
+    }
     if (!WriteImage(image, target, reason, density.on ? PngRows::kNone : PngRows::kUp)) {
       FileError(target, "cannot write: %s", reason.c_str());
       return kExitBadInput;

@@ -251,6 +251,9 @@ int RunSearch(const std::vector<std::string>& args) {
     if (!ParseTimeStep(line.value("step"), dIteration))
       return line.usage("bad step '%s' (a decimal number above 0)", line.value("step").c_str());
   }
+  // Flows are searched with RK4 unless told otherwise: Euler's chaos at the step
+  // is mostly the step's.
+  if (!line.isSet("integrator") && kind && kind->flow) bIntegrator = Integrator::kRk4;
   if (int e = ReadIntegratorOptions(line)) return e;
   settings.dt = dIteration;
   settings.integrator = bIntegrator;

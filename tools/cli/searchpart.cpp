@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "model/bytes.h"
-#include "tools/cli/partkinds.h"
+#include "tools/cli/partmerge.h"
 
 namespace {
 

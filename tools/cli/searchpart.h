@@ -23,7 +23,7 @@ std::vector<uint8_t> SearchJobBytes(const SearchJob& j);
 // False when the bytes are no search's settings.
 bool ReadSearchJob(const std::vector<uint8_t>& bytes, SearchJob& j);
 
-// The part-kind table's row (tools/cli/partkinds.h): the settings, and the
+// The part-kind table's row (tools/cli/partkinds.h; the merge is partmerge.h's): the settings, and the
 // payload as whole numbers, at most --count of them. The merge's hits() are the
 // whole search's: the first --count of all the streams' in candidate order.
 std::string SearchPayload(const PartFile& header);

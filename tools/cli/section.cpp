@@ -5,6 +5,8 @@
 #include "model/extern.h"
 #include "model/lifecycle.h"
 #include "platform/imagedc.h"
+#include "engine/tonemap.h"
+#include "tools/cli/density.h"
 #include "tools/cli/options.h"
 #include "tools/cli/progress.h"
 #include "tools/cli/session.h"
@@ -18,7 +20,8 @@ std::vector<QCommandLineOption> SectionOptionList() {
                       "COORD=VALUE (a variable's letter, or c0, c1, ...), upwards, downwards "
                       "or both ways (default), the crossing placed inside its step (cubic "
                       "Hermite for rk4 and dopri5, straight for euler). A 2D or 3D view draws "
-                      "them in its coordinates."),
+                      "them in its coordinates, as points, or with --density as their density "
+                      "over --steps steps shared by its start points."),
        QStringLiteral("COORD=VALUE[,DIR]")},
       {QStringLiteral("record"),
        QStringLiteral("What a flow's bifurcation view records of each column in place of "
@@ -83,7 +86,8 @@ bool ResolveSection(const SectionOptions& o, const ViewState& v, FlowRecord& out
   return true;
 }
 
-RunEnd DrawSection(ViewState& v, QImage& image, const FlowRecord& r, Progress& progress) {
+RunEnd DrawSection(ViewState& v, QImage& image, const FlowRecord& r, Progress& progress,
+                   const DensityOptions* density) {
   image.fill(Qt::white);
   attraktor& a = Attractor[v.wAttr];
   const representation& rep = a.repr[v.wWin];
@@ -95,29 +99,41 @@ RunEnd DrawSection(ViewState& v, QImage& image, const FlowRecord& r, Progress& p
   ResetOrbits(v.wAttr);
   const int c1 = Coord(v.wCoor1), c2 = Coord(v.wCoor2), c3 = Coord(v.wCoor3);
   const int orbits = OrbitCount(a);
+  const uint16_t w = v.widthpix, h = v.heightpix;
+  std::vector<uint64_t> counts(density ? size_t(w) * size_t(h) : 0);
+  // Steps per orbit: the view's points, or a density's counted steps shared out.
+  const uint64_t steps = density ? std::max<uint64_t>(1, density->settings.steps / uint64_t(orbits))
+                                 : uint64_t(v.dwNumPoints);
   RunEnd end = RunEnd::kEnded;
   for (int s = 0; s < orbits && end == RunEnd::kEnded; ++s) {
     double* p = a.dPoint + s * kCoords;
+    if (density) st.Run(p, dIteration, density->settings.transient);
     // In pieces, so that Ctrl+C and the progress are seen.
     constexpr uint64_t kPiece = 4096;
-    for (uint64_t done = 0; done < v.dwNumPoints; done += kPiece) {
+    for (uint64_t done = 0; done < steps; done += kPiece) {
       if (progress.interrupted()) {
         end = RunEnd::kInterrupted;
         break;
       }
-      FollowEvents(st, p, dIteration, std::min<uint64_t>(kPiece, v.dwNumPoints - done), r,
+      FollowEvents(st, p, dIteration, std::min<uint64_t>(kPiece, steps - done), r,
                    [&](const double* at) {
                      int x, y;
                      const bool in = v.wType == kView2D
-                                         ? Map2D(rep, v.widthpix, v.heightpix, at[c1], at[c2], x, y)
-                                         : Map3D(rep.lpThree, v.widthpix, v.heightpix, at[c1],
-                                                 at[c2], at[c3], x, y);
-                     if (in) dc.SetPixel(x, y, rgbPalette[s]);
+                                         ? Map2D(rep, w, h, at[c1], at[c2], x, y)
+                                         : Map3D(rep.lpThree, w, h, at[c1], at[c2], at[c3], x, y);
+                     if (!in || x < 0 || y < 0 || x >= w || y >= h) return true;
+                     if (density)
+                       ++counts[size_t(y) * w + size_t(x)];
+                     else
+                       dc.SetPixel(x, y, rgbPalette[s]);
                      return true;
                    });
-      progress.update(uint64_t(s) * v.dwNumPoints + done, uint64_t(orbits) * v.dwNumPoints);
+      progress.update(uint64_t(s) * steps + done, uint64_t(orbits) * steps);
     }
   }
   UnlockAttractor(v.wAttr);
+  if (density && end == RunEnd::kEnded)
+    ToneMap(counts.data(), w, h, 1, density->tone, reinterpret_cast<uint32_t*>(image.bits()),
+            size_t(image.bytesPerLine() / 4));
   return end;
 }
