@@ -6,13 +6,21 @@
 //             one core);
 //   whole     the same with the seeds over the range (the windows' branches too),
 //             as `tarvol-cli orbits --continue --period-max 64` runs it.
-// Each figure is the best of several runs, in the calling thread's CPU time.
+//   basins    Henon's basin (a 1.4, b 0.3) over [-2, 2]^2 at 1000 x 1000 on every
+//             core (target: under 2 s on 15 cores), wall time, against the
+//             hand-written Henon step times the steps it took.
+// Each figure is the best of several runs, in the calling thread's CPU time (the
+// basins in wall time).
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 
+#include "engine/basins.h"
 #include "engine/continuation.h"
+#include "engine/lyapunov.h"
 #include "model/extern.h"
 #include "model/lifecycle.h"
 #include "support/attractor_builder.h"
@@ -84,5 +92,43 @@ int main() {
                 !whole && t < 1 ? "  [under 1 s]" : "");
   }
   std::printf("baseline %8.3f ns a hand-written step with its derivatives\n", handPerStep * 1e9);
+
+  const int h = BuildAttractor({"x=y+1-a*x^2", "y=b*x"}, {{'a', 1.4}, {'b', 0.3}});
+  if (h < 0) return 1;
+  LockAttractor(uint16_t(h));
+  const OwnedStep henon(AttractorSource(Attractor[h]));
+  UnlockAttractor(uint16_t(h));
+  BasinJob job;
+  job.source = henon.Source();
+  job.xmin = job.ymin = -2;
+  job.xmax = job.ymax = 2;
+  job.width = job.height = 1000;
+  uint64_t total = 0;
+  double best = 1e30;
+  for (int r = 0; r < 3; ++r) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const BasinSurvey survey = SurveyAttractors(job);
+    std::vector<uint16_t> id, steps;
+    BasinRows(job, survey, 0, job.height, id, steps);
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    total = 0;
+    for (uint16_t s : steps) total += s;
+  }
+  const double henonHand = CpuSeconds(
+      [] {
+        double x = 0.1, y = 0.1;
+        for (long k = 0; k < kSteps; ++k) {
+          const double nx = y + 1 - 1.4 * x * x;
+          y = 0.3 * x;
+          x = nx;
+        }
+        gSink = x + y;
+      },
+      3) / double(kSteps);
+  const unsigned cores = std::thread::hardware_concurrency();
+  std::printf("basins   %8.3f s  1000x1000 on %u cores%s; %.1f hand-written steps' time a step "
+              "(%.2e steps to arrive)\n",
+              best, cores, best < 2 ? "  [under 2 s]" : "",
+              best * cores / (double(total) * henonHand), double(total));
   return 0;
 }

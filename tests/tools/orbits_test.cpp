@@ -130,3 +130,37 @@ TEST_F(CliTest, BasinsOfA2DView) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace cli;
+
+// The overlay draws the branches in black over the sweep's picture: the fixed
+// point's stable branch crosses the empty left part of the view.
+TEST_F(CliTest, OverlayOfOrbitsOnABifurcationView) {
+  ASSERT_EQ(Run({"make", "--formula", "x=r*x*(1-x)", "--const", "r=2.8", "--start", "0.3",
+                 "--view", "bifurcation", "--con", "r", "--region", "2.8,4,0,1", "--points",
+                 "50", "--uf", "50", "--out", "l.spz"})
+                .code,
+            0);
+  Result r = Run({"render", "l.spz", "--size", "120x80", "--out", "plain.png"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  r = Run({"render", "l.spz", "--size", "120x80", "--overlay-orbits", "--out", "over.png"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const QImage plain(QString::fromStdString(Path("plain.png")));
+  const QImage over(QString::fromStdString(Path("over.png")));
+  ASSERT_EQ(plain.size(), over.size());
+  // Column 5 (r about 2.85): the fixed point 1 - 1/r, row (1 - x) of 80 from the top
+  // as the view draws y up.
+  const double x = 1 - 1 / (2.8 + 5.5 * 1.2 / 120);
+  const int row = int((1 - x) * 80);
+  bool dark = false;
+  for (int y = row - 2; y <= row + 2; ++y) dark = dark || qGray(over.pixel(5, y)) < 100;
+  EXPECT_TRUE(dark);
+  EXPECT_NE(plain, over);
+  r = Run({"render", "l.spz", "--overlay-orbits", "--part", "0/2", "--out", "p.tvp"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("--overlay-orbits needs a picture"), std::string::npos) << r.err;
+}
+
+}  // namespace

@@ -191,6 +191,18 @@ TEST_P(LyapunovMapBands, MergedPictureIsTheOneProcessPicture) {
 
 INSTANTIATE_TEST_SUITE_P(Parts, LyapunovMapBands, ::testing::Values(1u, 3u, 7u));
 
+// Basins: part I its band of rows, every part surveying the attractors alike, so the
+// merged picture is the one-process picture.
+class BasinBands : public PartsTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(BasinBands, MergedPictureIsTheOneProcessPicture) {
+  MustRun({"make", "--formula", "x=y+1-a*x^2", "--formula", "y=b*x", "--const", "a=1.4",
+           "--const", "b=0.3", "--view", "2d", "--region", "-2,2,-2,2", "--out", "hb.spz"});
+  ExpectMergeIsOneProcess("hb.spz", {"--basins", "--grid", "50x37"}, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, BasinBands, ::testing::Values(1u, 3u, 7u));
+
 // A search: part I tries stream I of the candidates; the merge writes and prints
 // exactly the hits of the whole search with the same seed.
 class SearchStreams : public PartsTest, public ::testing::WithParamInterface<uint32_t> {};

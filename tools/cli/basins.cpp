@@ -16,7 +16,10 @@
 #include "tools/cli/json.h"
 #include "tools/cli/options.h"
 #include "tools/cli/output.h"
+#include "model/bytes.h"
+#include "engine/share.h"
 #include "tools/cli/partkinds.h"
+#include "tools/cli/parts.h"
 #include "tools/cli/progress.h"
 #include "tools/cli/session.h"
 #include "tools/cli/threads.h"
@@ -25,9 +28,9 @@
 
 namespace {
 
-const CommandSyntax kSyntax = {
+const CommandSyntax kBaseSyntax = {
     "render",
-    "--basins FILE.spz|- [--view N] [--grid WxH] [--steps N] [--out FILE|-]",
+    "--basins FILE.spz|- [--view N] [--grid WxH] [--steps N] [--out FILE|-] [--part I/N]",
     "Draws the basins of attraction of a map of two coordinates over a 2D view's\n"
     "region: each pixel's start point (the view's two coordinates there) is stepped\n"
     "until its orbit settles on an attractor or diverges. Each attractor has its own\n"
@@ -67,12 +70,26 @@ const CommandSyntax kSyntax = {
     QStringLiteral("The specification file; - reads it from standard input."),
 };
 
+CommandSyntax Syntax() {
+  CommandSyntax s = kBaseSyntax;
+  s.options.push_back(PartOption(
+      "Computes part I (from 0) of N, the I-th band of rows, into the partial file --out, "
+      "for 'tarvol-cli merge' (the attractors' survey is every part's own, so the parts "
+      "number them alike)."));
+  return s;
+}
+
 }  // namespace
 
 int RunBasins(const std::vector<std::string>& args) {
-  CommandLine line(kSyntax);
+  const CommandSyntax syntax = Syntax();
+  CommandLine line(syntax);
   if (int e = line.parse(args)) return e;
   if (line.helpShown()) return kExitOk;
+  PartSpec part;
+  if (int e = ReadPartOption(line, part)) return e;
+  if (part.given)
+    if (int e = CheckPartOut(line)) return e;
   uint64_t view = 0, steps = 1000;
   if (line.isSet("view") && !ParseCount(line.value("view"), 0, 65535, view))
     return line.usage("bad --view '%s' (0 or more)", line.value("view").c_str());
@@ -86,7 +103,8 @@ int RunBasins(const std::vector<std::string>& args) {
   if (!line.isSet("out") && path == "-")
     return line.usage("--out is needed when the file comes from standard input");
   const std::string out = line.isSet("out") ? line.value("out") : DefaultPictureName(path, "-basins");
-  if (int e = RefuseUnknownPictureFormat(line, out)) return e;
+  if (!part.given)
+    if (int e = RefuseUnknownPictureFormat(line, out)) return e;
 
   Input in;
   if (!ReadInput(path, in)) return kExitBadInput;
@@ -141,13 +159,16 @@ int RunBasins(const std::vector<std::string>& args) {
   std::vector<uint16_t> id, time;
   BasinSurvey survey;
   bool complete;
+  // A part's band of rows, or all of them.
+  const Share band = ShareOf(job.height, part.part, part.parts);
   try {
     Progress progress("basins");
     survey = SurveyAttractors(job, CliThreads());
-    complete = BasinRows(job, survey, 0, job.height, id, time, CliThreads(), [&](int done) {
-      progress.update(uint64_t(done), job.height);
-      return progress.interrupted();
-    });
+    complete = BasinRows(job, survey, int(band.begin), int(band.end), id, time, CliThreads(),
+                         [&](int done) {
+                           progress.update(uint64_t(done), band.size());
+                           return progress.interrupted();
+                         });
   } catch (const std::bad_alloc&) {
     Error("%s", NoPictureReason(job.width, job.height).c_str());
     return kExitBadInput;
@@ -155,6 +176,31 @@ int RunBasins(const std::vector<std::string>& args) {
   if (!complete) {
     Error("interrupted; nothing written");
     return kExitInterrupted;
+  }
+  std::string reason;
+  if (part.given) {
+    PartFile p;
+    p.kind = PartKind::kBasins;
+    p.width = job.width;
+    p.height = job.height;
+    p.part = part.part;
+    p.parts = part.parts;
+    std::vector<uint8_t> options;
+    ByteWriter w(options);
+    w.u16(job.width);
+    w.u16(job.height);
+    w.u32(job.steps);
+    p.job = ViewJobHash(PartKind::kBasins, v, options);
+    ByteWriter payload(p.payload);
+    for (size_t k = 0; k < id.size(); ++k) {
+      payload.u16(id[k]);
+      payload.u16(time[k]);
+    }
+    if (!WritePartFile(out, p, reason)) {
+      FileError(out, "cannot write: %s", reason.c_str());
+      return kExitBadInput;
+    }
+    return kExitOk;
   }
   QImage image(job.width, job.height, QImage::Format_RGB32);
   if (image.isNull()) {
@@ -173,7 +219,6 @@ int RunBasins(const std::vector<std::string>& args) {
       else ++count[id[k]];
     }
   }
-  std::string reason;
   if (!WriteImage(image, out, reason)) {
     FileError(out, "cannot write: %s", reason.c_str());
     return kExitBadInput;

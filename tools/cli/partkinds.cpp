@@ -4,6 +4,7 @@
 #include <map>
 #include <new>
 
+#include "engine/basins.h"
 #include "engine/lyapmap.h"
 #include "engine/share.h"
 #include "model/bytes.h"
@@ -94,6 +95,50 @@ class LyapunovMapMerge final : public PartMerge {
   std::vector<double> values_;
 };
 
+// --- basins: a band of rows, each pixel its attractor and time (u16 each) ---------------------
+
+std::string BasinsPayload(const PartFile& p) {
+  const uint64_t expected = ShareOf(p.height, p.part, p.parts).size() * p.width * 4;
+  if (p.payloadBytes == expected) return {};
+  return "damaged part file: " + std::to_string(p.payloadBytes) +
+         " bytes of data where its share has " + std::to_string(expected);
+}
+
+class BasinsMerge final : public PartMerge {
+ public:
+  BasinsMerge(uint16_t width, uint16_t height)
+      : width_(width), height_(height), pixels_(size_t(width) * height * 2) {}
+
+  bool add(const PartFile& p, PartStream& in, std::string& why) override {
+    const Share band = ShareOf(p.height, p.part, p.parts);
+    std::vector<uint8_t> row(size_t(width_) * 4);
+    for (uint64_t y = band.begin; y < band.end; ++y) {
+      if (!in.read(row.data(), row.size())) {
+        why = "damaged part file: basins cut short";
+        return false;
+      }
+      ByteReader r(row.data(), row.size());
+      for (size_t x = 0; x < width_; ++x) {
+        pixels_[(size_t(y) * width_ + x) * 2] = r.u16();
+        pixels_[(size_t(y) * width_ + x) * 2 + 1] = r.u16();
+      }
+    }
+    return true;
+  }
+  bool draw(uint32_t* pixels, size_t stride, std::string&) override {
+    for (size_t y = 0; y < height_; ++y)
+      for (size_t x = 0; x < width_; ++x) {
+        const size_t k = (y * width_ + x) * 2;
+        pixels[y * stride + x] = 0xff000000u | BasinColour(pixels_[k], pixels_[k + 1]);
+      }
+    return true;
+  }
+
+ private:
+  uint16_t width_, height_;
+  std::vector<uint16_t> pixels_;  // attractor, time
+};
+
 // Makes a merge; short memory is a refusal, not an abort.
 template <class M, class... Args>
 std::unique_ptr<PartMerge> Make(const PartFile& h, std::string& why, Args&&... args) {
@@ -116,6 +161,10 @@ const PartKindInfo kPartKinds[] = {
        return Make<LyapunovMapMerge>(h, why, h.width, h.height);
      }},
     {PartKind::kSearch, false, SearchPayload, MakeSearchMerge},
+    {PartKind::kBasins, true, BasinsPayload,
+     [](const PartFile& h, std::string& why) {
+       return Make<BasinsMerge>(h, why, h.width, h.height);
+     }},
 };
 
 }  // namespace

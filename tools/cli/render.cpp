@@ -7,6 +7,7 @@
 
 #include "model/extern.h"
 #include "platform/imagedc.h"
+#include "tools/cli/overlay.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/bifurpart.h"
 #include "tools/cli/density.h"
@@ -94,6 +95,12 @@ CommandSyntax Syntax() {
   s.options.push_back({QStringLiteral("lyapunov-map"),
                        QStringLiteral("Maps the largest Lyapunov exponent of a bifurcation "
                                       "view instead (render --lyapunov-map --help).")});
+  s.options.push_back({QStringLiteral("overlay-orbits"),
+                       QStringLiteral("Draws a bifurcation view's periodic orbits over it, "
+                                      "followed through its range up to period 16: stable "
+                                      "black solid, unstable dashed; folds orange rings, period "
+                                      "doublings blue squares, Neimark-Sacker green "
+                                      "diamonds (docs/ORBITS.md).")});
   s.options.push_back({QStringLiteral("basins"),
                        QStringLiteral("Draws the basins of attraction of a 2D view's map "
                                       "instead (render --basins --help).")});
@@ -296,6 +303,9 @@ int RunRender(const std::vector<std::string>& args) {
   const bool hash = line.isSet("hash");
   if (hash && out == "-") return line.usage("--hash prints on standard output; --out - too");
   if (hash && partial) return line.usage("--hash needs a picture; --part writes a partial file");
+  const bool overlay = line.isSet("overlay-orbits");
+  if (overlay && partial)
+    return line.usage("--overlay-orbits needs a picture; --part writes a partial file");
   // A part's file is no picture (CheckPartOut has seen to its name).
   if (!partial)
     if (int e = RefuseUnknownPictureFormat(line, out)) return e;
@@ -347,6 +357,13 @@ int RunRender(const std::vector<std::string>& args) {
                    k, unsigned(v.wMode), static_cast<unsigned long long>(TickLimit(v)));
     const std::string target = targetOf(k, f);
     std::string reason;
+    if (overlay && v.wType != kViewBifurcation)
+      std::fprintf(stderr, "tarvol-cli: note: view %zu is no bifurcation view; no orbits drawn\n", k);
+    if (overlay && v.wType == kViewBifurcation &&
+        !DrawOrbitOverlay(uint16_t(attr), v, 16, image, reason)) {
+      Error("view %zu: no orbits drawn: %s", k, reason.c_str());
+      return kExitBadInput;
+    }
     if (!WriteImage(image, target, reason, density.on ? PngRows::kNone : PngRows::kUp)) {
       FileError(target, "cannot write: %s", reason.c_str());
       return kExitBadInput;

@@ -43,6 +43,8 @@ const char* PartKindName(PartKind kind) {
       return "lyapunov map";
     case PartKind::kSearch:
       return "search";
+    case PartKind::kBasins:
+      return "basins";
   }
   return "unknown";
 }

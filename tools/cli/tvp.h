@@ -16,6 +16,7 @@ enum class PartKind : uint16_t {
   kDensity = 2,      // a share of the orbits of a density render: hit counts
   kLyapunovMap = 3,  // a band of columns of a Lyapunov map
   kSearch = 4,       // a share of the candidates of a search
+  kBasins = 5,       // a band of rows of a basin picture
 };
 // "bifurcation", "density", ... or "unknown".
 const char* PartKindName(PartKind kind);
