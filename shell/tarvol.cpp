@@ -72,6 +72,9 @@ FrameWindow::FrameWindow() {
 
 FrameWindow::~FrameWindow() {
   shutDown();
+  // The document area outlives this body: the windows it still closes must not
+  // report their activation to a frame that is no more.
+  disconnect(client_, nullptr, this, nullptr);
   ReleaseHandle(clientHandle_);
   ReleaseHandle(handle_);
   if (hwndFrame == handle_) hwndFrame = 0;

@@ -482,7 +482,7 @@ TEST_F(SectionTest, FillsLiveWithTheFlowsCrossingsAndClosesWithItsView) {
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   EXPECT_EQ(w->crossings(), 0u);
   EXPECT_EQ(Inked(w->picture()), 0);
-  view->close();
+  view->subWindow()->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(Sections().empty());
 
@@ -491,6 +491,9 @@ TEST_F(SectionTest, FillsLiveWithTheFlowsCrossingsAndClosesWithItsView) {
   map->command(IDM_SECTION);
   ASSERT_EQ(Sections().size(), 1u);
   EXPECT_NE(Sections()[0]->problem().find("for flows"), std::string::npos);
+  map->subWindow()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(Sections().empty());
 }
 
 }  // namespace

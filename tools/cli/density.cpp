@@ -46,7 +46,9 @@ void AddDensityOptions(std::vector<QCommandLineOption>& options) {
                                     "(default 1): above 1 saturates the densest parts."),
                      QStringLiteral("E")});
   options.push_back({QStringLiteral("colormap"),
-                     QStringLiteral("grey, inferno (default), magma, viridis or twilight."),
+                     QStringLiteral("%1 (default %2).")
+                         .arg(QLatin1String(ColorMapNames()),
+                              QLatin1String(kDefaultColorMap.data(), qsizetype(kDefaultColorMap.size()))),
                      QStringLiteral("NAME")});
   options.push_back({QStringLiteral("background"),
                      QStringLiteral("The colour where no orbit came, as #RRGGBB or a colour "
