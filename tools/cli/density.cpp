@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QImage>
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -11,12 +13,14 @@
 #include "tools/cli/session.h"
 #include "tools/cli/threads.h"
 #include "engine/colormap.h"
+#include "model/atomicfile.h"
+#include "tools/cli/npy.h"
 
 namespace {
 
 // The options that only --density takes.
 const char* const kDensityOnly[] = {"steps", "orbits", "gamma", "exposure",
-                                    "colormap", "background", "supersample", "splat"};
+                                    "colormap", "background", "supersample", "splat", "counts"};
 
 }  // namespace
 
@@ -61,6 +65,12 @@ void AddDensityOptions(std::vector<QCommandLineOption>& options) {
                                     "flow's sheets come out as smooth ribbons (default for "
                                     "flows). Bifurcation views count points."),
                      QStringLiteral("KIND")});
+  options.push_back({QStringLiteral("counts"),
+                     QStringLiteral("Also writes the raw counts as a NumPy array (.npy: unsigned "
+                                    "64-bit, rows x columns of cells, row 0 at the top; line "
+                                    "splats in 1/256 of a cell's length); with several views "
+                                    "\"-N\" goes before the extension."),
+                     QStringLiteral("FILE")});
   options.push_back({QStringLiteral("supersample"),
                      QStringLiteral("Counts on S x S cells per pixel and averages them, for "
                                     "smooth edges: 1 (default), 2, 3 or 4."),
@@ -127,6 +137,10 @@ int ReadDensityOptions(const CommandLine& line, DensityOptions& out) {
     out.tone.hasBackground = true;
     out.tone.background = uint32_t(c.rgb()) & 0xffffffu;
   }
+  if (line.isSet("counts")) {
+    out.counts = line.value("counts");
+    if (out.counts.empty()) return line.usage("empty --counts");
+  }
   s.threads = CliThreads();
   return kExitOk;
 }
@@ -178,12 +192,26 @@ RunEnd CountDensity(const DensityJob& job, Progress& progress, std::vector<uint6
   return RunEnd::kEnded;
 }
 
-RunEnd DrawDensity(ViewState& v, QImage& image, const DensityOptions& d, Progress& progress) {
+RunEnd DrawDensity(ViewState& v, QImage& image, const DensityOptions& d, Progress& progress,
+                   const std::string& countsFile) {
   DensityJob job;
   if (!MakeViewDensityJob(v, d.settings, job)) return RunEnd::kNotStarted;
   std::vector<uint64_t> counts;
   const RunEnd end = CountDensity(job, progress, counts);
   if (end != RunEnd::kEnded) return end;
+  if (!countsFile.empty()) {
+    bool written = false;
+    try {
+      written = ReplaceFileAtomically(
+          countsFile, NpyCounts(counts.data(), size_t(job.cellsHigh), size_t(job.cellsWide)));
+    } catch (const std::bad_alloc&) {
+      errno = ENOMEM;
+    }
+    if (!written) {
+      FileError(countsFile, "cannot write: %s", std::strerror(errno));
+      return RunEnd::kRefused;
+    }
+  }
   try {
     ToneMap(counts.data(), v.widthpix, v.heightpix, job.supersample, d.tone,
             reinterpret_cast<uint32_t*>(image.bits()), size_t(image.bytesPerLine()) / 4);

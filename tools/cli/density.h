@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QCommandLineOption>
+#include <string>
 #include <vector>
 
 #include "tools/cli/render.h"
@@ -14,6 +15,7 @@ struct DensityOptions {
   bool on = false;  // --density given
   DensitySettings settings;
   ToneSettings tone;
+  std::string counts;  // --counts: the raw counts' .npy file, or empty
 };
 
 // --density and the options that go with it, for render's option list.
@@ -37,4 +39,8 @@ RunEnd CountDensity(const DensityJob& job, Progress& progress, std::vector<uint6
 // image (the view's size). Progress shows the steps; Ctrl+C stops the run and
 // kInterrupted is returned; kNotStarted, with the message, when the view cannot
 // be counted; kRefused, with the message, when memory is short.
-RunEnd DrawDensity(ViewState& v, QImage& image, const DensityOptions& d, Progress& progress);
+// With countsFile, the raw counts are written there too (a .npy array, all or
+// nothing) before the picture is made; kRefused after the message when they
+// cannot be.
+RunEnd DrawDensity(ViewState& v, QImage& image, const DensityOptions& d, Progress& progress,
+                   const std::string& countsFile = "");

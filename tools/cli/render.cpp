@@ -248,6 +248,8 @@ int RunRender(const std::vector<std::string>& args) {
     return line.usage("--record draws the diagram's points: not with --density");
   if (section.section && density.on && density.settings.supersample != 1)
     return line.usage("--section counts one cell a pixel: no --supersample");
+  if (!density.counts.empty() && (section.section || part.given || animation.given))
+    return line.usage("--counts writes one run's counts: not with --section, --part or --animate");
   const std::string path = line.positional()[0];
   if (line.isSet("out") && line.value("out").empty()) return line.usage("empty --out");
   if (!line.isSet("out") && path == "-")
@@ -338,7 +340,10 @@ int RunRender(const std::vector<std::string>& args) {
       if (record.kind == FlowRecord::Kind::kSection && v.wType != kViewBifurcation)
         end = DrawSection(v, image, record, progress, density.on ? &density : nullptr);
       else
-        end = density.on ? DrawDensity(v, image, density, progress)
+        end = density.on ? DrawDensity(v, image, density, progress,
+                                       density.counts.empty()
+                                           ? std::string()
+                                           : NumberedTarget(density.counts, k, numbered))
                          : DrawRun(v, image, line.isSet("axis"), progress, &record);
     }
     if (end == RunEnd::kInterrupted) {
