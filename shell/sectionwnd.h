@@ -51,6 +51,9 @@ class SectionWindow : public QWidget {
   void setPlane(int coord, double value, Crossing direction);
   // One tick: takes what the thread found (a bounded number) onto the picture.
   void tick();
+  // Starts afresh from the attractor and the view's region as they stand now
+  // (a constant moved live, the region stepped).
+  void restart();
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -58,7 +61,6 @@ class SectionWindow : public QWidget {
 
  private:
   explicit SectionWindow(ViewWindow* view);
-  void restart();
   void stopThread();
   void fromToolBar();
 

@@ -165,6 +165,7 @@ void ViewWindow::restartLive(bool takeOver) {
   drawStart();
   if (timer_.isActive()) quickPass();
   if (DensityWindow* d = DensityWindow::Of(this)) d->followNow();
+  if (SectionWindow* s = SectionWindow::Of(this)) s->restart();
 }
 
 void ViewWindow::stepped(const ViewRegion& before, bool record) {

@@ -496,4 +496,30 @@ TEST_F(SectionTest, FillsLiveWithTheFlowsCrossingsAndClosesWithItsView) {
   EXPECT_TRUE(Sections().empty());
 }
 
+// A constant moved live (the constants window, a mouse step) starts the section
+// again on the new system: below r=1 Lorenz's orbits fall to the origin and never
+// climb through z=27 again.
+TEST_F(SectionTest, StartsAgainWhenTheViewRestartsLive) {
+  MakeAttractor({"x'=s*(y-x)", "y'=x*(r-z)-y", "z'=x*y-b*z"}, {{'s', 10}, {'r', 28}, {'b', 8.0 / 3.0}});
+  bIntegrator = Integrator::kRk4;
+  dIteration = 0.01;
+  Attractor[ActAttraktor].dStart[0] = Attractor[ActAttraktor].dStart[1] = -9;
+  Attractor[ActAttraktor].dStart[2] = 27;
+  ViewWindow* view = OpenView(kView2D);
+  representation& r = Attractor[view->state().wAttr].repr[view->state().wWin];
+  r.dConMin = -25, r.dConMax = 25, r.dVarMin = -30, r.dVarMax = 30;
+  view->command(IDM_SECTION);
+  ASSERT_EQ(Sections().size(), 1u);
+  SectionWindow* w = Sections()[0];
+  w->setPlane(2, 27, Crossing::kUp);
+  ASSERT_TRUE(Crossed(w, 50));
+  SETVALUE(Attractor[ActAttraktor].hVarConstList, 'r', 0.5);
+  view->restartLive();
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_EQ(w->crossings(), 0u);
+  EXPECT_EQ(Inked(w->picture()), 0);
+  view->subWindow()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 }  // namespace
