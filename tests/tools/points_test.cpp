@@ -1,6 +1,7 @@
 // points: the orbits and the columns of a view as CSV rows, number for number.
 
 #include "tools/cli_fixture.h"
+#include "tools/npy_reader.h"
 
 namespace {
 
@@ -44,6 +45,28 @@ TEST_F(CliTest, PointsOfABifurcationViewAreItsColumns) {
           << rows[row][1];
       EXPECT_EQ(std::strtod(rows[row][2].c_str(), nullptr), columns[c][k]);
     }
+}
+
+// --format npy: the same table as the CSV, number for number, as one array
+// of doubles; a format it does not know is a usage error.
+TEST_F(CliTest, PointsAsNumpyArrayAreTheCsvTable) {
+  const HenonCase c{"", 594, {{0, 0}, {0.5, -0.25}}, -1.5, 1.5, -0.5, 0.5, 100, 100, 300};
+  const std::string file = Write("henon.spz", spz::BuildSpz(HenonFile(c)));
+  const Result csv = Run({"points", file});
+  ASSERT_EQ(csv.code, 0) << csv.err;
+  const Result npy = Run({"points", file, "--format", "npy"});
+  ASSERT_EQ(npy.code, 0) << npy.err;
+  Npy a;
+  std::string why;
+  ASSERT_TRUE(ReadNpy(spz::Bytes(npy.out.begin(), npy.out.end()), a, why)) << why;
+  EXPECT_EQ(a.descr, "<f8");
+  EXPECT_FALSE(a.fortran);
+  const auto rows = Csv(csv.out);
+  ASSERT_EQ(a.shape, (std::vector<size_t>{rows.size() - 1, 4}));
+  for (size_t r = 1; r < rows.size(); ++r)
+    for (size_t k = 0; k < 4; ++k)
+      ASSERT_EQ(a.Double((r - 1) * 4 + k), std::strtod(rows[r][k].c_str(), nullptr)) << r << "," << k;
+  EXPECT_EQ(Run({"points", file, "--format", "json"}).code, 2);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // here with plain loops; --fit, --step, the examples and the density options.
 
 #include "tools/cli_fixture.h"
+#include "tools/npy_reader.h"
 
 #include <QRegularExpression>
 #include <set>
@@ -445,49 +446,6 @@ TEST_F(CliTest, DensityOptionsAreChecked) {
   EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, 0u);  // grey's first entry: black
 }
 
-namespace {
-
-// A .npy file as numpy reads it: magic, version 1.0, a header dict, the data.
-struct Npy {
-  std::string descr;
-  bool fortran = true;
-  std::vector<size_t> shape;
-  std::vector<uint64_t> values;
-};
-
-bool ReadNpy(const spz::Bytes& b, Npy& out, std::string& why) {
-  if (b.size() < 10 || b[0] != 0x93 || std::string(b.begin() + 1, b.begin() + 6) != "NUMPY")
-    return why = "no magic", false;
-  if (b[6] != 1 || b[7] != 0) return why = "not version 1.0", false;
-  const size_t len = size_t(b[8]) | size_t(b[9]) << 8;
-  if ((10 + len) % 64 != 0) return why = "data not aligned on 64 bytes", false;
-  if (b.size() < 10 + len) return why = "short header", false;
-  const std::string h(b.begin() + 10, b.begin() + 10 + std::ptrdiff_t(len));
-  if (h.back() != '\n') return why = "header not ended by a newline", false;
-  const QRegularExpression dict(
-      "^\\{'descr': '([<>|][a-z][0-9]+)', 'fortran_order': (True|False), 'shape': "
-      "\\(([0-9, ]*)\\), \\} *\n$");
-  const QRegularExpressionMatch m = dict.match(QString::fromStdString(h));
-  if (!m.hasMatch()) return why = "header: " + h, false;
-  out.descr = m.captured(1).toStdString();
-  out.fortran = m.captured(2) == "True";
-  size_t cells = 1;
-  for (const QString& n : m.captured(3).split(',', Qt::SkipEmptyParts)) {
-    out.shape.push_back(n.trimmed().toULongLong());
-    cells *= out.shape.back();
-  }
-  if (out.descr != "<u8") return why = "dtype " + out.descr, false;
-  if (b.size() != 10 + len + 8 * cells) return why = "data of the wrong length", false;
-  for (size_t i = 0; i < cells; ++i) {
-    uint64_t v = 0;
-    for (int k = 7; k >= 0; --k) v = v << 8 | b[10 + len + 8 * i + size_t(k)];
-    out.values.push_back(v);
-  }
-  return true;
-}
-
-}  // namespace
-
 // --counts writes the raw counts as numpy loads them: shape rows x columns of
 // cells, unsigned 64-bit; they add up to the steps of a point run that stays in
 // the picture, and to the picture itself where a pixel was hit.
@@ -503,11 +461,12 @@ TEST_F(CliTest, DensityCountsAreANumpyArray) {
     Npy npy;
     std::string why;
     ASSERT_TRUE(ReadNpy(spz::ReadBytes(Path("c.npy")), npy, why)) << why;
+    ASSERT_EQ(npy.descr, "<u8");
     EXPECT_FALSE(npy.fortran);
     const size_t s = size_t(supersample);
     ASSERT_EQ(npy.shape, (std::vector<size_t>{60 * s, 80 * s}));
     uint64_t sum = 0;
-    for (uint64_t v : npy.values) sum += v;
+    for (uint64_t v : npy.words) sum += v;
     EXPECT_EQ(sum, 30000u);
     // A pixel is lit where its cells were hit: grey's black is nothing.
     const QImage image(QString::fromStdString(Path("x.png")));
@@ -515,7 +474,7 @@ TEST_F(CliTest, DensityCountsAreANumpyArray) {
       for (int x = 0; x < 80; ++x) {
         uint64_t hits = 0;
         for (size_t dy = 0; dy < s; ++dy)
-          for (size_t dx = 0; dx < s; ++dx) hits += npy.values[(size_t(y) * s + dy) * 80 * s + size_t(x) * s + dx];
+          for (size_t dx = 0; dx < s; ++dx) hits += npy.words[(size_t(y) * s + dy) * 80 * s + size_t(x) * s + dx];
         ASSERT_EQ(hits > 0, (image.pixel(x, y) & 0xffffff) != 0) << x << "," << y;
       }
   }

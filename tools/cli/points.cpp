@@ -1,5 +1,9 @@
 // tarvol-cli points: a view's computed points as CSV.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include <string>
 
 #include "model/extern.h"
@@ -7,6 +11,7 @@
 #include "tools/cli/commands.h"
 #include "tools/cli/fit.h"
 #include "tools/cli/input.h"
+#include "tools/cli/npy.h"
 #include "tools/cli/options.h"
 #include "tools/cli/progress.h"
 #include "tools/cli/section.h"
@@ -19,7 +24,7 @@ namespace {
 const CommandSyntax kSyntaxBase = {
     "points",
     "FILE.spz|- [--view N] [--size WxH] [--fit[=justify]] [--step H] [--integrator NAME]\n"
-    "                         [--section COORD=VALUE[,DIR] | --record WHAT]",
+    "                         [--section COORD=VALUE[,DIR] | --record WHAT] [--format csv|npy]",
     "Computes a view's run and prints its points as CSV, in the order the view\n"
     "draws them, numbers with 17 significant digits, after one header line:\n"
     "  2D and 3D views:    step,orbit,c0,c1,... (every coordinate of the point)\n"
@@ -47,33 +52,71 @@ void AppendNumber(std::string& line, double d) {
   line += buf;
 }
 
-bool Bifurcation(uint16_t a, ViewState& v, Progress& progress) {
-  std::fputs("column,k,value\n", stdout);
-  std::string line;
+// The points' table: CSV lines as they come, or the values kept for one .npy
+// array of doubles at the end (the step and orbit numbers exact below 2^53).
+class Rows {
+ public:
+  explicit Rows(bool npy) : npy_(npy) {}
+  void Header(const std::string& names) {
+    cols_ = size_t(std::count(names.begin(), names.end(), ',')) + 1;
+    if (!npy_) std::fputs((names + '\n').c_str(), stdout);
+  }
+  // False when the array would outgrow what it may hold.
+  bool Row(std::initializer_list<double> head, const double* rest = nullptr, int n = 0) {
+    if (npy_) {
+      if (values_.size() + cols_ > kMaxNpyValues) return full_ = true, false;
+      values_.insert(values_.end(), head);
+      values_.insert(values_.end(), rest, rest + n);
+      return true;
+    }
+    line_.clear();
+    for (double d : head) Append(d);
+    for (int i = 0; i < n; ++i) Append(rest[i]);
+    line_.back() = '\n';
+    std::fputs(line_.c_str(), stdout);
+    return true;
+  }
+  bool Full() const { return full_; }
+  // The array to stdout, when it is one.
+  bool Finish() {
+    if (!npy_) return true;
+    const std::vector<uint8_t> bytes = NpyDoubles(values_.data(), values_.size() / cols_, cols_);
+    return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
+           std::fflush(stdout) == 0;
+  }
+  // Values an array holds at most (1 GiB of doubles).
+  static constexpr size_t kMaxNpyValues = size_t(1) << 27;
+
+ private:
+  void Append(double d) {
+    AppendNumber(line_, d);
+    line_ += ',';
+  }
+  bool npy_;
+  size_t cols_ = 1;
+  bool full_ = false;
+  std::vector<double> values_;
+  std::string line_;
+};
+
+bool Bifurcation(uint16_t a, ViewState& v, Progress& progress, Rows& rows) {
+  rows.Header("column,k,value");
   const representation& r = Attractor[a].repr[v.wWin];
   for (uint16_t kpix = 0; kpix < v.widthpix; ++kpix) {
     // The parameter as the column sets it, before its first step changes nothing of it.
     const double k = BifuParameter(r, v.widthpix, kpix);
-    BifuColumn(a, v, kpix, [&](uint32_t, double y) {
-      line = std::to_string(kpix) + ',';
-      AppendNumber(line, k);
-      line += ',';
-      AppendNumber(line, y);
-      line += '\n';
-      std::fputs(line.c_str(), stdout);
-    });
-    if (progress.interrupted()) return false;
+    BifuColumn(a, v, kpix, [&](uint32_t, double y) { rows.Row({double(kpix), k, y}); });
+    if (progress.interrupted() || rows.Full()) return false;
     progress.update(kpix + 1u, v.widthpix);
   }
   return true;
 }
 
-bool Sections(uint16_t a, ViewState& v, const FlowRecord& r, Progress& progress) {
+bool Sections(uint16_t a, ViewState& v, const FlowRecord& r, Progress& progress, Rows& rows) {
   const int dim = Attractor[a].wDimension;
   std::string line = "crossing,orbit";
   for (int i = 0; i < dim; ++i) line += ",c" + std::to_string(i);
-  line += '\n';
-  std::fputs(line.c_str(), stdout);
+  rows.Header(line);
   Stepper st;
   st.Load(AttractorSource(Attractor[a]));
   ResetOrbits(a);
@@ -83,17 +126,10 @@ bool Sections(uint16_t a, ViewState& v, const FlowRecord& r, Progress& progress)
     double* p = Attractor[a].dPoint + s * kCoords;
     constexpr uint64_t kPiece = 4096;
     for (uint64_t done = 0; done < v.dwNumPoints; done += kPiece) {
-      if (progress.interrupted()) return false;
+      if (progress.interrupted() || rows.Full()) return false;
       FollowEvents(st, p, dIteration, std::min<uint64_t>(kPiece, v.dwNumPoints - done), r,
                    [&](const double* at) {
-                     line = std::to_string(crossing++) + ',' + std::to_string(s);
-                     for (int i = 0; i < dim; ++i) {
-                       line += ',';
-                       AppendNumber(line, at[i]);
-                     }
-                     line += '\n';
-                     std::fputs(line.c_str(), stdout);
-                     return true;
+                     return rows.Row({double(crossing++), double(s)}, at, dim);
                    });
     }
     progress.update(uint64_t(s) + 1, uint64_t(orbits));
@@ -101,32 +137,24 @@ bool Sections(uint16_t a, ViewState& v, const FlowRecord& r, Progress& progress)
   return true;
 }
 
-bool RecordedBifurcation(uint16_t a, ViewState& v, const FlowRecord& r, Progress& progress) {
-  std::fputs("column,k,value\n", stdout);
-  std::string line;
+bool RecordedBifurcation(uint16_t a, ViewState& v, const FlowRecord& r, Progress& progress,
+                         Rows& rows) {
+  rows.Header("column,k,value");
   const representation& rep = Attractor[a].repr[v.wWin];
   for (uint16_t kpix = 0; kpix < v.widthpix; ++kpix) {
     const double k = BifuParameter(rep, v.widthpix, kpix);
-    RecordedColumn(v, r, kpix, [&](double y) {
-      line = std::to_string(kpix) + ',';
-      AppendNumber(line, k);
-      line += ',';
-      AppendNumber(line, y);
-      line += '\n';
-      std::fputs(line.c_str(), stdout);
-    });
-    if (progress.interrupted()) return false;
+    RecordedColumn(v, r, kpix, [&](double y) { rows.Row({double(kpix), k, y}); });
+    if (progress.interrupted() || rows.Full()) return false;
     progress.update(kpix + 1u, v.widthpix);
   }
   return true;
 }
 
-bool Orbits(uint16_t a, ViewState& v, Progress& progress) {
+bool Orbits(uint16_t a, ViewState& v, Progress& progress, Rows& rows) {
   const int dim = Attractor[a].wDimension;
   std::string line = "step,orbit";
   for (int i = 0; i < dim; ++i) line += ",c" + std::to_string(i);
-  line += '\n';
-  std::fputs(line.c_str(), stdout);
+  rows.Header(line);
   v.dwActPoint = 0;
   // A run that never ends (the Cube mode) delivers nothing; a run of N points
   // ends within N + 1 ticks.
@@ -134,16 +162,10 @@ bool Orbits(uint16_t a, ViewState& v, Progress& progress) {
   bool done = true;
   for (uint64_t tick = 0; tick < limit; ++tick) {
     const bool ended = RunTick(a, v, [&](uint32_t step, uint16_t orbit, const double* p) {
-      line = std::to_string(step) + ',' + std::to_string(orbit);
-      for (int i = 0; i < dim; ++i) {
-        line += ',';
-        AppendNumber(line, p[i]);
-      }
-      line += '\n';
-      std::fputs(line.c_str(), stdout);
+      rows.Row({double(step), double(orbit)}, p, dim);
     });
     if (ended) break;
-    if (progress.interrupted()) {
+    if (progress.interrupted() || rows.Full()) {
       done = false;
       break;
     }
@@ -159,6 +181,12 @@ int RunPoints(const std::vector<std::string>& args) {
   CommandSyntax syntax = kSyntaxBase;
   syntax.options = RunOptionList();
   for (const QCommandLineOption& o : SectionOptionList()) syntax.options.push_back(o);
+  syntax.options.push_back(
+      {QStringLiteral("format"),
+       QStringLiteral("csv (default), or npy: the same columns as one NumPy array of doubles "
+                      "(rows x columns, no header line) on standard output, written once the "
+                      "run is whole."),
+       QStringLiteral("FORMAT")});
   syntax.options[0].setDescription(
       QStringLiteral("The view, numbered from 0 in the order of the file's records (default "
                      "0)."));
@@ -169,6 +197,10 @@ int RunPoints(const std::vector<std::string>& args) {
   if (int e = ReadRunOptions(line, run)) return e;
   SectionOptions section;
   if (int e = ReadSectionOptions(line, section)) return e;
+  const std::string format = line.isSet("format") ? line.value("format") : "csv";
+  if (format != "csv" && format != "npy")
+    return line.usage("unknown format '%s' (csv or npy)", format.c_str());
+  Rows rows(format == "npy");
 
   Input in;
   if (!ReadInput(line.positional()[0], in)) return kExitBadInput;
@@ -194,12 +226,22 @@ int RunPoints(const std::vector<std::string>& args) {
     Progress progress("view " + std::to_string(index));
     LockAttractor(a);
     if (record.kind == FlowRecord::Kind::kEvery)
-      done = v.wType == kViewBifurcation ? Bifurcation(a, v, progress) : Orbits(a, v, progress);
+      done = v.wType == kViewBifurcation ? Bifurcation(a, v, progress, rows)
+                                         : Orbits(a, v, progress, rows);
     else if (v.wType == kViewBifurcation)
-      done = RecordedBifurcation(a, v, record, progress);
+      done = RecordedBifurcation(a, v, record, progress, rows);
     else
-      done = Sections(a, v, record, progress);
+      done = Sections(a, v, record, progress, rows);
     UnlockAttractor(a);
+  }
+  if (rows.Full()) {
+    Error("too many points for --format npy (at most %zu values); nothing written",
+          Rows::kMaxNpyValues);
+    return kExitBadInput;
+  }
+  if (done && !rows.Finish()) {
+    Error("cannot write the array: %s", std::strerror(errno));
+    return kExitBadInput;
   }
   if (!done) {
     std::fflush(stdout);
