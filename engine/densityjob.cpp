@@ -1,0 +1,173 @@
+// A density run's job: what it counts, copied from a view and its attractor
+// while the attractor is locked, and how it is divided into tasks and parts.
+#include "engine/density.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "engine/pool.h"
+#include "engine/share.h"
+#include "model/lifecycle.h"
+#include "view/3d.h"
+#include "view/iterate.h"
+#include "view/mapping.h"
+
+namespace {
+
+// The workers' cells together stay below this; a bigger picture gets fewer workers.
+constexpr uint64_t kCellBudgetBytes = uint64_t(2) << 30;
+
+}  // namespace
+
+StepSource DensityJob::Source() const {
+  StepSource s;
+  s.count = count;
+  for (int i = 0; i < count; ++i) {
+    s.trees[i] = hasTree[i] ? trees[i] : nullptr;
+    s.letters[i] = letters[i];
+  }
+  s.flow = flow;
+  s.list = list;
+  s.integrator = integrator;
+  s.tolerance = tolerance;
+  return s;
+}
+
+uint64_t DensityJob::TotalSteps() const {
+  if (stepsPerTask == 0) return 0;
+  const uint64_t tasks = endTask - firstTask;
+  if (type == kViewBifurcation) return stepsPerTask * tasks;
+  // Orbits below extraSteps take one step more.
+  const uint64_t extra = extraSteps > firstTask ? std::min(extraSteps, endTask) - firstTask : 0;
+  return stepsPerTask * tasks + extra;
+}
+
+namespace {
+
+// MakeDensityJob with the view's attractor locked.
+bool CopyDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& job,
+                    std::string& why) {
+  const attraktor& a = Attractor[v.wAttr];
+  if (!a.lpVarConstList || CoordCount(a) < 1) {
+    why = "the attractor has no formulas to run";
+    return false;
+  }
+  if (s.supersample < 1 || s.supersample > kMaxSupersample) {
+    why = "supersampling must be 1 to 4";
+    return false;
+  }
+  if (s.width == 0 || s.height == 0) {
+    why = "the picture has no pixels";
+    return false;
+  }
+  if (s.parts == 0 || s.part >= s.parts) {
+    why = "no such part";
+    return false;
+  }
+  const uint64_t cells = uint64_t(s.width) * s.supersample * s.height * s.supersample;
+  if (cells > kMaxDensityCells) {
+    why = "the picture is too large to count: " + std::to_string(s.width) + "x" +
+          std::to_string(s.height) + " pixels at supersampling " + std::to_string(s.supersample) +
+          " are " + std::to_string(cells) + " cells, at most " + std::to_string(kMaxDensityCells);
+    return false;
+  }
+  if (s.orbits > kMaxDensityOrbits) {
+    why = "too many orbits";
+    return false;
+  }
+  if (v.wType == kViewBifurcation && s.splat == DensitySplat::kLine) {
+    why = "a bifurcation view counts points only, not lines";
+    return false;
+  }
+  const representation& r = a.repr[v.wWin];
+  if (v.wType == kView3D && !r.lpThree) {
+    why = "the 3D view has no context";
+    return false;
+  }
+
+  job = DensityJob{};
+  const StepSource src = AttractorSource(a);
+  job.count = src.count;
+  job.flow = src.flow;
+  job.dt = dIteration;
+  job.integrator = src.integrator;
+  job.tolerance = src.tolerance;
+  for (int i = 0; i < src.count; ++i) {
+    job.letters[i] = src.letters[i];
+    if (src.trees[i]) {
+      job.hasTree[i] = true;
+      std::memcpy(job.trees[i], src.trees[i], sizeof job.trees[i]);
+    }
+  }
+  std::memcpy(job.list, a.lpVarConstList, sizeof job.list);
+  job.starts = OrbitCount(a);
+  std::memcpy(job.start, a.dStart, sizeof job.start);
+
+  job.type = v.wType;
+  job.coordX = Coord(v.wCoor1);
+  job.coordY = Coord(v.wCoor2);
+  job.coordZ = Coord(v.wCoor3);
+  job.xLo = r.dConMin;
+  job.xHi = r.dConMax;
+  job.yLo = r.dVarMin;
+  job.yHi = r.dVarMax;
+  if (v.wType == kView3D) {
+    three t = *r.lpThree;
+    PREPAREDRAWING(&t);
+    std::memcpy(job.projection, t.PMatrix, sizeof job.projection);
+  }
+  if (v.wType == kViewBifurcation && v.wCon >= 'a' && v.wCon <= 'z') job.laneCell = v.wCon - 'a';
+  job.lines = v.wType != kViewBifurcation &&
+              (s.splat == DensitySplat::kLine || (s.splat == DensitySplat::kDefault && job.flow));
+
+  job.supersample = s.supersample;
+  job.width = s.width;
+  job.height = s.height;
+  job.cellsWide = s.width * s.supersample;
+  job.cellsHigh = s.height * s.supersample;
+  const unsigned threads = PoolThreads(s.threads);
+  uint64_t tasks;
+  if (v.wType == kViewBifurcation) {
+    job.transient = v.dwUF;
+    job.stepsPerTask = s.steps == 0 ? 0 : std::max<uint64_t>(1, s.steps / uint64_t(job.cellsWide));
+    const Share share = ShareOf(uint64_t(job.cellsWide), s.part, s.parts);
+    job.firstTask = share.begin;
+    job.endTask = share.end;
+    tasks = (share.size() + kLanes - 1) / kLanes;
+  } else {
+    job.transient = s.transient;
+    job.orbits = s.orbits ? s.orbits : kDefaultDensityOrbits;
+    job.stepsPerTask = s.steps / job.orbits;
+    job.extraSteps = s.steps % job.orbits;
+    if (s.steps != 0 && job.stepsPerTask == 0) {
+      // Fewer steps than orbits: one step each for the first ones.
+      job.orbits = uint32_t(s.steps);
+      job.stepsPerTask = 1;
+      job.extraSteps = 0;
+    }
+    const Share share = ShareOf(job.orbits, s.part, s.parts);
+    job.firstTask = share.begin;
+    job.endTask = share.end;
+    tasks = share.size();
+  }
+  const uint64_t byBudget = std::max<uint64_t>(1, kCellBudgetBytes / (cells * sizeof(uint32_t)));
+  job.threads = unsigned(std::max<uint64_t>(1, std::min<uint64_t>({threads, tasks, byBudget})));
+  return true;
+}
+
+}  // namespace
+
+bool MakeDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& job,
+                    std::string& why) {
+  if (v.wAttr >= kMaxAttractors || v.wWin >= kMaxViews) {
+    why = "no such view";
+    return false;
+  }
+  // A view that draws holds its attractor locked; an idle one is locked for the copy.
+  const bool lock = Attractor[v.wAttr].bStatus == kIdle;
+  if (lock) LockAttractor(v.wAttr);
+  const bool made = CopyDensityJob(v, s, job, why);
+  if (lock) UnlockAttractor(v.wAttr);
+  return made;
+}
