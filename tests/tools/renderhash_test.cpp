@@ -35,6 +35,13 @@ const Reference kReferences[] = {
       "1,1,1", "--view", "2d", "--points", "20000", "--region", "-25,25,-30,30"},
      {"--size", "160x120", "--step", "0.01"},
      "8edbbabd978d0771ff7f65a7fb205c370a45143b2bce5cd61f53b28502cee3a6"},
+    // A flow's density: its steps' segments splatted (the default for flows).
+    {"lorenz line density",
+     {"--formula", "x'=s*(y-x)", "--formula", "y'=x*(r-z)-y", "--formula", "z'=x*y-b*z",
+      "--const", "s=10", "--const", "r=28", "--const", "b=2.6666666666666665", "--start",
+      "1,1,1", "--view", "2d", "--points", "20000", "--region", "-25,25,-30,30"},
+     {"--density", "--steps", "400000", "--size", "160x120", "--step", "0.01"},
+     "0c22103b801f42609ff5b10d2ceecfd92f00a29b91040fe168560136725b902b"},
 };
 
 class RenderHashTest : public cli::ToolTest {};
