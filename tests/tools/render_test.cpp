@@ -527,3 +527,72 @@ TEST_F(CliTest, MemoryShortForAPictureIsARefusal) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lines of a text file.
+std::vector<std::string> TextLines(const std::string& path) {
+  const spz::Bytes b = spz::ReadBytes(path);
+  std::vector<std::string> lines;
+  std::string line;
+  for (uint8_t c : b)
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += char(c);
+    }
+  return lines;
+}
+
+}  // namespace
+
+// --out .obj / .ply: a 3D view's orbit as one polyline through every point, as
+// the points command gives them; a 2D view and a picture's options are refused.
+TEST_F(CliTest, OrbitsOfA3DViewAsPolylines) {
+  const std::string made = Path("roessler.spz");
+  Result r = Run({"make", "--formula", "x'=-y-z", "--formula", "y'=x+a*y", "--formula",
+                  "z'=b+z*(x-c)", "--const", "a=0.2", "--const", "b=0.2", "--const", "c=5.7",
+                  "--start", "1,0,0", "--view", "3d", "--points", "500", "--out", made});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const Result points = Run({"points", made});
+  ASSERT_EQ(points.code, 0) << points.err;
+  const auto rows = Csv(points.out);
+  ASSERT_EQ(rows.size(), 501u);
+
+  ASSERT_EQ(Run({"render", made, "--out", "o.obj"}).code, 0);
+  size_t vertices = 0;
+  std::vector<std::string> polylines;
+  for (const std::string& l : TextLines(Path("o.obj"))) {
+    if (l.rfind("v ", 0) == 0) {
+      ++vertices;
+      double x, y, z;
+      ASSERT_EQ(std::sscanf(l.c_str(), "v %lf %lf %lf", &x, &y, &z), 3) << l;
+      EXPECT_EQ(x, std::strtod(rows[vertices][2].c_str(), nullptr)) << vertices;
+      EXPECT_EQ(z, std::strtod(rows[vertices][4].c_str(), nullptr)) << vertices;
+    }
+    if (l.rfind("l ", 0) == 0) polylines.push_back(l);
+  }
+  EXPECT_EQ(vertices, 500u);
+  ASSERT_EQ(polylines.size(), 1u);
+  EXPECT_EQ(polylines[0].rfind("l 1 2 3 ", 0), 0u);
+  EXPECT_EQ(polylines[0].substr(polylines[0].size() - 8), " 499 500");
+
+  ASSERT_EQ(Run({"render", made, "--out", "o.PLY"}).code, 0);
+  const std::vector<std::string> ply = TextLines(Path("o.PLY"));
+  ASSERT_GT(ply.size(), 12u);
+  EXPECT_EQ(ply[0], "ply");
+  EXPECT_EQ(ply[1], "format ascii 1.0");
+  const auto end = std::find(ply.begin(), ply.end(), "end_header");
+  ASSERT_NE(end, ply.end());
+  EXPECT_NE(std::find(ply.begin(), end, "element vertex 500"), end);
+  EXPECT_NE(std::find(ply.begin(), end, "element edge 499"), end);
+  EXPECT_EQ(size_t(ply.end() - end - 1), 500u + 499u);
+  EXPECT_EQ(ply.back(), "498 499");
+
+  const std::string flat = Write("h.spz", spz::BuildSpz(HenonFile({"", 594, {{0, 0}}, -1.5, 1.5, -0.5, 0.5, 80, 60, 100})));
+  EXPECT_EQ(Run({"render", flat, "--out", "h.obj"}).code, 1);
+  EXPECT_EQ(Run({"render", made, "--density", "--out", "d.obj"}).code, 2);
+  EXPECT_FALSE(fs::exists(Path("h.obj")));
+  EXPECT_FALSE(fs::exists(Path("d.obj")));
+}

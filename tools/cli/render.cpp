@@ -12,6 +12,7 @@
 #include "tools/cli/bifurpart.h"
 #include "tools/cli/density.h"
 #include "tools/cli/densitypart.h"
+#include "tools/cli/polyline.h"
 #include "tools/cli/fit.h"
 #include "tools/cli/frames.h"
 #include "tools/cli/input.h"
@@ -309,7 +310,12 @@ int RunRender(const std::vector<std::string>& args) {
   if (overlay && partial)
     return line.usage("--overlay-orbits needs a picture; --part writes a partial file");
   // A part's file is no picture (CheckPartOut has seen to its name).
-  if (!partial)
+  const bool polylines = IsPolylineTarget(out);
+  if (polylines && (partial || animation.given || density.on || hash || overlay ||
+                    section.section || section.record))
+    return line.usage("--out .obj or .ply writes the orbits: not with --part, --animate, "
+                      "--density, --hash, --overlay-orbits, --section or --record");
+  if (!partial && !polylines)
     if (int e = RefuseUnknownPictureFormat(line, out)) return e;
 
   for (size_t k = first; k <= last; ++k)
@@ -326,6 +332,11 @@ int RunRender(const std::vector<std::string>& args) {
     FitView(uint16_t(attr), viewSlots[k], run.fit, density.on ? DensityFitSteps(density) : 0);
     ViewState& v = *SlotView(uint16_t(attr), viewSlots[k]);
     if (partial) return RenderPart(v, part, density, out, k);
+    if (polylines) {
+      Progress progress("view " + std::to_string(k));
+      if (!WritePolylines(uint16_t(attr), v, targetOf(k, f), progress)) return kExitBadInput;
+      continue;
+    }
 
     QImage image(v.widthpix, v.heightpix, QImage::Format_RGB32);
     if (image.isNull()) {
