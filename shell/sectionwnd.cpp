@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <system_error>
 
 #include "model/extern.h"
 #include "model/lifecycle.h"
@@ -19,6 +20,7 @@
 #include "view/iterate.h"
 #include "view/mapping.h"
 #include "engine/lyapunov.h"
+#include "engine/pool.h"
 
 namespace {
 // Points taken onto the picture a tick at most: the frame's share of the work.
@@ -180,7 +182,7 @@ void SectionWindow::restart() {
   std::memcpy(start, a.dStart + orbit * kCoords, sizeof start);
   const double dt = dIteration;
   const FlowRecord record = record_;
-  worker_ = std::thread([this, step, start, dt, record]() mutable {
+  const auto follow = [this, step, start, dt, record]() mutable {
     Stepper st;
     st.Load(step->Source());
     double p[kCoords];
@@ -201,7 +203,15 @@ void SectionWindow::restart() {
       for (int i = 0; i < kCoords; ++i) finite = finite && std::isfinite(p[i]);
       if (steps < 2000 || !finite) break;  // stopped, or gone to infinity
     }
-  });
+  };
+  try {
+    worker_ = StartWorkerThread(0, follow);
+  } catch (const std::system_error&) {
+    problem_ = "no thread to be had for the crossings (the system's limit on threads)";
+    count_->setText(QString::fromLatin1(problem_.c_str()));
+    update();
+    return;
+  }
   timer_.start(50);
   update();
 }

@@ -522,4 +522,23 @@ TEST_F(SectionTest, StartsAgainWhenTheViewRestartsLive) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// With no thread to be had the section window says so instead of ending the
+// program (std::thread's refusal was not caught).
+TEST_F(SectionTest, SaysSoWhenTheSystemGivesNoThread) {
+  SetPoolThreadStartHook([](unsigned) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  });
+  MakeAttractor({"x'=s*(y-x)", "y'=x*(r-z)-y", "z'=x*y-b*z"}, {{'s', 10}, {'r', 28}, {'b', 8.0 / 3.0}});
+  ViewWindow* view = OpenView(kView2D);
+  view->command(IDM_SECTION);
+  ASSERT_EQ(Sections().size(), 1u);
+  EXPECT_NE(Sections()[0]->problem().find("no thread"), std::string::npos)
+      << Sections()[0]->problem();
+  EXPECT_EQ(Sections()[0]->crossings(), 0u);
+  SetPoolThreadStartHook({});
+  view->subWindow()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(Sections().empty());
+}
+
 }  // namespace
