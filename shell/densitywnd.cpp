@@ -30,6 +30,7 @@
 #include "model/changes.h"
 #include "model/extern.h"
 #include "platform/unthreadedpaint.h"
+#include "shell/jobthread.h"
 #include "shell/picturefile.h"
 #include "shell/viewwnd.h"
 #include "engine/colormap.h"
@@ -190,56 +191,6 @@ DensityWindow* DensityWindow::Open(ViewWindow* view) {
   return window;
 }
 
-// --- The helper thread ------------------------------------------------------------------
-
-class DensityWindow::Helper {
- public:
-  ~Helper() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      quit_ = true;
-    }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
-  }
-  // Runs job on the thread, after those before it; false, running nothing, when
-  // the system gives no thread (tried again at each call).
-  bool run(std::function<void()> job) {
-    if (!thread_.joinable()) try {
-        thread_ = StartWorkerThread(0, [this] { loop(); });
-      } catch (const std::system_error&) {
-        return false;
-      }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      jobs_.push_back(std::move(job));
-    }
-    wake_.notify_one();
-    return true;
-  }
-
- private:
-  void loop() {
-    for (;;) {
-      std::function<void()> job;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [this] { return quit_ || !jobs_.empty(); });
-        if (jobs_.empty()) return;  // quit, every job done
-        job = std::move(jobs_.front());
-        jobs_.pop_front();
-      }
-      job();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> jobs_;
-  bool quit_ = false;
-  std::thread thread_;
-};
-
 DensityWindow::DensityWindow(ViewWindow* view)
     : view_(view->handle()), counts_(std::make_shared<std::vector<uint64_t>>()) {
   // A click on the picture takes the keys (Ctrl+F4 closes it, as it closes a view).
@@ -253,7 +204,7 @@ DensityWindow::DensityWindow(ViewWindow* view)
   layout->addWidget(bars_);
   canvas_ = new Canvas(*this);
   layout->addWidget(canvas_, 1);
-  helper_ = std::make_unique<Helper>();
+  helper_ = std::make_unique<JobThread>();
   connect(&timer_, &QTimer::timeout, this, &DensityWindow::tick);
   timer_.start(kTickMs);
   connect(&here_, &QTimer::timeout, this, &DensityWindow::countHere);

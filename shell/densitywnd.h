@@ -36,6 +36,7 @@ class QWidgetAction;
 class QMdiSubWindow;
 class ViewWindow;
 
+class JobThread;
 class DensityWindow : public QWidget, public ProgressSource {
   Q_OBJECT
 
@@ -164,8 +165,7 @@ class DensityWindow : public QWidget, public ProgressSource {
   // The thread of the window's own that starts and stops runs and makes the
   // pictures, so the frame never waits for them; the frame does it when the
   // system gives no thread.
-  class Helper;
-  std::unique_ptr<Helper> helper_;
+  std::unique_ptr<JobThread> helper_;
   bool followPending_ = false;  // followNow came while a run was starting
   // What the last job made of the view was made at (checked_ false: none yet).
   bool checked_ = false;
