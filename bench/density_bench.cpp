@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench/timing.h"
 #include "model/extern.h"
 #include "model/lifecycle.h"
 #include "support/attractor_builder.h"
@@ -26,21 +27,6 @@ volatile uint64_t gSink;
 constexpr int kSize = 800;
 constexpr double kLo = -1.5, kHi = 1.5;
 constexpr uint64_t kSteps = 20000000;
-
-double Seconds(const std::function<void()>& f, int repeats) {
-  auto now = [] {
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-  };
-  double best = 1e30;
-  for (int r = 0; r < repeats; ++r) {
-    const double t0 = now();
-    f();
-    best = std::min(best, now() - t0);
-  }
-  return best;
-}
 
 inline int CellOf(double x, int n) {
   return x >= 0.0 && x < double(n) ? static_cast<int>(x) : -1;
@@ -145,10 +131,10 @@ int main(int argc, char** argv) {
   InitAlleFormeln();
   ResetSettings();
   const DensityJob many = HenonJob(kDefaultDensityOrbits), one = HenonJob(1);
-  const double t1 = Seconds([] { gSink = Hand<1>(); }, repeats);
-  const double t8 = Seconds([] { gSink = Hand<8>(); }, repeats);
-  const double e64 = Seconds([&] { gSink = Engine(many); }, repeats);
-  const double e1 = Seconds([&] { gSink = Engine(one); }, repeats);
+  const double t1 = BestSeconds(Clock::kProcessCpu, [] { gSink = Hand<1>(); }, repeats);
+  const double t8 = BestSeconds(Clock::kProcessCpu, [] { gSink = Hand<8>(); }, repeats);
+  const double e64 = BestSeconds(Clock::kProcessCpu, [&] { gSink = Engine(many); }, repeats);
+  const double e1 = BestSeconds(Clock::kProcessCpu, [&] { gSink = Engine(one); }, repeats);
   const double n = double(kSteps);
   std::printf("Henon density, %dx%d, %llu steps, one thread (ns a step; against the interleaved hand loop)\n",
               kSize, kSize, static_cast<unsigned long long>(kSteps));
@@ -158,8 +144,8 @@ int main(int argc, char** argv) {
   std::printf("  engine, 1 orbit       %6.2f ns  %5.2fx (%.2fx the one-orbit hand loop)\n", 1e9 * e1 / n,
               e1 / t8, e1 / t1);
   const DensityJob lorenzPoints = LorenzJob(false), lorenzLines = LorenzJob(true);
-  const double lp = Seconds([&] { gSink = Engine(lorenzPoints); }, repeats);
-  const double ll = Seconds([&] { gSink = Engine(lorenzLines); }, repeats);
+  const double lp = BestSeconds(Clock::kProcessCpu, [&] { gSink = Engine(lorenzPoints); }, repeats);
+  const double ll = BestSeconds(Clock::kProcessCpu, [&] { gSink = Engine(lorenzLines); }, repeats);
   const double nl = double(lorenzPoints.stepsPerTask * lorenzPoints.orbits);
   std::printf("Lorenz density (RK4, h 0.01), %dx%d, one thread (ns a step; against points)\n", kSize,
               kSize);

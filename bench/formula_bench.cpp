@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/timing.h"
 #include "formula/formel.h"
 #include "formula/isa.h"
 #include "formula/jit.h"
@@ -23,17 +24,6 @@
 namespace {
 
 volatile double gSink;  // keeps results alive
-
-double Seconds(const std::function<void()>& f, int repeats) {
-  double best = 1e30;
-  for (int r = 0; r < repeats; ++r) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    const auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-  }
-  return best;
-}
 
 // An attractor as the program holds it: formulas parsed into one list.
 struct System {
@@ -106,7 +96,7 @@ void SweepWorkload(int repeats) {
   const double steps = double(kColumns) * (kTransient + kRecorded);
   std::vector<Row> rows;
   auto add = [&](const char* name, const std::function<void()>& f) {
-    rows.push_back({name, Seconds(f, repeats) * 1e9 / steps});
+    rows.push_back({name, BestSeconds(Clock::kWall, f, repeats) * 1e9 / steps});
   };
   add("native", [&] {
     for (int c = 0; c < kColumns; ++c) {
@@ -168,7 +158,7 @@ void OrbitWorkload(const char* name, const System& s, void (*native)(double*),
   const int n = int(start.size());
   std::vector<Row> rows;
   auto add = [&](const char* path, double perRun, const std::function<void()>& f) {
-    rows.push_back({path, Seconds(f, repeats) * 1e9 / perRun});
+    rows.push_back({path, BestSeconds(Clock::kWall, f, repeats) * 1e9 / perRun});
   };
   const double steps = double(kOrbitSteps);
   add("native", steps, [&] {
@@ -214,7 +204,7 @@ void SquareCost(int repeats) {
     Stepper st;
     st.Load(s.Source(), StepPath::kJit);
     if (st.Path() != StepPath::kJit) return 0.0;
-    return Seconds(
+    return BestSeconds(Clock::kWall, 
                [&] {
                  double p[2 * kLanes];
                  for (int l = 0; l < kLanes; ++l) p[l] = p[kLanes + l] = 0.1 + 1e-3 * l;
@@ -278,7 +268,7 @@ void DensityWorkload(int repeats) {
   };
   std::vector<Row> rows;
   auto add = [&](const char* path, const std::function<void()>& f) {
-    rows.push_back({path, Seconds(f, repeats) * 1e9 / double(kSteps)});
+    rows.push_back({path, BestSeconds(Clock::kWall, f, repeats) * 1e9 / double(kSteps)});
   };
   add("native", [&] {
     for (int l = 0; l < kLanes; ++l) {
@@ -340,7 +330,7 @@ int NativeSweep(const char* workload) {
   int c = 0, uf = 0, n = 0;
   if (std::sscanf(workload, "%d,%d,%d", &c, &uf, &n) != 3 || c <= 0 || uf < 0 || n <= 0) return 2;
   std::vector<double> record(static_cast<size_t>(n));
-  const double seconds = Seconds(
+  const double seconds = BestSeconds(Clock::kWall, 
       [&] {
         for (int col = 0; col < c; ++col) {
           const double k = ((3.0 - 1.8) / c) * col + 1.8;

@@ -16,24 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/timing.h"
 #include "formula/formel.h"
 #include "formula/stepper.h"
 
 namespace {
 
 volatile double gSink;
-
-double CpuSeconds(const std::function<void()>& f, int repeats) {
-  double best = 1e30;
-  for (int r = 0; r < repeats; ++r) {
-    timespec a, b;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
-    f();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
-    best = std::min(best, double(b.tv_sec - a.tv_sec) + 1e-9 * double(b.tv_nsec - a.tv_nsec));
-  }
-  return best;
-}
 
 inline void LorenzField(const double* p, double* f) {
   f[0] = 10.0 * (p[1] - p[0]);
@@ -168,12 +157,12 @@ int main(int argc, char** argv) {
   const long rk4Steps = 10000000, outputs = 1000000;
   Stepper rk4;
   rk4.Load(lorenz.Source(Integrator::kRk4));
-  const double tRk4 = CpuSeconds([&] {
+  const double tRk4 = BestSeconds(Clock::kThreadCpu, [&] {
     double p[3] = {1, 1, 20};
     rk4.Run(p, 0.01, uint64_t(rk4Steps));
     gSink = p[0];
   }, repeats);
-  const double tHandRk4 = CpuSeconds([&] {
+  const double tHandRk4 = BestSeconds(Clock::kThreadCpu, [&] {
     double p[3] = {1, 1, 20};
     HandRk4(p, 0.01, rk4Steps);
     gSink = p[0];
@@ -181,12 +170,12 @@ int main(int argc, char** argv) {
   Stepper dopri;
   dopri.Load(lorenz.Source(Integrator::kDopri5));
   double engineEnd[3] = {}, handEnd[3] = {};
-  const double tDopri = CpuSeconds([&] {
+  const double tDopri = BestSeconds(Clock::kThreadCpu, [&] {
     double p[3] = {1, 1, 20};
     dopri.Run(p, 0.01, uint64_t(outputs));
     std::copy(p, p + 3, engineEnd);
   }, repeats);
-  const double tHandDopri = CpuSeconds([&] {
+  const double tHandDopri = BestSeconds(Clock::kThreadCpu, [&] {
     double p[3] = {1, 1, 20};
     HandDopri5(p, 0.01, outputs, 1e-9);
     std::copy(p, p + 3, handEnd);

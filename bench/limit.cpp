@@ -30,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/timing.h"
+
 namespace {
 
 struct Workload {
@@ -214,16 +216,6 @@ void OnThreads(unsigned threads, int columns, int lanes, const std::function<voi
   for (std::thread& t : pool) t.join();
 }
 
-double Seconds(const std::function<void()>& f, int repeats) {
-  double best = 1e30;
-  for (int r = 0; r < repeats; ++r) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return best;
-}
-
 // Every recorded value of every column against the scalar loop's.
 bool CheckBits(const Workload& w, const Kernel& kern, unsigned threads) {
   std::atomic<long> differ{0};
@@ -315,7 +307,7 @@ int main(int argc, char** argv) {
               w.columns, w.uf, w.points, w.rows, threads);
 
   std::vector<double> record(size_t(w.points));
-  const double native = Seconds(
+  const double native = BestSeconds(Clock::kWall, 
       [&] {
         for (int c = 0; c < w.columns; ++c) ScalarColumnNoMap(w, c, record.data());
       },
@@ -325,7 +317,7 @@ int main(int argc, char** argv) {
   };
   line("scalar loop (no mapping)", native);
   Masks reference(size_t(w.columns) * unsigned(w.rows));
-  line("scalar loop + mapping", Seconds(
+  line("scalar loop + mapping", BestSeconds(Clock::kWall, 
                                     [&] {
                                       for (int c = 0; c < w.columns; ++c)
                                         ScalarColumn(w, c, &reference[size_t(c) * unsigned(w.rows)],
@@ -342,7 +334,7 @@ int main(int argc, char** argv) {
     }
     Masks masks(reference.size());
     auto run = [&](unsigned n) {
-      return Seconds(
+      return BestSeconds(Clock::kWall, 
           [&] {
             OnThreads(n, w.columns, kern.lanes, [&](int c0) {
               kern.block(w, c0, masks.data(), nullptr);

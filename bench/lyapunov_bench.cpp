@@ -17,6 +17,7 @@
 #include <ctime>
 #include <functional>
 
+#include "bench/timing.h"
 #include "model/extern.h"
 #include "model/lifecycle.h"
 #include "support/attractor_builder.h"
@@ -28,26 +29,6 @@
 namespace {
 
 volatile double gSink;
-
-// The best of `repeats` runs: wall time, or (cpu) the calling thread's own CPU
-// time, which a busy machine's descheduling does not inflate.
-double Seconds(const std::function<void()>& f, int repeats, bool cpu = false) {
-  auto now = [cpu] {
-    if (!cpu)
-      return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-          .count();
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-  };
-  double best = 1e30;
-  for (int r = 0; r < repeats; ++r) {
-    const double t0 = now();
-    f();
-    best = std::min(best, now() - t0);
-  }
-  return best;
-}
 
 constexpr uint64_t kSteps = 1000000;
 
@@ -131,8 +112,8 @@ double Engine(uint16_t w, double dt) {
 void Compare(const char* name, const std::function<double()>& hand,
              const std::function<double()>& engine, int repeats) {
   double h = 0, e = 0;
-  const double th = Seconds([&] { h = hand(); }, repeats, true);
-  const double te = Seconds([&] { e = engine(); }, repeats, true);
+  const double th = BestSeconds(Clock::kThreadCpu, [&] { h = hand(); }, repeats);
+  const double te = BestSeconds(Clock::kThreadCpu, [&] { e = engine(); }, repeats);
   gSink = h + e;
   std::printf("%s (largest exponent: hand %.4f, engine %.4f)\n", name, h, e);
   std::printf("  hand-written %10.0f steps/s  1.00x\n", double(kSteps) / th);
@@ -144,7 +125,7 @@ void SearchRate(const char* kindName, uint64_t candidates, int repeats) {
   const SearchSettings settings;
   for (unsigned threads : {1u, PoolThreads(0)}) {
     std::atomic<uint64_t> hits{0};
-    const double t = Seconds(
+    const double t = BestSeconds(Clock::kWall, 
         [&] {
           std::atomic<uint64_t> next{0};
           hits = 0;

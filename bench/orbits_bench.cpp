@@ -18,6 +18,7 @@
 #include <ctime>
 #include <functional>
 
+#include "bench/timing.h"
 #include "engine/basins.h"
 #include "engine/continuation.h"
 #include "engine/lyapunov.h"
@@ -29,21 +30,6 @@
 namespace {
 
 volatile double gSink;
-
-double CpuSeconds(const std::function<void()>& f, int repeats) {
-  auto now = [] {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-  };
-  double best = 1e30;
-  for (int r = 0; r < repeats; ++r) {
-    const double t0 = now();
-    f();
-    best = std::min(best, now() - t0);
-  }
-  return best;
-}
 
 }  // namespace
 
@@ -57,7 +43,7 @@ int main() {
   UnlockAttractor(uint16_t(w));
 
   constexpr long kSteps = 10000000;
-  const double hand = CpuSeconds(
+  const double hand = BestSeconds(Clock::kThreadCpu, 
       [] {
         double x = 0.3, dx = 1, dr = 0, r = 3.7;
         for (long k = 0; k < kSteps; ++k) {
@@ -80,7 +66,7 @@ int main() {
   size_t doublings = 0;
   for (int whole = 0; whole < 2; ++whole) {
     s.seedConstants = whole ? 9 : 1;
-    const double t = CpuSeconds(
+    const double t = BestSeconds(Clock::kThreadCpu, 
         [&] {
           const ContinuationResult r = ContinueOrbits(map, &start, s);
           const auto c = Cascades(r);
@@ -104,17 +90,14 @@ int main() {
   job.xmax = job.ymax = 2;
   job.width = job.height = 1000;
   uint64_t total = 0;
-  double best = 1e30;
-  for (int r = 0; r < 3; ++r) {
-    const auto t0 = std::chrono::steady_clock::now();
+  const double best = BestSeconds(Clock::kWall, [&] {
     const BasinSurvey survey = SurveyAttractors(job);
     std::vector<uint16_t> id, steps;
     BasinRows(job, survey, 0, job.height, id, steps);
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     total = 0;
     for (uint16_t s : steps) total += s;
-  }
-  const double henonHand = CpuSeconds(
+  }, 3);
+  const double henonHand = BestSeconds(Clock::kThreadCpu, 
       [] {
         double x = 0.1, y = 0.1;
         for (long k = 0; k < kSteps; ++k) {

@@ -14,19 +14,10 @@
 #include <string>
 #include <thread>
 
+#include "bench/timing.h"
 #include "tools/cli/png.h"
 
 namespace {
-
-double Seconds(const std::function<void()>& f, int repeats) {
-  double best = 1e30;
-  for (int r = 0; r < repeats; ++r) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return best;
-}
 
 QImage Synthetic() {
   QImage image(8000, 6000, QImage::Format_RGB32);
@@ -53,7 +44,7 @@ int main(int argc, char** argv) {
                       : Synthetic();
   if (image.isNull()) return std::fprintf(stderr, "png_bench: no picture\n"), 1;
   QByteArray bytes;
-  const double qt = Seconds([&] {
+  const double qt = BestSeconds(Clock::kWall, [&] {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter(&buffer, "png").write(image);
@@ -65,7 +56,7 @@ int main(int argc, char** argv) {
   for (PngRows rows : {PngRows::kUp, PngRows::kNone})
     for (unsigned threads : {1u, cores}) {
       std::string why;
-      const double t = Seconds([&] {
+      const double t = BestSeconds(Clock::kWall, [&] {
         bytes.clear();
         EncodePng(image, bytes, why, rows, threads);
       }, repeats);
