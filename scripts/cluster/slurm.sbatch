@@ -9,7 +9,7 @@
 # returns only when the merge has ended (with its status). Options go to both
 # sbatch calls (--partition=..., --cpus-per-task=T or --exclusive: the CPUs, and
 # so the threads, of each part), but for these, which go to the parts alone:
-#   --array=SPEC     the parts to run (default 0-(N-1)): "3,17" reruns two of N,
+#   --array=LIST     the parts to run (default 0-(N-1)): "3,17" reruns two of N,
 #                    "%8" or "0-63%8" runs at most 8 at once; the merge follows them
 #   --dependency=D   when the parts may start; the merge still waits for them
 # More parts than the cluster's MaxArraySize go in several arrays. The nodes need
@@ -60,15 +60,15 @@ job=$1 n=$2
 shift 2
 job_check_parts "$n" || usage
 wait=0
-spec=
+wanted=
 options=()   # to every sbatch call
 only=()      # to the parts' arrays alone
 while [ $# -gt 0 ]; do
   case $1 in
     --wait) wait=1 ;;
-    --array=*) spec=${1#--array=} ;;
-    -a?*) spec=${1#-a} ;;
-    --array | -a) [ $# -ge 2 ] || usage; spec=$2; shift ;;
+    --array=*) wanted=${1#--array=} ;;
+    -a?*) wanted=${1#-a} ;;
+    --array | -a) [ $# -ge 2 ] || usage; wanted=$2; shift ;;
     --dependency=* | -d?* | --kill-on-invalid-dep*) only+=("$1") ;;
     --dependency | -d) [ $# -ge 2 ] || usage; only+=("$1" "$2"); shift ;;
     *) options+=("$1") ;;
@@ -84,11 +84,11 @@ logs=$job_dir/$job_parts
 # most that many, part FIRST + index in each.
 max=$(scontrol show config 2>/dev/null | awk '$1 == "MaxArraySize" { print $3 }')
 [[ ${max:-} =~ ^[1-9][0-9]*$ ]] || max=1001
-# The arrays of the parts SPEC names: lines "FIRST INDICES" (INDICES in Slurm's --array syntax).
-chunks=$(awk -v spec="$spec" -v n="$n" -v m="$max" '
-  function bad(why) { printf "slurm.sbatch: --array=%s: %s\n", spec, why > "/dev/stderr"; exit 2 }
+# The arrays of the parts --array names: lines "FIRST INDICES" (INDICES in Slurm's --array syntax).
+chunks=$(awk -v wanted="$wanted" -v n="$n" -v m="$max" '
+  function bad(why) { printf "slurm.sbatch: --array=%s: %s\n", wanted, why > "/dev/stderr"; exit 2 }
   BEGIN {
-    s = spec; throttle = ""
+    s = wanted; throttle = ""
     if (match(s, /%[1-9][0-9]*$/)) { throttle = substr(s, RSTART); s = substr(s, 1, RSTART - 1) }
     if (s == "") s = "0-" (n - 1)
     k = split(s, items, ",")
