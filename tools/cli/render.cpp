@@ -248,8 +248,6 @@ int RunRender(const std::vector<std::string>& args) {
     return line.usage("--section and --record draw one picture: not with --part or --animate");
   if (section.record && density.on)
     return line.usage("--record draws the diagram's points: not with --density");
-  if (section.section && density.on && density.settings.supersample != 1)
-    return line.usage("--section counts one cell a pixel: no --supersample");
   if (!density.counts.empty() && (section.section || part.given || animation.given))
     return line.usage("--counts writes one run's counts: not with --section, --part or --animate");
   const std::string path = line.positional()[0];
