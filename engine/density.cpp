@@ -13,6 +13,7 @@
 #include "view/iterate.h"
 #include "view/mapping.h"
 #include "engine/pool.h"
+#include "engine/shade.h"
 #include "engine/share.h"
 #include "engine/splat.h"
 
@@ -80,6 +81,8 @@ struct DensityEngine::Worker {
   std::vector<uint32_t> cells;
   std::vector<uint64_t> folded;  // empty until the first fold
   uint64_t sinceFold = 0;  // hits added since the cells were last folded
+  // The depth layer of a run that keeps one (engine/shade.h).
+  std::vector<DepthCell> depth;
 };
 
 DensityEngine::DensityEngine() = default;
@@ -144,6 +147,7 @@ void DensityEngine::Start(const DensityJob& job) {
   for (unsigned w = 0; w < j.threads; ++w) {
     workers_.push_back(std::make_unique<Worker>());
     workers_.back()->cells.assign(cells, 0);
+    if (j.depth) workers_.back()->depth.assign(size_t(DepthBlocks(j.width)) * DepthBlocks(j.height), {});
   }
   running_ = unsigned(workers_.size());
   for (size_t i = 0; i < workers_.size(); ++i) try {
@@ -266,10 +270,35 @@ struct Binner {
   uint32_t* cells;
   int W, H;
   double S, xlo, xspan, ylo, yspan, cx, cy;
+  DepthCell* depth = nullptr;  // a 3D run's depth layer, if it keeps one
+  int depthWide = 0, depthHigh = 0;
+  double perBlock = 0;  // blocks per cell
   Binner(const DensityJob& job, uint32_t* c)
       : j(job), cells(c), W(job.cellsWide), H(job.cellsHigh), S(job.supersample),
         xlo(job.xLo), xspan(job.xHi - job.xLo), ylo(job.yLo), yspan(job.yHi - job.yLo),
         cx(S * (job.width / 2)), cy(S * (job.height / 2)) {}
+  // Counts go with their depths into these (empty: no depth layer).
+  Binner& KeepDepth(std::vector<DepthCell>& layer) {
+    if (!layer.empty()) {
+      depth = layer.data();
+      depthWide = DepthBlocks(j.width);
+      depthHigh = DepthBlocks(j.height);
+      perBlock = 1.0 / (S * kDepthBlock);
+    }
+    return *this;
+  }
+  // The depth block of (u, v) on the cells, or null off them.
+  DepthCell* Block(double u, double v) const {
+    if (CellOf(u, W) < 0 || CellOf(v, H) < 0) return nullptr;
+    const int bx = std::min(int(u * perBlock), depthWide - 1);
+    const int by = std::min(int(v * perBlock), depthHigh - 1);
+    return &depth[size_t(by) * size_t(depthWide) + size_t(bx)];
+  }
+  // The depth of the point (x, y, z) into its block.
+  void Depth(DepthCell& c, double x, double y, double z) const {
+    ++c.hits;
+    c.sum += int64_t(ViewDepth(j.projection, x, y, z) * kDepthUnits);
+  }
   // A 2D view's cell of (x, y) as an index, or -1.
   int Cell(double x, double y) const {
     const int cx0 = CellOf(W * ((x - xlo) / xspan), W);
@@ -283,6 +312,7 @@ struct Binner {
       if (!ProjectOffset(j.projection, x, y, z, dx, dy)) return;
       cx0 = CellOf(cx + S * dx, W);
       cy0 = CellOf(cy + S * dy, H);
+      if (depth && cx0 >= 0 && cy0 >= 0) Depth(*Block(cx + S * dx, cy + S * dy), x, y, z);
     } else {
       cx0 = CellOf(W * ((x - xlo) / xspan), W);
       cy0 = CellOf(H * ((y - ylo) / yspan), H);
@@ -325,7 +355,11 @@ struct Trace {
       placed = false;
       return 0;
     }
+    // The depth's block is fetched while the segment is laid.
+    DepthCell* block = bin.depth ? bin.Block(nu, nv) : nullptr;
+    if (block) __builtin_prefetch(block, 1);
     const uint64_t added = placed ? SplatSegment(bin.cells, bin.W, bin.H, u, v, nu, nv) : 0;
+    if (block) bin.Depth(*block, x, y, z);
     u = nu;
     v = nv;
     placed = true;
@@ -496,7 +530,8 @@ void DensityEngine::CountChunk(Worker& w, Counter& counter, Task** taken, size_t
   } else if (m > 1) {
     // The orbits of the batch in lanes; lanes past it repeat its first orbit
     // and count nowhere.
-    const Binner bin(j, cells);
+    Binner binner(j, cells);
+    const Binner& bin = binner.KeepDepth(w.depth);
     double p[kCoords * kLanes];
     for (int i = 0; i < kCoords; ++i)
       for (int l = 0; l < kLanes; ++l)
@@ -544,7 +579,8 @@ void DensityEngine::CountChunk(Worker& w, Counter& counter, Task** taken, size_t
     }
   } else {
     Task& t = *taken[0];
-    const Binner bin(j, cells);
+    Binner binner(j, cells);
+    const Binner& bin = binner.KeepDepth(w.depth);
     double* p = t.point;
     if (own && t.flow.empty()) t.flow.resize(1);
     const int ix = j.coordX, iy = j.coordY, iz = j.type == kView3D ? j.coordZ : 0;
@@ -580,6 +616,26 @@ void DensityEngine::CountChunk(Worker& w, Counter& counter, Task** taken, size_t
   done_.fetch_add(counted, std::memory_order_relaxed);
   hold.unlock();
   ReturnTasks(taken, m);
+}
+
+void DensityEngine::SnapshotDepth(DepthLayer& depth) const {
+  const bool kept = job_ && job_->depth;
+  depth.wide = kept ? DepthBlocks(job_->width) : 0;
+  depth.high = kept ? DepthBlocks(job_->height) : 0;
+  depth.cells.assign(size_t(depth.wide) * size_t(depth.high), {});
+  if (!kept) return;
+  for (const auto& w : workers_) {
+    w->wanted = true;
+    {
+      std::lock_guard<std::mutex> lock(w->mutex);
+      for (size_t i = 0; i < depth.cells.size(); ++i) {
+        depth.cells[i].sum += w->depth[i].sum;
+        depth.cells[i].hits += w->depth[i].hits;
+      }
+      w->wanted = false;
+    }
+    w->read.notify_all();
+  }
 }
 
 void DensityEngine::Snapshot(std::vector<uint64_t>& counts) const {

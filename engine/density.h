@@ -47,6 +47,7 @@
 #include "view/viewstate.h"
 
 struct ColorMap;
+struct DepthLayer;
 
 // How a step adds to the cells: one hit at its point, or its segment from the
 // step before, anti-aliased and weighted by length (engine/splat.h), which
@@ -64,6 +65,10 @@ struct DensitySettings {
   uint32_t transient = 1000;           // uncounted steps of each orbit first
   double jitter = 1e-9;                // of the orbits beyond one per start point
   DensitySplat splat = DensitySplat::kDefault;
+  // 3D views only: also keep the depth layer (engine/shade.h), and turn the view
+  // by this many radians about its vertical axis (one eye of a stereo pair).
+  bool depth = false;
+  double eyeTurn = 0;
   // Part `part` of `parts` of the run (tarvol-cli render --part): only its share
   // (engine/share.h) of the orbits (2D, 3D) or of the cell columns (bifurcation),
   // each counted exactly as in the whole run, so that the parts' counts sum to
@@ -105,6 +110,8 @@ struct DensityJob {
   // Steps add their segments (fixed-point lengths, kLineUnit a cell) rather than
   // one hit each.
   bool lines = false;
+  // Each counted point's depth goes into the depth layer (engine/shade.h).
+  bool depth = false;
   // The cells and the work.
   int supersample = 1;
   uint16_t width = 0, height = 0;  // pixels
@@ -129,7 +136,8 @@ struct DensityJob {
 // is locked for the copy (LockAttractor) and unlocked after, one a drawing view
 // holds locked stays so. False, with a reason, when the view cannot be drawn this way (no formulas,
 // a 3D view without its context, a size of 0, supersampling outside 1..4, more
-// than kMaxDensityOrbits orbits, line splats asked of a bifurcation view).
+// than kMaxDensityOrbits orbits, line splats asked of a bifurcation view, depth
+// or an eye's turn asked of a view that is not 3D, depth of a part).
 bool MakeDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& job,
                     std::string& why);
 
@@ -186,6 +194,9 @@ class DensityEngine {
   // It adds up every worker's cells: workers x cells additions, some milliseconds
   // for a window of a million cells on 15 threads.
   void Snapshot(std::vector<uint64_t>& counts) const;
+  // The depth layer so far (width x height pixels), as Snapshot gathers the
+  // counts; empty for a run without one.
+  void SnapshotDepth(DepthLayer& depth) const;
 
  private:
   struct Task;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/pool.h"
+#include "engine/shade.h"
 #include "engine/share.h"
 #include "model/lifecycle.h"
 #include "view/3d.h"
@@ -80,6 +81,14 @@ bool CopyDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
     why = "a bifurcation view counts points only, not lines";
     return false;
   }
+  if ((s.depth || s.eyeTurn != 0) && v.wType != kView3D) {
+    why = "depth, light and stereo are for 3D views";
+    return false;
+  }
+  if (s.depth && s.parts > 1) {
+    why = "depth and light need the whole run, not a part";
+    return false;
+  }
   const representation& r = a.repr[v.wWin];
   if (v.wType == kView3D && !r.lpThree) {
     why = "the 3D view has no context";
@@ -113,10 +122,15 @@ bool CopyDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
   job.yLo = r.dVarMin;
   job.yHi = r.dVarMax;
   if (v.wType == kView3D) {
-    three t = *r.lpThree;
-    PREPAREDRAWING(&t);
-    std::memcpy(job.projection, t.PMatrix, sizeof job.projection);
+    if (s.eyeTurn != 0) {
+      TurnedProjection(*r.lpThree, s.eyeTurn, job.projection);
+    } else {
+      three t = *r.lpThree;
+      PREPAREDRAWING(&t);
+      std::memcpy(job.projection, t.PMatrix, sizeof job.projection);
+    }
   }
+  job.depth = s.depth;
   if (v.wType == kViewBifurcation && v.wCon >= 'a' && v.wCon <= 'z') job.laneCell = v.wCon - 'a';
   job.lines = v.wType != kViewBifurcation &&
               (s.splat == DensitySplat::kLine || (s.splat == DensitySplat::kDefault && job.flow));
@@ -151,7 +165,11 @@ bool CopyDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
     job.endTask = share.end;
     tasks = share.size();
   }
-  const uint64_t byBudget = std::max<uint64_t>(1, kCellBudgetBytes / (cells * sizeof(uint32_t)));
+  // A worker's depth layer takes a sum and a number a block.
+  const uint64_t perWorker =
+      cells * sizeof(uint32_t) +
+      (s.depth ? uint64_t(DepthBlocks(s.width)) * DepthBlocks(s.height) * sizeof(DepthCell) : 0);
+  const uint64_t byBudget = std::max<uint64_t>(1, kCellBudgetBytes / perWorker);
   job.threads = unsigned(std::max<uint64_t>(1, std::min<uint64_t>({threads, tasks, byBudget})));
   return true;
 }

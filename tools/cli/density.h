@@ -8,6 +8,7 @@
 
 #include "tools/cli/render.h"
 #include "engine/density.h"
+#include "engine/shade.h"
 
 class CommandLine;
 
@@ -16,6 +17,11 @@ struct DensityOptions {
   DensitySettings settings;
   ToneSettings tone;
   std::string counts;  // --counts: the raw counts' .npy file, or empty
+  // --shade, --stereo, --eye-angle (degrees): 3D views only (engine/shade.h).
+  DensityShade shade = DensityShade::kNone;
+  DensityStereo stereo = DensityStereo::kOff;
+  double eyeAngle = kDefaultEyeAngle;
+  bool Shaded() const { return shade != DensityShade::kNone || stereo != DensityStereo::kOff; }
 };
 
 // --density and the options that go with it, for render's option list.
@@ -33,7 +39,16 @@ bool MakeViewDensityJob(const ViewState& v, DensitySettings s, DensityJob& job);
 // Runs job to its end, its progress shown and Ctrl+C heard, and gives its counts:
 // kEnded, kInterrupted, kCut for a run that would not end, or kRefused after
 // "cannot make a picture ..." when the memory for the cells is not to be had.
-RunEnd CountDensity(const DensityJob& job, Progress& progress, std::vector<uint64_t>& counts);
+// With depth, the run's depth layer too (a job that keeps one).
+RunEnd CountDensity(const DensityJob& job, Progress& progress, std::vector<uint64_t>& counts,
+                    DepthLayer* depth = nullptr);
+
+// Writes a run's counts to file as a .npy array, all or nothing; false after the
+// message.
+bool WriteCountsFile(const std::string& file, const DensityJob& job,
+                     const std::vector<uint64_t>& counts);
+// The refusal of a picture whose memory is not to be had, after its message.
+RunEnd RefuseDensityMemory(const DensityJob& job);
 
 // Counts view v (its attractor idle) on the pool and tone-maps the counts onto
 // image (the view's size). Progress shows the steps; Ctrl+C stops the run and
@@ -41,6 +56,7 @@ RunEnd CountDensity(const DensityJob& job, Progress& progress, std::vector<uint6
 // be counted; kRefused, with the message, when memory is short.
 // With countsFile, the raw counts are written there too (a .npy array, all or
 // nothing) before the picture is made; kRefused after the message when they
-// cannot be.
+// cannot be. Shaded or stereo (3D views), it is DrawShadedDensity's picture
+// (tools/cli/densityshade.h), twice as wide for a stereo pair.
 RunEnd DrawDensity(ViewState& v, QImage& image, const DensityOptions& d, Progress& progress,
                    const std::string& countsFile = "");
