@@ -238,7 +238,15 @@ void Stepper::RunDopri(double* point, double dt, uint64_t steps, double* record,
     }
   }
   FlowState& c = own ? *own : Continue(point, dt, laneKey);
-  auto field = [this](const double* x, double* f) { Evaluate(x, f); };
+  // Evaluate's work without its tests, which hold for the whole run.
+  const jit::StepFn code = path_ == StepPath::kJit ? jit_->step() : nullptr;
+  auto field = [this, code](const double* x, double* f) {
+    if (code) {
+      for (int i = 0; i < count_; ++i) f[i] = x[i];
+      if (code(f, regs_.data(), 0.0, 1, nullptr, 0) == 0) return;
+    }
+    EvaluateSlow(x, f);
+  };
   double before[compiled::kMaxFormulas];
   // The loops unrolled for the common sizes (the same operations either way).
   auto run = [&](auto k) {
