@@ -34,11 +34,11 @@ uint64_t BitsOf(double v) {
 Stepper::Stepper() = default;
 Stepper::~Stepper() = default;
 
-void Stepper::Load(const StepSource& s, StepPath limit) {
+void Stepper::Load(const StepSource& s, StepPath limit, bool laneCode) {
   const int count = s.count < 1 ? 0 : s.count > compiled::kMaxFormulas ? compiled::kMaxFormulas
                                                                         : s.count;
   const Integrator method = s.flow ? s.integrator : Integrator::kEuler;
-  bool same = limit == limit_ && count == count_ && s.flow == flow_ && compiledOk_ &&
+  bool same = limit == limit_ && laneCode == laneCode_ && count == count_ && s.flow == flow_ && compiledOk_ &&
               method == method_ && std::memcmp(s.letters, letters_, sizeof letters_) == 0 &&
               program_.Matches(s.trees, count, s.list);
   // A dopri5 orbit goes on only over the same field: the same formulas, constants
@@ -54,6 +54,7 @@ void Stepper::Load(const StepSource& s, StepPath limit) {
   count_ = count;
   flow_ = s.flow;
   limit_ = limit;
+  laneCode_ = laneCode;
   method_ = method;
   tolerance_ = s.tolerance;
   std::memcpy(letters_, s.letters, sizeof letters_);
@@ -85,7 +86,7 @@ void Stepper::Load(const StepSource& s, StepPath limit) {
                               : method_ == Integrator::kRk4   ? Scheme::kRk4
                                                               : Scheme::kMap;
         const Scheme lanes = Schemed() ? Scheme::kMap : scalar;
-        jit_ = jit::StepCode::Generate(program_, bind_, scalar, lanes, kLanes);
+        jit_ = jit::StepCode::Generate(program_, bind_, scalar, lanes, laneCode ? kLanes : 1);
       }
     }
   }
