@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/orbitoverlay.h"
 #include "model/extern.h"
 #include "platform/imagedc.h"
 #include "tools/cli/overlay.h"
@@ -374,7 +375,7 @@ int RunRender(const std::vector<std::string>& args) {
     if (overlay && v.wType != kViewBifurcation)
       std::fprintf(stderr, "tarvol-cli: note: view %zu is no bifurcation view; no orbits drawn\n", k);
     if (overlay && v.wType == kViewBifurcation &&
-        !DrawOrbitOverlay(uint16_t(attr), v, 16, image, reason)) {
+        !DrawOrbitOverlay(uint16_t(attr), v, kOverlayPeriodMax, image, reason)) {
       Error("view %zu: no orbits drawn: %s", k, reason.c_str());
       return kExitBadInput;
     }
