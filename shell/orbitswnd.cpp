@@ -125,7 +125,15 @@ void OrbitsWindow::start() {
   const uint64_t serial = serial_;
   try {
     worker_ = StartWorkerThread(0, [this, job, serial] {
-      auto r = std::make_shared<OverlayResult>(RunOverlayJob(job, &stop_));
+      const OverlayGrown grown = [this, serial](const OrbitOverlay& o, const ContinuationResult& r) {
+        auto g = std::make_unique<Grown>(Grown{serial, o, r.specials, r.branches.size()});
+        std::lock_guard<std::mutex> lock(grownMutex_);
+        grown_ = std::move(g);
+        if (grownPosted_) return;  // the look on its way takes this one
+        grownPosted_ = true;
+        QMetaObject::invokeMethod(this, [this] { takeGrown(); }, Qt::QueuedConnection);
+      };
+      auto r = std::make_shared<OverlayResult>(RunOverlayJob(job, &stop_, &grown));
       if (r->continuation.stopped) return;
       // Back on the GUI thread; dropped with the window if it goes first.
       QMetaObject::invokeMethod(this, [this, serial, r] { finished(serial, r); },
@@ -159,6 +167,26 @@ void OrbitsWindow::finished(uint64_t serial, const std::shared_ptr<OverlayResult
             .arg(kOverlayPeriodMax)
             .arg(specials_.size()));
   }
+  showList();
+  if (ViewWindow* view = ViewFromHandle(view_)) view->update();
+}
+
+void OrbitsWindow::takeGrown() {
+  std::unique_ptr<Grown> g;
+  {
+    std::lock_guard<std::mutex> lock(grownMutex_);
+    g = std::move(grown_);
+    grownPosted_ = false;
+  }
+  if (!g || g->serial != serial_ || !computing_ || closed_) return;
+  result_.overlay = std::move(g->overlay);
+  specials_ = std::move(g->specials);
+  std::stable_sort(specials_.begin(), specials_.end(),
+                   [](const SpecialPoint& a, const SpecialPoint& b) { return a.at.c < b.at.c; });
+  pictureValid_ = false;
+  say(QStringLiteral("Following the periodic orbits: %1 branches so far, %2 special points")
+          .arg(g->branches)
+          .arg(specials_.size()));
   showList();
   if (ViewWindow* view = ViewFromHandle(view_)) view->update();
 }
