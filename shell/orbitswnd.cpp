@@ -3,7 +3,9 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QPainter>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -60,6 +62,7 @@ OrbitsWindow* OrbitsWindow::Open(ViewWindow* view) {
     w = new OrbitsWindow(view);
     // It closes with its view, whose slot may serve another view next.
     connect(view, &ViewWindow::closing, w, &QWidget::close);
+    w->placeBeside(view);
     w->show();
     w->start();
   }
@@ -90,6 +93,18 @@ OrbitsWindow::OrbitsWindow(ViewWindow* view)
 }
 
 OrbitsWindow::~OrbitsWindow() { stopThread(); }
+
+void OrbitsWindow::placeBeside(const ViewWindow* view) {
+  // Right of the view's document window, where it hides none of the diagram,
+  // kept on the screen.
+  const QWidget* beside = view->subWindow() ? static_cast<const QWidget*>(view->subWindow()) : view;
+  const QScreen* screen = beside->screen();
+  if (!screen) return;
+  const QRect room = screen->availableGeometry();
+  const QPoint corner = beside->mapToGlobal(QPoint(beside->width() + 8, 0));
+  move(std::clamp(corner.x(), room.left(), std::max(room.left(), room.right() - width())),
+       std::clamp(corner.y(), room.top(), std::max(room.top(), room.bottom() - height())));
+}
 
 QString OrbitsWindow::status() const { return status_->text(); }
 
@@ -268,6 +283,16 @@ void OrbitsWindow::paintOver(QPainter& painter, const QRectF& target, const QRec
     pictureValid_ = true;
   }
   DrawImageUnthreaded(painter, target, picture_, device, scale);
+}
+
+void OrbitsWindow::paintOnto(QImage& picture) {
+  ViewWindow* view = ViewFromHandle(view_);
+  if (closed_ || !view || !current()) return;
+  const ViewState& v = view->state();
+  if (v.wAttr >= kMaxAttractors || v.wWin >= kMaxViews) return;
+  QPainter p(&picture);
+  PaintOrbitOverlay(p, result_.overlay,
+                    FrameOf(Attractor[v.wAttr].repr[v.wWin], picture.width(), picture.height()));
 }
 
 void OrbitsWindow::closeEvent(QCloseEvent* e) {

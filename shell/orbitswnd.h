@@ -69,12 +69,15 @@ class OrbitsWindow : public QWidget {
   // pixels `device` of a picture of deviceSize, scale device pixels per unit.
   void paintOver(QPainter& painter, const QRectF& target, const QRect& device,
                  const QSize& deviceSize, qreal scale);
+  // Paints the overlay onto a copy of the view's picture (Save Picture).
+  void paintOnto(QImage& picture);
 
  protected:
   void closeEvent(QCloseEvent* e) override;
 
  private:
   explicit OrbitsWindow(ViewWindow* view);
+  void placeBeside(const ViewWindow* view);
   void start();
   void stopThread();
   void finished(uint64_t serial, const std::shared_ptr<OverlayResult>& r);
