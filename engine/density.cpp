@@ -358,7 +358,7 @@ struct Trace {
     // The depth's block is fetched while the segment is laid.
     DepthCell* block = bin.depth ? bin.Block(nu, nv) : nullptr;
     if (block) __builtin_prefetch(block, 1);
-    const uint64_t added = placed ? SplatSegment(bin.cells, bin.W, bin.H, u, v, nu, nv) : 0;
+    const uint64_t added = placed ? SplatSegment(bin.cells, bin.W, bin.H, u, v, nu, nv, bin.j.weight) : 0;
     if (block) bin.Depth(*block, x, y, z);
     u = nu;
     v = nv;
