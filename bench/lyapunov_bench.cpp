@@ -148,9 +148,12 @@ void SearchRate(const char* kindName, uint64_t candidates, int repeats) {
 
 int main(int argc, char** argv) {
   int repeats = 3;
-  for (int i = 1; i < argc; ++i)
+  bool search = true;
+  for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--repeats=", 10) == 0)
       repeats = std::max(1, std::atoi(argv[i] + 10));
+    if (std::strcmp(argv[i], "--no-search") == 0) search = false;
+  }
   InitAlleFormeln();
   ResetSettings();
   const int henon = BuildAttractor({"x=y+1-a*x^2", "y=b*x"}, {{'a', 1.4}, {'b', 0.3}});
@@ -163,6 +166,7 @@ int main(int argc, char** argv) {
       "henon", HandHenon, [&] { return Engine(uint16_t(henon), 0.1); }, repeats);
   Compare(
       "lorenz", HandLorenz, [&] { return Engine(uint16_t(lorenz), 0.001); }, repeats);
+  if (!search) return 0;
   SearchRate("quadratic2d", 20000, repeats);
   SearchRate("flow3d", 5000, repeats);
   return 0;
