@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/tonescale.h"
+
 uint64_t ReferenceCount(const uint64_t* sums, size_t n) {
   std::vector<uint64_t> hit;
   hit.reserve(n);
@@ -23,25 +25,10 @@ void ToneMap(const uint64_t* counts, uint16_t width, uint16_t height, int supers
   for (int i = 0; i < 256; ++i) lut[i] = ColorMapPixel(map, i);
   const uint32_t background = tone.hasBackground ? 0xff000000u | (tone.background & 0xffffffu)
                                                  : lut[0];
-  const size_t cellsWide = size_t(width) * size_t(s);
   // Pass 1: the box sums, kept in the picture's rows as they are read back below.
-  std::vector<uint64_t> sums(size_t(width) * height);
-  for (size_t y = 0; y < height; ++y)
-    for (size_t x = 0; x < width; ++x) {
-      uint64_t c = 0;
-      for (int dy = 0; dy < s; ++dy) {
-        const uint64_t* row = counts + (y * s + size_t(dy)) * cellsWide + x * s;
-        for (int dx = 0; dx < s; ++dx) c += row[dx];
-      }
-      sums[y * width + x] = c;
-    }
-  const double reference = double(ReferenceCount(sums.data(), sums.size()));
-  const double exposure = tone.exposure > 0 && std::isfinite(tone.exposure) ? tone.exposure : 1.0;
-  const double gamma = tone.gamma > 0 && std::isfinite(tone.gamma) ? tone.gamma : 1.0;
-  // Counts as parts of the reference: the picture of a run four times as long is
-  // the same, its counts and the reference four times as large.
-  const double perCount = reference > 0 ? kToneRange / reference : 0.0;
-  const double scale = exposure / std::log1p(kToneRange);
+  const std::vector<uint64_t> sums = PixelSums(counts, width, height, s);
+  const ToneCurve curve =
+      ToneCurve::Of(double(ReferenceCount(sums.data(), sums.size())), tone);
   for (size_t y = 0; y < height; ++y) {
     uint32_t* out = pixels + y * stride;
     for (size_t x = 0; x < width; ++x) {
@@ -50,9 +37,7 @@ void ToneMap(const uint64_t* counts, uint16_t width, uint16_t height, int supers
         out[x] = background;
         continue;
       }
-      const double t =
-          std::pow(std::min(1.0, scale * std::log1p(double(c) * perCount)), 1.0 / gamma);
-      out[x] = lut[std::clamp(int(std::lround(255.0 * t)), 0, 255)];
+      out[x] = lut[curve.Entry(double(c))];
     }
   }
 }
