@@ -325,7 +325,7 @@ struct Trace {
       placed = false;
       return 0;
     }
-    const uint64_t added = placed ? SplatSegment(bin.cells, bin.W, bin.H, u, v, nu, nv) : 0;
+    const uint64_t added = placed ? SplatSegment(bin.cells, bin.W, bin.H, u, v, nu, nv, bin.j.weight) : 0;
     u = nu;
     v = nv;
     placed = true;

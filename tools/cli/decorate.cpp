@@ -20,7 +20,7 @@ void AddDecorOptions(std::vector<QCommandLineOption>& options) {
                      QStringLiteral("With --density: the colour map beside the picture, "
                                     "labelled with the counts per pixel that the picture "
                                     "shows in those colours (line splats: the length in "
-                                    "cells).")});
+                                    "cells, or the steps).")});
 }
 
 int ReadDecorOptions(const CommandLine& line, const DensityOptions& density, DecorOptions& out) {
@@ -55,7 +55,7 @@ bool DecorateRender(const ViewState& v, const DecorOptions& o, const DensityOpti
     const int gap = ColourBarLabelGap(image.height(), d.textPixels);
     for (const BarLabel& l : ColourBarLabels(scale.extent, density.tone, scale.unit, gap))
       bar.labels.push_back({l.entry, TickLabels({l.value}).front()});
-    bar.caption = scale.unit > 1 ? "length per pixel" : "visits per pixel";
+    bar.caption = scale.caption;
     d.bar = bar;
   }
   Decorated out = Decorate(image, d);
