@@ -140,6 +140,7 @@ TEST_F(CliShade, ShadeOptionsAreChecked) {
       {&three, {"--density", "--stereo", "anaglyph", "--counts", "c.npy"}, "--stereo makes two"},
       {&three, {"--density", "--shade", "depth", "--part", "0/2"}, "not with --part", "x.tvp"},
       {&three, {"--density", "--shade", "solid", "--depth", "16"}, "not with --depth 16"},
+      {&three, {"--density", "--stereo", "pair", "--colorbar"}, "not with --stereo"},
   };
   for (const auto& c : bad) {
     std::vector<std::string> args = {"render", *c.file, "--size", "80x60", "--out", c.out};

@@ -13,6 +13,8 @@
 #include "tools/cli/session.h"
 #include "tools/cli/threads.h"
 #include "engine/colormap.h"
+#include "engine/splat.h"
+#include "engine/tonescale.h"
 #include "model/atomicfile.h"
 #include "tools/cli/densityshade.h"
 #include "tools/cli/npy.h"
@@ -238,9 +240,18 @@ bool WriteCountsFile(const std::string& file, const DensityJob& job,
   return written;
 }
 
+void FillDensityScale(const DensityJob& job, const std::vector<uint64_t>& counts,
+                      DensityScale& scale) {
+  scale.extent = ToneExtentOf(counts.data(), job.width, job.height, job.supersample);
+  scale.unit = job.lines ? kLineUnit : 1;
+  scale.caption = !job.lines                            ? "visits per pixel"
+                  : job.weight == SplatWeight::kTime ? "steps per pixel"
+                                                     : "length per pixel";
+}
+
 RunEnd DrawDensity(ViewState& v, QImage& image, const DensityOptions& d, Progress& progress,
-                   const std::string& countsFile) {
-  if (d.Shaded()) return DrawShadedDensity(v, image, d, progress, countsFile);
+                   const std::string& countsFile, DensityScale* scale) {
+  if (d.Shaded()) return DrawShadedDensity(v, image, d, progress, countsFile, scale);
   DensityJob job;
   if (!MakeViewDensityJob(v, d.settings, job)) return RunEnd::kNotStarted;
   std::vector<uint64_t> counts;
@@ -254,6 +265,7 @@ RunEnd DrawDensity(ViewState& v, QImage& image, const DensityOptions& d, Progres
     else
       ToneMap(counts.data(), v.widthpix, v.heightpix, job.supersample, d.tone,
               reinterpret_cast<uint32_t*>(image.bits()), size_t(image.bytesPerLine()) / 4);
+    if (scale) FillDensityScale(job, counts, *scale);
   } catch (const std::bad_alloc&) {
     return RefuseDensityMemory(job);
   }

@@ -9,6 +9,7 @@
 #include "tools/cli/render.h"
 #include "engine/density.h"
 #include "engine/shade.h"
+#include "engine/tonescale.h"
 
 class CommandLine;
 
@@ -58,5 +59,14 @@ RunEnd RefuseDensityMemory(const DensityJob& job);
 // nothing) before the picture is made; kRefused after the message when they
 // cannot be. Shaded or stereo (3D views), it is DrawShadedDensity's picture
 // (tools/cli/densityshade.h), twice as wide for a stereo pair.
+// With scale, what a colour bar of the picture needs is left there.
+struct DensityScale {
+  ToneExtent extent;  // of the counts the picture was made of
+  uint64_t unit = 1;  // raw counts of one visit, a cell's length of line or a step's time
+  const char* caption = "visits per pixel";  // what the counts are
+};
 RunEnd DrawDensity(ViewState& v, QImage& image, const DensityOptions& d, Progress& progress,
-                   const std::string& countsFile = "");
+                   const std::string& countsFile = "", DensityScale* scale = nullptr);
+// What a colour bar needs of a run's counts.
+void FillDensityScale(const DensityJob& job, const std::vector<uint64_t>& counts,
+                      DensityScale& scale);

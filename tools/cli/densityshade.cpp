@@ -20,7 +20,8 @@ namespace {
 
 // One eye's run (turn 0: the view itself), shaded onto pixels (the view's size).
 RunEnd ShadeEye(const ViewState& v, const DensityOptions& d, double turn, Progress& progress,
-                const std::string& countsFile, uint32_t* pixels, size_t stride) {
+                const std::string& countsFile, DensityScale* scale, uint32_t* pixels,
+                size_t stride) {
   DensitySettings s = d.settings;
   s.depth = d.shade != DensityShade::kNone;
   s.eyeTurn = turn;
@@ -34,6 +35,7 @@ RunEnd ShadeEye(const ViewState& v, const DensityOptions& d, double turn, Progre
   try {
     ShadeDensity(counts.data(), depth, v.widthpix, v.heightpix, job.supersample, d.tone, d.shade,
                  pixels, stride);
+    if (scale) FillDensityScale(job, counts, *scale);
   } catch (const std::bad_alloc&) {
     return RefuseDensityMemory(job);
   }
@@ -43,7 +45,8 @@ RunEnd ShadeEye(const ViewState& v, const DensityOptions& d, double turn, Progre
 }  // namespace
 
 RunEnd DrawShadedDensity(ViewState& v, QImage& image, const DensityOptions& d,
-                         Progress& progress, const std::string& countsFile) {
+                         Progress& progress, const std::string& countsFile,
+                         DensityScale* scale) {
   std::string why;
   if (!ShadeFits(v, d, why)) {
     Error("cannot shade this view: %s", why.c_str());
@@ -51,7 +54,7 @@ RunEnd DrawShadedDensity(ViewState& v, QImage& image, const DensityOptions& d,
   }
   const uint16_t w = v.widthpix, h = v.heightpix;
   if (d.stereo == DensityStereo::kOff)
-    return ShadeEye(v, d, 0, progress, countsFile, reinterpret_cast<uint32_t*>(image.bits()),
+    return ShadeEye(v, d, 0, progress, countsFile, scale, reinterpret_cast<uint32_t*>(image.bits()),
                     size_t(image.bytesPerLine()) / 4);
   const double half = 0.5 * d.eyeAngle * M_PI / 180;
   std::vector<uint32_t> left, right;
@@ -70,7 +73,7 @@ RunEnd DrawShadedDensity(ViewState& v, QImage& image, const DensityOptions& d,
   // The left eye sees the view turned one way, the right eye the other.
   for (int eye = 0; eye < 2; ++eye) {
     std::vector<uint32_t>& px = eye == 0 ? left : right;
-    const RunEnd end = ShadeEye(v, d, eye == 0 ? -half : half, progress, "", px.data(), w);
+    const RunEnd end = ShadeEye(v, d, eye == 0 ? -half : half, progress, "", nullptr, px.data(), w);
     if (end != RunEnd::kEnded) return end;
   }
   uint32_t* out = reinterpret_cast<uint32_t*>(image.bits());

@@ -14,6 +14,7 @@ bool ShadeFits(const ViewState& v, const DensityOptions& d, std::string& why);
 // DrawDensity for options with a shade or stereo: the counts and their depth
 // layer of one run, or one run for each eye (the view turned by -/+ half the eye
 // angle), shaded and put together onto image (made twice the view's width for a
-// pair). countsFile: as DrawDensity, not with stereo.
+// pair). countsFile and scale: as DrawDensity, not with stereo.
 RunEnd DrawShadedDensity(ViewState& v, QImage& image, const DensityOptions& d,
-                         Progress& progress, const std::string& countsFile);
+                         Progress& progress, const std::string& countsFile,
+                         DensityScale* scale = nullptr);
