@@ -15,14 +15,14 @@ uint64_t ReferenceCount(const uint64_t* sums, size_t n) {
   return hit[k];
 }
 
-void ToneMap(const uint64_t* counts, uint16_t width, uint16_t height, int supersample,
-             const ToneSettings& tone, uint32_t* pixels, size_t stride) {
+namespace {
+
+// The pixels' levels: calls background(x, y) for a pixel no orbit hit and
+// level(x, y, t) with t in [0, 1] (the map's position) for any other.
+template <class Background, class Level>
+void ToneLevels(const uint64_t* counts, uint16_t width, uint16_t height, int supersample,
+                const ToneSettings& tone, Background&& background, Level&& level) {
   const int s = std::clamp(supersample, 1, kMaxSupersample);
-  const ColorMap& map = tone.map ? *tone.map : DefaultColorMap();
-  uint32_t lut[256];
-  for (int i = 0; i < 256; ++i) lut[i] = ColorMapPixel(map, i);
-  const uint32_t background = tone.hasBackground ? 0xff000000u | (tone.background & 0xffffffu)
-                                                 : lut[0];
   const size_t cellsWide = size_t(width) * size_t(s);
   // Pass 1: the box sums, kept in the picture's rows as they are read back below.
   std::vector<uint64_t> sums(size_t(width) * height);
@@ -42,17 +42,57 @@ void ToneMap(const uint64_t* counts, uint16_t width, uint16_t height, int supers
   // the same, its counts and the reference four times as large.
   const double perCount = reference > 0 ? kToneRange / reference : 0.0;
   const double scale = exposure / std::log1p(kToneRange);
-  for (size_t y = 0; y < height; ++y) {
-    uint32_t* out = pixels + y * stride;
+  for (size_t y = 0; y < height; ++y)
     for (size_t x = 0; x < width; ++x) {
       const uint64_t c = sums[y * width + x];
-      if (c == 0) {
-        out[x] = background;
-        continue;
-      }
-      const double t =
-          std::pow(std::min(1.0, scale * std::log1p(double(c) * perCount)), 1.0 / gamma);
-      out[x] = lut[std::clamp(int(std::lround(255.0 * t)), 0, 255)];
+      if (c == 0)
+        background(x, y);
+      else
+        level(x, y, std::pow(std::min(1.0, scale * std::log1p(double(c) * perCount)), 1.0 / gamma));
     }
-  }
+}
+
+}  // namespace
+
+void ToneMap(const uint64_t* counts, uint16_t width, uint16_t height, int supersample,
+             const ToneSettings& tone, uint32_t* pixels, size_t stride) {
+  const ColorMap& map = tone.map ? *tone.map : DefaultColorMap();
+  uint32_t lut[256];
+  for (int i = 0; i < 256; ++i) lut[i] = ColorMapPixel(map, i);
+  const uint32_t background = tone.hasBackground ? 0xff000000u | (tone.background & 0xffffffu)
+                                                 : lut[0];
+  ToneLevels(
+      counts, width, height, supersample, tone,
+      [&](size_t x, size_t y) { pixels[y * stride + x] = background; },
+      [&](size_t x, size_t y, double t) {
+        pixels[y * stride + x] = lut[std::clamp(int(std::lround(255.0 * t)), 0, 255)];
+      });
+}
+
+void ToneMap16(const uint64_t* counts, uint16_t width, uint16_t height, int supersample,
+               const ToneSettings& tone, uint64_t* pixels, size_t stride) {
+  const ColorMap& map = tone.map ? *tone.map : DefaultColorMap();
+  const auto word = [](double r, double g, double b) {
+    const auto channel = [](double u) {
+      return uint64_t(std::lround(std::clamp(u, 0.0, 1.0) * 65535.0));
+    };
+    return channel(r) | channel(g) << 16 | channel(b) << 32 | uint64_t(0xffff) << 48;
+  };
+  const uint32_t bg = tone.background;
+  const uint64_t background =
+      tone.hasBackground
+          ? word(((bg >> 16) & 0xff) / 255.0, ((bg >> 8) & 0xff) / 255.0, (bg & 0xff) / 255.0)
+          : word(map.rgb[0][0], map.rgb[0][1], map.rgb[0][2]);
+  ToneLevels(
+      counts, width, height, supersample, tone,
+      [&](size_t x, size_t y) { pixels[y * stride + x] = background; },
+      [&](size_t x, size_t y, double t) {
+        const double at = std::clamp(255.0 * t, 0.0, 255.0);
+        const int i = std::min(int(at), 254);
+        const double f = at - i;
+        const float* a = map.rgb[i];
+        const float* b = map.rgb[i + 1];
+        pixels[y * stride + x] =
+            word(a[0] + f * (b[0] - a[0]), a[1] + f * (b[1] - a[1]), a[2] + f * (b[2] - a[2]));
+      });
 }

@@ -217,8 +217,12 @@ RunEnd DrawDensity(ViewState& v, QImage& image, const DensityOptions& d, Progres
     }
   }
   try {
-    ToneMap(counts.data(), v.widthpix, v.heightpix, job.supersample, d.tone,
-            reinterpret_cast<uint32_t*>(image.bits()), size_t(image.bytesPerLine()) / 4);
+    if (image.format() == QImage::Format_RGBX64)  // --depth 16
+      ToneMap16(counts.data(), v.widthpix, v.heightpix, job.supersample, d.tone,
+                reinterpret_cast<uint64_t*>(image.bits()), size_t(image.bytesPerLine()) / 8);
+    else
+      ToneMap(counts.data(), v.widthpix, v.heightpix, job.supersample, d.tone,
+              reinterpret_cast<uint32_t*>(image.bits()), size_t(image.bytesPerLine()) / 4);
   } catch (const std::bad_alloc&) {
     return NoMemory(job);
   }

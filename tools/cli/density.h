@@ -36,7 +36,7 @@ bool MakeViewDensityJob(const ViewState& v, DensitySettings s, DensityJob& job);
 RunEnd CountDensity(const DensityJob& job, Progress& progress, std::vector<uint64_t>& counts);
 
 // Counts view v (its attractor idle) on the pool and tone-maps the counts onto
-// image (the view's size). Progress shows the steps; Ctrl+C stops the run and
+// image (the view's size; Format_RGBX64: at 16 bits a channel, ToneMap16). Progress shows the steps; Ctrl+C stops the run and
 // kInterrupted is returned; kNotStarted, with the message, when the view cannot
 // be counted; kRefused, with the message, when memory is short.
 // With countsFile, the raw counts are written there too (a .npy array, all or
