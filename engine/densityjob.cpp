@@ -16,8 +16,10 @@
 
 namespace {
 
-// The workers' cells together stay below this; a bigger picture gets fewer workers.
-constexpr uint64_t kCellBudgetBytes = uint64_t(2) << 30;
+// Workers count into cells of their own while these together stay below this
+// (a small picture: each worker's cells stay in its caches, and nothing is
+// shared); beyond it every worker counts into one set of shared cells.
+constexpr uint64_t kOwnCellsBytes = uint64_t(256) << 20;
 
 }  // namespace
 
@@ -168,12 +170,14 @@ bool CopyDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
     job.endTask = share.end;
     tasks = share.size();
   }
-  // A worker's depth layer takes a sum and a number a block.
-  const uint64_t perWorker =
-      cells * sizeof(uint32_t) +
-      (s.depth ? uint64_t(DepthBlocks(s.width)) * DepthBlocks(s.height) * sizeof(DepthCell) : 0);
-  const uint64_t byBudget = std::max<uint64_t>(1, kCellBudgetBytes / perWorker);
-  job.threads = unsigned(std::max<uint64_t>(1, std::min<uint64_t>({threads, tasks, byBudget})));
+  job.threads = unsigned(std::max<uint64_t>(1, std::min<uint64_t>(threads, tasks)));
+  // A worker's own depth layer (a sum and a number a block): fewer workers where
+  // the layers would pass the budget of own cells.
+  if (s.depth) {
+    const uint64_t layer = uint64_t(DepthBlocks(s.width)) * DepthBlocks(s.height) * sizeof(DepthCell);
+    job.threads = unsigned(std::max<uint64_t>(1, std::min<uint64_t>(job.threads, kOwnCellsBytes / layer)));
+  }
+  job.sharedCells = job.threads * cells * sizeof(uint32_t) > kOwnCellsBytes;
   return true;
 }
 
