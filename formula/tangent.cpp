@@ -64,10 +64,9 @@ bool TangentProgram::PrepareSteps(jit::Scheme scheme, int m, StepPath limit) {
   return true;
 }
 
-void TangentProgram::StepTangents(double* x, double* q, double dt) {
+void TangentProgram::StepDual(double* x, double* q, double dt) {
   const int n = n_, m = stepDirections_;
   if (m < 1) return;
-  if (code_ && code_->step()(x, q, v_.data(), dt) == 0) return;
   constexpr int kSystem = compiled::kMaxFormulas * (kMaxDirections + 1);
   if (scheme_ == jit::Scheme::kRk4) {
     // The point, then its vectors: one system for integrate::Rk4Step.

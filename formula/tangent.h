@@ -62,9 +62,14 @@ class TangentProgram {
   // integrate::Rk4Step of x with q riding along (the variational equation q' = J q).
   // Every path gives the bits of Evaluate's dual numbers. The bound cells are
   // left unspecified.
-  void StepTangents(double* x, double* q, double dt);
+  void StepTangents(double* x, double* q, double dt) {
+    if (code_ && code_->step()(x, q, v_.data(), dt) == 0) return;
+    StepDual(x, q, dt);
+  }
 
  private:
+  void StepDual(double* x, double* q, double dt);  // StepTangents on the dual numbers
+
   compiled::Program program_;
   bool ok_ = false, flow_ = false;
   int n_ = 0;
