@@ -40,14 +40,6 @@ std::vector<uint64_t> PixelSums(const uint64_t* counts, uint16_t width, uint16_t
   return sums;
 }
 
-ToneExtent ToneExtentOf(const uint64_t* counts, uint16_t width, uint16_t height, int supersample) {
-  const std::vector<uint64_t> sums = PixelSums(counts, width, height, supersample);
-  ToneExtent e;
-  e.reference = ReferenceCount(sums.data(), sums.size());
-  for (uint64_t c : sums) e.largest = std::max(e.largest, c);
-  return e;
-}
-
 std::vector<BarLabel> ColourBarLabels(const ToneExtent& extent, const ToneSettings& tone,
                                       uint64_t unit, int minGap) {
   std::vector<BarLabel> kept;
