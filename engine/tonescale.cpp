@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/splat.h"
+
 ToneCurve ToneCurve::Of(double reference, const ToneSettings& tone) {
   const double exposure = tone.exposure > 0 && std::isfinite(tone.exposure) ? tone.exposure : 1.0;
   const double gamma = tone.gamma > 0 && std::isfinite(tone.gamma) ? tone.gamma : 1.0;
@@ -38,6 +40,11 @@ std::vector<uint64_t> PixelSums(const uint64_t* counts, uint16_t width, uint16_t
       sums[y * width + x] = c;
     }
   return sums;
+}
+
+CountScale CountScaleOf(bool lines, bool byTime) {
+  if (!lines) return {1, "visits per pixel"};
+  return {kLineUnit, byTime ? "steps per pixel" : "length per pixel"};
 }
 
 std::vector<BarLabel> ColourBarLabels(const ToneExtent& extent, const ToneSettings& tone,

@@ -29,6 +29,15 @@ struct ToneExtent {
   uint64_t reference = 0, largest = 0;
 };
 
+// What a density's counts are, for a colour bar: raw counts of one unit and the
+// unit's name.
+struct CountScale {
+  uint64_t unit = 1;
+  const char* caption = "visits per pixel";
+};
+// Points count visits; line splats kLineUnit a cell's length, or a step's time.
+CountScale CountScaleOf(bool lines, bool byTime);
+
 // One label of the bar: a count, in units of `unit` raw counts, and its entry.
 struct BarLabel {
   double value;

@@ -227,10 +227,7 @@ RunEnd DrawDensity(ViewState& v, QImage& image, const DensityOptions& d, Progres
               reinterpret_cast<uint32_t*>(image.bits()), size_t(image.bytesPerLine()) / 4,
               scale ? &scale->extent : nullptr);
     if (scale) {
-      scale->unit = job.lines ? kLineUnit : 1;
-      scale->caption = !job.lines                            ? "visits per pixel"
-                       : job.weight == SplatWeight::kTime ? "steps per pixel"
-                                                          : "length per pixel";
+      scale->counts = CountScaleOf(job.lines, job.weight == SplatWeight::kTime);
     }
   } catch (const std::bad_alloc&) {
     return NoMemory(job);
