@@ -127,8 +127,8 @@ void TurnedProjection(const three& t, double angle, double* projection) {
 
 void ShadeDensity(const uint64_t* counts, const DepthLayer& depth, uint16_t width,
                   uint16_t height, int supersample, const ToneSettings& tone, DensityShade shade,
-                  uint32_t* pixels, size_t stride) {
-  ToneMap(counts, width, height, supersample, tone, pixels, stride);
+                  uint32_t* pixels, size_t stride, ToneExtent* extent) {
+  ToneMap(counts, width, height, supersample, tone, pixels, stride, extent);
   if (shade == DensityShade::kNone) return;
   const int w = width, h = height, s = std::clamp(supersample, 1, kMaxSupersample);
   const size_t cellsWide = size_t(w) * size_t(s);

@@ -80,9 +80,10 @@ void TurnedProjection(const three& t, double angle, double* projection);
 // Tone-maps counts as ToneMap does and then shades every hit pixel by depth
 // (kDepth) or light (kSolid) from layer `depth` (of this picture's blocks);
 // kNone is ToneMap alone. Pixels without a hit keep the background.
+// extent: as ToneMap's.
 void ShadeDensity(const uint64_t* counts, const DepthLayer& depth, uint16_t width,
                   uint16_t height, int supersample, const ToneSettings& tone, DensityShade shade,
-                  uint32_t* pixels, size_t stride);
+                  uint32_t* pixels, size_t stride, ToneExtent* extent = nullptr);
 
 // The red-cyan anaglyph of two eyes' pictures (width x height, each with its
 // stride): red the left's grey level, green and blue the right's.

@@ -240,15 +240,6 @@ bool WriteCountsFile(const std::string& file, const DensityJob& job,
   return written;
 }
 
-void FillDensityScale(const DensityJob& job, const std::vector<uint64_t>& counts,
-                      DensityScale& scale) {
-  scale.extent = ToneExtentOf(counts.data(), job.width, job.height, job.supersample);
-  scale.unit = job.lines ? kLineUnit : 1;
-  scale.caption = !job.lines                            ? "visits per pixel"
-                  : job.weight == SplatWeight::kTime ? "steps per pixel"
-                                                     : "length per pixel";
-}
-
 RunEnd DrawDensity(ViewState& v, QImage& image, const DensityOptions& d, Progress& progress,
                    const std::string& countsFile, DensityScale* scale) {
   if (d.Shaded()) return DrawShadedDensity(v, image, d, progress, countsFile, scale);
@@ -264,8 +255,11 @@ RunEnd DrawDensity(ViewState& v, QImage& image, const DensityOptions& d, Progres
                 reinterpret_cast<uint64_t*>(image.bits()), size_t(image.bytesPerLine()) / 8);
     else
       ToneMap(counts.data(), v.widthpix, v.heightpix, job.supersample, d.tone,
-              reinterpret_cast<uint32_t*>(image.bits()), size_t(image.bytesPerLine()) / 4);
-    if (scale) FillDensityScale(job, counts, *scale);
+              reinterpret_cast<uint32_t*>(image.bits()), size_t(image.bytesPerLine()) / 4,
+              scale ? &scale->extent : nullptr);
+    if (scale) {
+      scale->counts = CountScaleOf(job.lines, job.weight == SplatWeight::kTime);
+    }
   } catch (const std::bad_alloc&) {
     return RefuseDensityMemory(job);
   }

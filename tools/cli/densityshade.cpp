@@ -5,6 +5,8 @@
 #include <new>
 #include <vector>
 
+#include "engine/splat.h"
+#include "engine/tonescale.h"
 #include "tools/cli/partmerge.h"
 #include "tools/cli/progress.h"
 #include "tools/cli/session.h"
@@ -34,8 +36,8 @@ RunEnd ShadeEye(const ViewState& v, const DensityOptions& d, double turn, Progre
   if (!countsFile.empty() && !WriteCountsFile(countsFile, job, counts)) return RunEnd::kRefused;
   try {
     ShadeDensity(counts.data(), depth, v.widthpix, v.heightpix, job.supersample, d.tone, d.shade,
-                 pixels, stride);
-    if (scale) FillDensityScale(job, counts, *scale);
+                 pixels, stride, scale ? &scale->extent : nullptr);
+    if (scale) scale->counts = CountScaleOf(job.lines, job.weight == SplatWeight::kTime);
   } catch (const std::bad_alloc&) {
     return RefuseDensityMemory(job);
   }
