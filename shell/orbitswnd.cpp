@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -87,6 +88,7 @@ OrbitsWindow::OrbitsWindow(ViewWindow* view)
   table_->setToolTip(QStringLiteral("Click a point to centre the view's constant range on it"));
   column->addWidget(table_, 1);
   connect(table_, &QTableWidget::cellClicked, this, [this](int r, int) { choose(r); });
+  table_->installEventFilter(this);  // Enter chooses the current row
   connect(&follow_, &QTimer::timeout, this, &OrbitsWindow::follow);
   follow_.start(kFollowMs);
   resize(460, 320);
@@ -221,6 +223,17 @@ void OrbitsWindow::showList() {
   table_->resizeColumnsToContents();
 }
 
+bool OrbitsWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == table_ && e->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      choose(table_->currentRow());
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
 void OrbitsWindow::choose(int r) {
   ViewWindow* view = ViewFromHandle(view_);
   if (!view || r < 0 || r >= int(specials_.size())) return;
@@ -263,11 +276,9 @@ void OrbitsWindow::paintOver(QPainter& painter, const QRectF& target, const QRec
   if (closed_ || (result_.overlay.segments.empty() && result_.overlay.marks.empty())) return;
   ViewWindow* view = ViewFromHandle(view_);
   if (!view) return;
-  if (!current()) {
-    // Changed since: what is drawn is no longer this view's; computed again soon.
-    QTimer::singleShot(0, this, &OrbitsWindow::follow);
-    return;
-  }
+  // Changed since: no longer this view's orbits. The next look of follow() starts
+  // them again, so that a drag over the view does not start a thread a paint.
+  if (!current()) return;
   const ViewState& v = view->state();
   if (v.wAttr >= kMaxAttractors || v.wWin >= kMaxViews) return;
   const OverlayFrame frame =

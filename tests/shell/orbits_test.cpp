@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "engine/pool.h"
+#include "model/changes.h"
 #include "shell/orbitswnd.h"
 #include "shell_fixture.h"
 #include "view/mapping.h"
@@ -75,6 +76,26 @@ TEST_F(OrbitsTest, EntryOnBifurcationViewsTogglesTheOverlayAndItsList) {
   EXPECT_EQ(w->windowTitle().toStdString(), "Attractor: 1: Periodic Orbits of Bifurkation 0");
   ASSERT_TRUE(Computed(w));
   EXPECT_GT(Overlaid(view), 100);
+  // A new size or vertical range places the orbits anew; a new constant range
+  // follows them again, and until then they are not shown.
+  view->subWindow()->resize(view->subWindow()->size() + QSize(60, 40));
+  QCoreApplication::processEvents();
+  view->drawStop();
+  w->follow();
+  EXPECT_FALSE(w->computing());
+  EXPECT_GT(Overlaid(view), 100);
+  representation& r = Attractor[view->state().wAttr].repr[view->state().wWin];
+  SetRegionUp(r, 2.5, 4, -0.5, 1.5);
+  NoteModelChange();
+  w->follow();
+  EXPECT_FALSE(w->computing());
+  EXPECT_GT(Overlaid(view), 100);
+  r.dConMax = 3.9;
+  NoteModelChange();
+  EXPECT_EQ(Overlaid(view), 0);
+  w->follow();
+  EXPECT_TRUE(w->computing());
+  ASSERT_TRUE(Computed(w));
   view->command(IDM_ORBITS);
   EXPECT_EQ(OrbitsWindow::Of(view), nullptr);
   EXPECT_EQ(Entry(view), "Periodic Orbits...");
@@ -173,6 +194,15 @@ TEST_F(OrbitsTest, ClickingAPointCentresTheConstantRangeOnIt) {
   EXPECT_EQ(r.dConMax, 4);
   w->follow();
   EXPECT_TRUE(w->computing());
+  ASSERT_TRUE(Computed(w));
+
+  // From the keyboard: Enter on the current row.
+  t->setCurrentCell(0, 0);
+  const double first = w->specials()[0].at.c;
+  QTest::keyClick(t, Qt::Key_Return);
+  EXPECT_NEAR((r.dConMin + r.dConMax) / 2, first, 1e-12);
+  EXPECT_NEAR(r.dConMax - r.dConMin, 0.375, 1e-12);
+  view->drawStop();
 }
 
 // Closing the view, or the list, while the orbits are followed stops the thread;
