@@ -27,7 +27,7 @@ class Progress;
 bool IsSvgTarget(const std::string& path);
 
 // Dots and vertices a file holds at most: some hundred megabytes of text.
-inline constexpr uint64_t kMaxSvgMarks = uint64_t(1) << 23;
+inline constexpr uint64_t kMaxSvgMarks = uint64_t(1) << 22;
 
 // Runs view v (its attractor idle) and writes its drawing to path ("-": standard
 // output), all or nothing. False after the message (a Cube view, more than
