@@ -15,8 +15,10 @@
 
 namespace {
 
-// The workers' cells together stay below this; a bigger picture gets fewer workers.
-constexpr uint64_t kCellBudgetBytes = uint64_t(2) << 30;
+// Workers count into cells of their own while these together stay below this
+// (a small picture: each worker's cells stay in its caches, and nothing is
+// shared); beyond it every worker counts into one set of shared cells.
+constexpr uint64_t kOwnCellsBytes = uint64_t(256) << 20;
 
 }  // namespace
 
@@ -154,8 +156,8 @@ bool CopyDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
     job.endTask = share.end;
     tasks = share.size();
   }
-  const uint64_t byBudget = std::max<uint64_t>(1, kCellBudgetBytes / (cells * sizeof(uint32_t)));
-  job.threads = unsigned(std::max<uint64_t>(1, std::min<uint64_t>({threads, tasks, byBudget})));
+  job.threads = unsigned(std::max<uint64_t>(1, std::min<uint64_t>(threads, tasks)));
+  job.sharedCells = job.threads * cells * sizeof(uint32_t) > kOwnCellsBytes;
   return true;
 }
 

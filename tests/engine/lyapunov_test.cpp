@@ -318,8 +318,8 @@ TEST_F(LyapunovTest, MachineCodeAndDualNumbersGiveTheSameBits) {
     dual.Start(c.start.data());
     EXPECT_EQ(code.Transient(10), dual.Transient(10));
     for (int k = 0; k < 3000; ++k) {
-      const bool stepped = code.Step(), dualStepped = dual.Step();  // both, always
-      if (!stepped || !dualStepped) break;
+      const bool stepped = code.Step(), steppedToo = dual.Step();
+      if (!stepped || !steppedToo) break;
     }
     EXPECT_EQ(code.Failed(), dual.Failed());
     EXPECT_EQ(code.TangentFailed(), dual.TangentFailed());
