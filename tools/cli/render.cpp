@@ -4,6 +4,8 @@
 #include <QImage>
 #include <algorithm>
 #include <cstdio>
+#include <set>
+#include <string>
 
 #include "engine/orbitoverlay.h"
 #include "model/extern.h"
@@ -20,6 +22,7 @@
 #include "tools/cli/fit.h"
 #include "tools/cli/frames.h"
 #include "tools/cli/input.h"
+#include "tools/cli/guiapp.h"
 #include "tools/cli/options.h"
 #include "tools/cli/output.h"
 #include "tools/cli/parts.h"
@@ -52,7 +55,7 @@ const CommandSyntax kSyntax = {
     "for plotters and print: the picture's size and orientation, values at their exact\n"
     "place to 0.01 px, one group <g> per start point's colour (a bifurcation view's one\n"
     "red group), points as one path of dots (round caps 1 px across, each place once),\n"
-    "lines and the last polygon as paths; at most 8388608 dots and vertices, and no\n"
+    "lines and the last polygon as paths; at most 4194304 dots and vertices, and no\n"
     "--density (a density is pixels: png). obj and ply write a 3D view's orbits as\n"
     "polylines. With one view drawn, the picture is exactly --out; with several\n"
     "\"-N\" goes before the extension (pic.png: pic-0.png, pic-1.png, ...). --out -\n"
@@ -187,9 +190,24 @@ RunEnd DrawRun(ViewState& v, QImage& image, bool axis, Progress& progress,
   return end;
 }
 
+// Whether a render with these options draws without Qt's application object:
+// options known to draw no text, nor to write through Qt (its formats are seen
+// to where they are chosen). Any other option, a newer one too, makes the object.
+bool DrawsWithoutGuiApplication(const CommandLine& line) {
+  static const std::set<std::string> plain = {
+      "view",   "size",    "fit",   "step",     "integrator", "tolerance", "section",
+      "record", "hash",    "out",   "depth",    "part",       "density",   "animate",
+      "frames", "steps",   "orbits", "gamma",   "exposure",   "colormap",  "background",
+      "splat",  "counts",  "supersample"};
+  for (const std::string& name : line.given())
+    if (!plain.count(name)) return false;
+  return !IsSvgTarget(line.value("out"));
+}
+
 int RunRender(const std::vector<std::string>& args) {
   for (const std::string& a : args) {
     if (a == "--") break;
+    if (a == "--lyapunov-map" || a == "--basins") NeedGuiApplication();
     if (a == "--lyapunov-map") return RunLyapunovMap(args);
     if (a == "--basins") return RunBasins(args);
   }
@@ -197,6 +215,7 @@ int RunRender(const std::vector<std::string>& args) {
   CommandLine line(syntax);
   if (int e = line.parse(args)) return e;
   if (line.helpShown()) return kExitOk;
+  if (!DrawsWithoutGuiApplication(line)) NeedGuiApplication();
   RunOptions run;
   if (int e = ReadRunOptions(line, run)) return e;
   PartSpec part;
@@ -354,7 +373,8 @@ int RunRender(const std::vector<std::string>& args) {
       continue;
     }
 
-    QImage image(v.widthpix, v.heightpix, deep ? QImage::Format_RGBX64 : QImage::Format_RGB32);
+    QImage image =
+        NewPicture(v.widthpix, v.heightpix, deep ? QImage::Format_RGBX64 : QImage::Format_RGB32);
     if (image.isNull()) {
       Error("cannot make a picture of %ux%u pixels", unsigned(v.widthpix), unsigned(v.heightpix));
       return kExitBadInput;
