@@ -15,10 +15,9 @@ bool ClipAxis(double p, double d, double lo, double hi, double& t0, double& t1) 
   return t0 <= t1;
 }
 
-}  // namespace
-
-uint64_t SplatSegment(uint32_t* cells, int W, int H, double x0, double y0, double x1,
-                      double y1) {
+// The segment's units, cell by cell, handed to add(cell index, units).
+template <class Add>
+uint64_t Lay(int W, int H, double x0, double y0, double x1, double y1, Add&& add) {
   if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1)))
     return 0;
   const double dx = x1 - x0, dy = y1 - y0;
@@ -56,17 +55,33 @@ uint64_t SplatSegment(uint32_t* cells, int W, int H, double x0, double y0, doubl
     const uint32_t w = uint32_t(carry);
     carry -= w;
     const uint32_t w1 = uint32_t(w * (q - fq) + 0.5), w0 = w - w1;
-    uint32_t* c = cells + size_t(i) * strideP;
+    const size_t c = size_t(i) * strideP;
     if (j >= 0 && j + 1 < M) {
-      c[size_t(j) * strideQ] += w0;
-      c[size_t(j + 1) * strideQ] += w1;
+      add(c + size_t(j) * strideQ, w0);
+      add(c + size_t(j + 1) * strideQ, w1);
     } else {
       // By the edge the outer share folds into the cell within, so the whole
       // length stays on the picture.
-      c[size_t(std::clamp(j, 0, M - 1)) * strideQ] += w0;
-      c[size_t(std::clamp(j + 1, 0, M - 1)) * strideQ] += w1;
+      add(c + size_t(std::clamp(j, 0, M - 1)) * strideQ, w0);
+      add(c + size_t(std::clamp(j + 1, 0, M - 1)) * strideQ, w1);
     }
     added += w;
   }
   return added;
+}
+
+}  // namespace
+
+uint64_t SplatSegment(uint32_t* cells, int W, int H, double x0, double y0, double x1,
+                      double y1) {
+  return Lay(W, H, x0, y0, x1, y1, [cells](size_t c, uint32_t w) { cells[c] += w; });
+}
+
+uint64_t SplatSegmentValues(uint32_t* cells, uint64_t* values, int layers, const int64_t* q,
+                            int W, int H, double x0, double y0, double x1, double y1) {
+  const size_t n = size_t(W) * size_t(H);
+  return Lay(W, H, x0, y0, x1, y1, [&](size_t c, uint32_t w) {
+    cells[c] += w;
+    for (int k = 0; k < layers; ++k) values[size_t(k) * n + c] += uint64_t(w) * uint64_t(q[k]);
+  });
 }

@@ -21,3 +21,10 @@ inline constexpr uint32_t kLineCellBound = 2 * kLineUnit;
 // take a unit.
 uint64_t SplatSegment(uint32_t* cells, int W, int H, double x0, double y0, double x1,
                       double y1);
+
+// SplatSegment, and each cell's units times q[k] added to layer k of values
+// (values[k * W * H + cell], k < layers): the sums of a quantity weighted as the
+// counts are (engine/colorby.h). The sums wrap as unsigned numbers do, so they
+// add up alike in any order.
+uint64_t SplatSegmentValues(uint32_t* cells, uint64_t* values, int layers, const int64_t* q,
+                            int W, int H, double x0, double y0, double x1, double y1);

@@ -15,14 +15,9 @@ uint64_t ReferenceCount(const uint64_t* sums, size_t n) {
   return hit[k];
 }
 
-void ToneMap(const uint64_t* counts, uint16_t width, uint16_t height, int supersample,
-             const ToneSettings& tone, uint32_t* pixels, size_t stride) {
+void ToneLevels(const uint64_t* counts, uint16_t width, uint16_t height, int supersample,
+                const ToneSettings& tone, std::vector<double>& levels) {
   const int s = std::clamp(supersample, 1, kMaxSupersample);
-  const ColorMap& map = tone.map ? *tone.map : DefaultColorMap();
-  uint32_t lut[256];
-  for (int i = 0; i < 256; ++i) lut[i] = ColorMapPixel(map, i);
-  const uint32_t background = tone.hasBackground ? 0xff000000u | (tone.background & 0xffffffu)
-                                                 : lut[0];
   const size_t cellsWide = size_t(width) * size_t(s);
   // Pass 1: the box sums, kept in the picture's rows as they are read back below.
   std::vector<uint64_t> sums(size_t(width) * height);
@@ -42,17 +37,28 @@ void ToneMap(const uint64_t* counts, uint16_t width, uint16_t height, int supers
   // the same, its counts and the reference four times as large.
   const double perCount = reference > 0 ? kToneRange / reference : 0.0;
   const double scale = exposure / std::log1p(kToneRange);
+  levels.resize(sums.size());
+  for (size_t i = 0; i < sums.size(); ++i) {
+    const uint64_t c = sums[i];
+    levels[i] = c == 0 ? -1.0
+                       : std::pow(std::min(1.0, scale * std::log1p(double(c) * perCount)),
+                                  1.0 / gamma);
+  }
+}
+
+void ToneMap(const uint64_t* counts, uint16_t width, uint16_t height, int supersample,
+             const ToneSettings& tone, uint32_t* pixels, size_t stride) {
+  const ColorMap& map = tone.map ? *tone.map : DefaultColorMap();
+  uint32_t lut[256];
+  for (int i = 0; i < 256; ++i) lut[i] = ColorMapPixel(map, i);
+  const uint32_t background = tone.hasBackground ? 0xff000000u | (tone.background & 0xffffffu)
+                                                 : lut[0];
+  std::vector<double> levels;
+  ToneLevels(counts, width, height, supersample, tone, levels);
   for (size_t y = 0; y < height; ++y) {
     uint32_t* out = pixels + y * stride;
-    for (size_t x = 0; x < width; ++x) {
-      const uint64_t c = sums[y * width + x];
-      if (c == 0) {
-        out[x] = background;
-        continue;
-      }
-      const double t =
-          std::pow(std::min(1.0, scale * std::log1p(double(c) * perCount)), 1.0 / gamma);
-      out[x] = lut[std::clamp(int(std::lround(255.0 * t)), 0, 255)];
-    }
+    const double* t = levels.data() + y * width;
+    for (size_t x = 0; x < width; ++x)
+      out[x] = t[x] < 0 ? background : lut[std::clamp(int(std::lround(255.0 * t[x])), 0, 255)];
   }
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/colormap.h"
 
@@ -39,3 +40,8 @@ uint64_t ReferenceCount(const uint64_t* sums, size_t n);
 // longer runs of the same attractor look alike, only smoother.
 void ToneMap(const uint64_t* counts, uint16_t width, uint16_t height, int supersample,
              const ToneSettings& tone, uint32_t* pixels, size_t stride);
+
+// ToneMap's level t of each pixel (width x height, row-major), or -1 where
+// nothing landed: the brightness a colour-by picture gives its hues.
+void ToneLevels(const uint64_t* counts, uint16_t width, uint16_t height, int supersample,
+                const ToneSettings& tone, std::vector<double>& levels);

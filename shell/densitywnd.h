@@ -28,9 +28,11 @@
 #include "engine/density.h"
 
 class QAction;
+class QActionGroup;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
+class QMenu;
 class QToolBar;
 class QWidgetAction;
 class QMdiSubWindow;
@@ -75,6 +77,12 @@ class DensityWindow : public QWidget, public ProgressSource {
   void setExposure(double exposure);
   void setSupersample(int s);
   void setSplat(int index);
+  // "Colour by": the hue from the mean of a quantity of the steps
+  // (engine/colorby.h). The next tick counts again with its value layer; the
+  // colour map becomes the quantity's own (twilight for direction, viridis for
+  // the others, the default again for density), which the user may change.
+  void setColorBy(const ColorByChoice& by);
+  const ColorByChoice& colorBy() const { return colorBy_; }
   // Save PNG: the picture through the save dialog.
   void savePicture();
   // "Restart at this size": the counts start again at the window's size now.
@@ -103,9 +111,12 @@ class DensityWindow : public QWidget, public ProgressSource {
   struct Frame {
     QImage image;
     int run = 0;
+    ColorBy by = ColorBy::kDensity;
   };
 
   QWidget* buildToolBar();
+  // The "Colour by" menu: the quantities and the letters of the view's system.
+  void fillColorByMenu();
   void followTitle(const ViewWindow& view);
   // A job of the view as it stands, for the counting area's size; false with
   // problem_ set when it cannot be made.
@@ -148,6 +159,10 @@ class DensityWindow : public QWidget, public ProgressSource {
   int supersample_ = 1;
   DensitySplat splat_ = DensitySplat::kDefault;
   DensitySplat checkedSplat_ = DensitySplat::kDefault;
+  QMenu* colorByMenu_ = nullptr;
+  QActionGroup* colorByGroup_ = nullptr;
+  ColorByChoice colorBy_, checkedColorBy_;
+  std::shared_ptr<std::vector<int64_t>> values_;  // a colour-by picture's sums, as counts_
   int runs_ = 0;
   int pictureRun_ = 0;
   bool toneChanged_ = false;
@@ -157,6 +172,7 @@ class DensityWindow : public QWidget, public ProgressSource {
   std::unique_ptr<DensityJob> refused_;
   std::string refusal_;  // what the status bar says of it
   QImage picture_;
+  ColorBy pictureColorBy_ = ColorBy::kDensity;  // what picture_'s hue shows
   QTimer timer_;
   QTimer here_;  // the slices of a run without a worker thread
   bool makingPicture_ = false;  // until its picture is handed over

@@ -33,10 +33,12 @@ bool MakeViewDensityJob(const ViewState& v, DensitySettings s, DensityJob& job);
 // Runs job to its end, its progress shown and Ctrl+C heard, and gives its counts:
 // kEnded, kInterrupted, kCut for a run that would not end, or kRefused after
 // "cannot make a picture ..." when the memory for the cells is not to be had.
-RunEnd CountDensity(const DensityJob& job, Progress& progress, std::vector<uint64_t>& counts);
+// With values, a colour-by run's value layers too (DensityEngine::Snapshot).
+RunEnd CountDensity(const DensityJob& job, Progress& progress, std::vector<uint64_t>& counts,
+                    std::vector<int64_t>* values = nullptr);
 
 // Counts view v (its attractor idle) on the pool and tone-maps the counts onto
-// image (the view's size). Progress shows the steps; Ctrl+C stops the run and
+// image (the view's size), coloured by the settings' choice. Progress shows the steps; Ctrl+C stops the run and
 // kInterrupted is returned; kNotStarted, with the message, when the view cannot
 // be counted; kRefused, with the message, when memory is short.
 // With countsFile, the raw counts are written there too (a .npy array, all or

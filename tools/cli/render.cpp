@@ -53,7 +53,8 @@ const CommandSyntax kSyntax = {
     "FILE.spz|- [--view N] [--size WxH] [--axis] [--fit[=justify]] [--step H] [--hash]\n"
     "                         [--density [--steps N] [--orbits K] [--gamma G]\n"
     "                         [--exposure E] [--colormap NAME] [--background COLOR]\n"
-    "                         [--supersample S]] [--out FILE|-]",
+    "                         [--supersample S] [--splat KIND] [--color-by WHAT]]\n"
+    "                         [--out FILE|-]",
     "Runs views of the attractor to their end, exactly as an uninterrupted run in a\n"
     "window of the given size draws them, and writes each picture as 8-bit RGB.",
     "The picture's format follows the extension of --out: png, jpg, bmp or ppm (PNG\n"
@@ -249,6 +250,12 @@ int RunRender(const std::vector<std::string>& args) {
     return line.usage("--record draws the diagram's points: not with --density");
   if (section.section && density.on && density.settings.supersample != 1)
     return line.usage("--section counts one cell a pixel: no --supersample");
+  if (density.settings.colorBy.by != ColorBy::kDensity) {
+    if (partial)
+      return line.usage("--color-by colours one whole run: not with --part (its parts would "
+                        "not merge to the same hues)");
+    if (section.section) return line.usage("--section counts by density only: no --color-by");
+  }
   if (!density.counts.empty() && (section.section || part.given || animation.given))
     return line.usage("--counts writes one run's counts: not with --section, --part or --animate");
   const std::string path = line.positional()[0];
@@ -331,6 +338,11 @@ int RunRender(const std::vector<std::string>& args) {
       return kExitBadInput;
     FitView(uint16_t(attr), viewSlots[k], run.fit, density.on ? DensityFitSteps(density) : 0);
     ViewState& v = *SlotView(uint16_t(attr), viewSlots[k]);
+    if (density.on) {
+      std::string why;
+      if (!ColorByFits(v, density.settings.colorBy, why))
+        return line.usage("bad --color-by for view %zu: %s", k, why.c_str());
+    }
     if (partial) return RenderPart(v, part, density, out, k);
     if (polylines) {
       Progress progress("view " + std::to_string(k));
