@@ -330,7 +330,7 @@ struct Trace {
       placed = false;
       return 0;
     }
-    const uint64_t added = placed ? SplatSegment(bin.cells, bin.W, bin.H, u, v, nu, nv) : 0;
+    const uint64_t added = placed ? SplatSegment(bin.cells, bin.W, bin.H, u, v, nu, nv, bin.j.weight) : 0;
     u = nu;
     v = nv;
     placed = true;
@@ -402,7 +402,8 @@ struct Valuer {
     uint64_t units = 0;
     if (bin.j.lines) {
       if (placed && m.placed)
-        units = SplatSegmentValues(bin.cells, values, layers, fix, bin.W, bin.H, m.u, m.v, u, v);
+        units = SplatSegmentValues(bin.cells, values, layers, fix, bin.W, bin.H, m.u, m.v, u, v,
+                                   bin.j.weight);
     } else if (placed) {
       const int cx = CellOf(u, bin.W), cy = CellOf(v, bin.H);
       if (cx >= 0 && cy >= 0) {

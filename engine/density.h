@@ -44,6 +44,7 @@
 #include "formula/formel.h"
 #include "formula/stepper.h"
 #include "model/wglobal.h"
+#include "engine/splat.h"
 #include "engine/tonemap.h"
 #include "view/viewstate.h"
 
@@ -51,9 +52,10 @@ struct ColorMap;
 
 // How a step adds to the cells: one hit at its point, or its segment from the
 // step before, anti-aliased and weighted by length (engine/splat.h), which
-// draws a flow's sheets as smooth ribbons. The default: lines for flows, points
-// for maps; a bifurcation view always counts points.
-enum class DensitySplat : uint8_t { kDefault, kPoint, kLine };
+// draws a flow's sheets as smooth ribbons, or the segment weighted by time (each
+// step one unit's worth, so where the flow is slow is brighter). The default:
+// lines for flows, points for maps; a bifurcation view always counts points.
+enum class DensitySplat : uint8_t { kDefault, kPoint, kLine, kLineTime };
 
 // What a density run is asked for besides the view.
 struct DensitySettings {
@@ -107,13 +109,14 @@ struct DensityJob {
   double projection[16] = {};                 // 3D: the context's prepared matrix
   int laneCell = -1;                          // bifurcation: the swept constant's cell
   // Steps add their segments (fixed-point lengths, kLineUnit a cell) rather than
-  // one hit each.
+  // one hit each; weighted by length, or by time (kLineUnit a step).
   bool lines = false;
   // Colour by: the quantity summed beside the counts (kDensity: none), the
   // variable's index for kCoord, and the sums' fixed point.
   ColorBy colorBy = ColorBy::kDensity;
   int colorCoord = 0;
   ValueScale valueScale;
+  SplatWeight weight = SplatWeight::kLength;
   // The cells and the work.
   int supersample = 1;
   uint16_t width = 0, height = 0;  // pixels

@@ -146,7 +146,8 @@ bool CopyDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
     why = "too many orbits";
     return false;
   }
-  if (v.wType == kViewBifurcation && s.splat == DensitySplat::kLine) {
+  if (v.wType == kViewBifurcation &&
+      (s.splat == DensitySplat::kLine || s.splat == DensitySplat::kLineTime)) {
     why = "a bifurcation view counts points only, not lines";
     return false;
   }
@@ -189,7 +190,9 @@ bool CopyDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
   }
   if (v.wType == kViewBifurcation && v.wCon >= 'a' && v.wCon <= 'z') job.laneCell = v.wCon - 'a';
   job.lines = v.wType != kViewBifurcation &&
-              (s.splat == DensitySplat::kLine || (s.splat == DensitySplat::kDefault && job.flow));
+              (s.splat == DensitySplat::kLine || s.splat == DensitySplat::kLineTime ||
+               (s.splat == DensitySplat::kDefault && job.flow));
+  if (job.lines && s.splat == DensitySplat::kLineTime) job.weight = SplatWeight::kTime;
 
   job.supersample = s.supersample;
   job.width = s.width;

@@ -312,8 +312,9 @@ QWidget* DensityWindow::buildToolBar() {
   }
   auto* splatMenu = new QMenu(this);
   auto* splatGroup = new QActionGroup(splatMenu);
-  const char* const splatNames[] = {"Auto (lines for flows, points for maps)", "Points", "Lines"};
-  for (int i = 0; i < 3; ++i) {
+  const char* const splatNames[] = {"Auto (lines for flows, points for maps)", "Points", "Lines",
+                                    "Lines by time"};
+  for (int i = 0; i < 4; ++i) {
     QAction* choice = splatMenu->addAction(QString::fromLatin1(splatNames[i]));
     choice->setCheckable(true);
     choice->setChecked(i == 0);
@@ -323,7 +324,7 @@ QWidget* DensityWindow::buildToolBar() {
   QAction* splatAction = bar->addAction("Splat");
   splatAction->setMenu(splatMenu);
   splatAction->setToolTip("What each step adds: a hit where it lands, or its segment "
-                          "weighted by length");
+                          "weighted by length, or by time");
   if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(splatAction)))
     button->setPopupMode(QToolButton::InstantPopup);
   // The letters are the system's as it is when the menu opens.
@@ -397,8 +398,9 @@ void DensityWindow::setSupersample(int s) {
 }
 
 void DensityWindow::setSplat(int index) {
-  const DensitySplat kinds[] = {DensitySplat::kDefault, DensitySplat::kPoint, DensitySplat::kLine};
-  if (index < 0 || index >= 3) return;
+  const DensitySplat kinds[] = {DensitySplat::kDefault, DensitySplat::kPoint, DensitySplat::kLine,
+                                DensitySplat::kLineTime};
+  if (index < 0 || index >= 4) return;
   splat_ = kinds[index];  // the next tick starts again with it
 }
 

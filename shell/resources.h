@@ -43,8 +43,10 @@ enum : int { IDM_SAVEPICTURE = 63, IDM_DENSITY = 64, IDM_ZOOMBACK = 65 };
 enum : int { IDM_LYAPUNOV = 66 };
 // Then the constants and start point on sliders.
 enum : int { IDM_CONSTANTS = 67 };
-// Last, a flow's Poincare section in a window of its own.
+// Then a flow's Poincare section in a window of its own.
 enum : int { IDM_SECTION = 68 };
+// Last, on bifurcation views: the periodic orbits over the view and their special points.
+enum : int { IDM_ORBITS = 69 };
 
 // One item of a pop-up: a command with its text ("&Tile\tCtrl+T": "&" before the
 // access letter, "\t" before the shortcut hint), or a separator (id 0).

@@ -29,6 +29,7 @@
 #include "shell/constantswnd.h"
 #include "shell/densitywnd.h"
 #include "shell/sectionwnd.h"
+#include "shell/orbitswnd.h"
 #include "shell/dirtydc.h"
 #include "shell/picturefile.h"
 #include "shell/resources.h"
@@ -214,6 +215,16 @@ void ViewWindow::turnBy(double dx, double dy, bool record) {
   stepped(before, record);
 }
 
+void ViewWindow::centreConstant(double c, double factor) {
+  if (!handle_ || state_.wType != kViewBifurcation) return;
+  const ViewRegion before = TakeRegion(state_.wAttr, state_.wWin);
+  if (!CentreConstantRange(state_.wAttr, state_.wWin, c, factor)) {
+    MessageBeep();  // the range is as small as it gets
+    return;
+  }
+  stepped(before, true);
+}
+
 void ViewWindow::goHome() {
   if (!handle_) return;
   const ViewRegion before = TakeRegion(state_.wAttr, state_.wWin);
@@ -356,6 +367,12 @@ void ViewWindow::command(int id, int) {
     case IDM_CONSTANTS:
       ConstantsWindow::Open(this);
       break;
+    case IDM_ORBITS:
+      if (OrbitsWindow* o = OrbitsWindow::Of(this))
+        o->close();
+      else
+        OrbitsWindow::Open(this);
+      break;
     default:
       break;
   }
@@ -425,6 +442,11 @@ std::unique_ptr<QMenu> ViewWindow::buildPopup() {
   add(IDM_LYAPUNOV, "Lyapunov exponents...")->setEnabled(!lyapunovRunning_);
   add(IDM_CONSTANTS, "Constants...");
   add(IDM_SECTION, "Poincar\xe9 Section...");
+  if (state_.wType == kViewBifurcation) {
+    QAction* orbits = add(IDM_ORBITS, "Periodic Orbits...");
+    orbits->setCheckable(true);
+    orbits->setChecked(OrbitsWindow::Of(this) != nullptr);
+  }
   return menu;
 }
 
@@ -446,8 +468,10 @@ void ViewWindow::paintEvent(QPaintEvent* e) {
   // Logical rectangle r covers these device pixels of the image, shown one to one.
   const QRect device = QRectF(r.x() * scale_, r.y() * scale_, r.width() * scale_,
                               r.height() * scale_).toAlignedRect();
-  DrawImageUnthreaded(painter, QRectF(device.topLeft() / scale_, QSizeF(device.size()) / scale_),
-                      image_, device, scale_);
+  const QRectF target(device.topLeft() / scale_, QSizeF(device.size()) / scale_);
+  DrawImageUnthreaded(painter, target, image_, device, scale_);
+  if (OrbitsWindow* orbits = OrbitsWindow::Of(this))
+    orbits->paintOver(painter, target, device, image_.size(), scale_);
   // Beyond the image (only until the next resize event): the white background.
   const QRectF shown(0, 0, image_.width() / scale_, image_.height() / scale_);
   const QRegion outside = QRegion(r) - QRegion(shown.toRect());

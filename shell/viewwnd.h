@@ -55,7 +55,8 @@ class ViewWindow : public QWidget, public ViewControl, public ProgressSource {
   void paint(const std::function<void(DC&)>& draw) override;
 
   // WM_COMMAND from the right-button menu: IDM_CONTROL, IDM_JUSTIFY, IDM_DRAW, and
-  // IDM_SAVEPICTURE, IDM_DENSITY, IDM_ZOOMBACK, IDM_LYAPUNOV, IDM_CONSTANTS.
+  // IDM_SAVEPICTURE, IDM_DENSITY, IDM_ZOOMBACK, IDM_LYAPUNOV, IDM_CONSTANTS,
+  // IDM_SECTION, IDM_ORBITS (a bifurcation view's: opens or closes its orbits).
   void command(int id, int code = 0);
 
   // A zoom or justify step has just moved the view's region (or 3D context) away
@@ -87,6 +88,9 @@ class ViewWindow : public QWidget, public ViewControl, public ProgressSource {
   // (about y), down as "Turn down" (about x).
   void turnBy(double dx, double dy, bool record = true);
   static constexpr double kTurnPixels = 4;
+  // A bifurcation view's constant range centred on c, factor of its width: a step
+  // of its own for Zoom Back, shown in the command dialog and drawn at once.
+  void centreConstant(double c, double factor);
   // Home: the framing the view had when it opened.
   void goHome();
   // Runs accepted by drawStart since the view opened.

@@ -80,3 +80,15 @@ void PanRegion(uint16_t wAttr, uint16_t wWin, double fx, double fy) {
   r->dVarMin -= dy;
   r->dVarMax -= dy;
 }
+
+bool CentreConstantRange(uint16_t wAttr, uint16_t wWin, double c, double dFact) {
+  representation* r = Region(wAttr, wWin);
+  if (!r || !std::isfinite(c) || !(dFact > 0)) return false;
+  const double half = (r->dConMax - r->dConMin) / 2 * dFact;
+  const double conMin = c - half, conMax = c + half;
+  if (!std::isfinite(conMin) || !std::isfinite(conMax) || conMin == conMax) return false;
+  NoteModelChange();
+  r->dConMin = conMin;
+  r->dConMax = conMax;
+  return true;
+}

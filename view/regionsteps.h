@@ -28,3 +28,8 @@ bool Zoom2D(uint16_t wAttr, uint16_t wWin, int typ, double dFact);
 // fractions of its extents. Neither touches a slot outside the tables.
 bool ZoomAbout(uint16_t wAttr, uint16_t wWin, double fx, double fy, double dFact);
 void PanRegion(uint16_t wAttr, uint16_t wWin, double fx, double fy);
+
+// A bifurcation view's constant range centred on c and scaled by dFact (below 1
+// zooms in), its direction and the vertical range kept; it refuses as Zoom2D does,
+// and for a c that is not finite.
+bool CentreConstantRange(uint16_t wAttr, uint16_t wWin, double c, double dFact);

@@ -104,6 +104,24 @@ TEST_F(DensityTest, PeriodThreeCycleLaysItsPerimeter) {
   }
 }
 
+// Weighted by time, each step of the cycle brings one unit's worth, however long
+// its side: the sum is exact, whatever the threads.
+TEST_F(DensityTest, TimeWeightedLinesBringOneUnitAStep) {
+  ViewState& v = Open2D({"x=y", "y=-x-y"}, -2.05, 1.95, 1, 0);
+  for (unsigned threads : {1u, 3u}) {
+    DensitySettings s;
+    s.width = s.height = 40;
+    s.orbits = 3;
+    s.threads = threads;
+    s.steps = 3 * 3000;
+    s.splat = DensitySplat::kLineTime;
+    const std::vector<uint64_t> counts = Run(v, s);
+    EXPECT_EQ(std::accumulate(counts.begin(), counts.end(), uint64_t(0)),
+              uint64_t(3 * 3000) * kLineUnit)
+        << threads << " threads";
+  }
+}
+
 // Flows splat lines unless asked otherwise, maps points; a bifurcation view has
 // no lines to lay.
 TEST_F(DensityTest, SplatDefaultsByKindOfSystem) {
@@ -111,7 +129,7 @@ TEST_F(DensityTest, SplatDefaultsByKindOfSystem) {
     std::vector<const char*> formulas;
     uint16_t type;
     DensitySplat splat;
-    int lines;  // -1: refused
+    int lines;  // -1: refused, 1: by length, 2: by time
   } cases[] = {
       {{"x=y", "y=-x-y"}, kView2D, DensitySplat::kDefault, 0},
       {{"x=y", "y=-x-y"}, kView2D, DensitySplat::kLine, 1},
@@ -119,6 +137,8 @@ TEST_F(DensityTest, SplatDefaultsByKindOfSystem) {
       {{"x'=y", "y'=-x"}, kView2D, DensitySplat::kPoint, 0},
       {{"x=a*x*(1-x)"}, kViewBifurcation, DensitySplat::kDefault, 0},
       {{"x=a*x*(1-x)"}, kViewBifurcation, DensitySplat::kLine, -1},
+      {{"x'=y", "y'=-x"}, kView2D, DensitySplat::kLineTime, 2},
+      {{"x=a*x*(1-x)"}, kViewBifurcation, DensitySplat::kLineTime, -1},
   };
   for (const auto& c : cases) {
     ResetModel();
@@ -132,7 +152,8 @@ TEST_F(DensityTest, SplatDefaultsByKindOfSystem) {
     const bool made = MakeDensityJob(v, s, job, why);
     ASSERT_EQ(made, c.lines >= 0) << c.formulas[0] << ": " << why;
     if (made) {
-      EXPECT_EQ(job.lines, c.lines == 1) << c.formulas[0];
+      EXPECT_EQ(job.lines, c.lines >= 1) << c.formulas[0];
+      EXPECT_EQ(job.weight == SplatWeight::kTime, c.lines == 2) << c.formulas[0];
     }
   }
 }

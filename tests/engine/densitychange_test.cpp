@@ -140,6 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
         Change{"transient", [](DensityJob& j) { j.transient = 10; }, true},
         Change{"colorBy", [](DensityJob& j) { j.colorBy = ColorBy::kSpeed; }, true},
         Change{"colorCoord", [](DensityJob& j) { j.colorCoord = 1; }, true},
+        Change{"lines", [](DensityJob& j) { j.lines = true; }, true},
+        Change{"weight", [](DensityJob& j) { j.weight = SplatWeight::kTime; }, true},
         // The division of the work.
         Change{"orbits", [](DensityJob& j) { j.orbits = 7; }, false},
         Change{"threads", [](DensityJob& j) { j.threads = 5; }, false},

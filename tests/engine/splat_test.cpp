@@ -67,4 +67,59 @@ TEST(SplatTest, WeightSpreadsOverTheNearestCells) {
   for (uint32_t c : cells) EXPECT_LE(c, kLineCellBound);
 }
 
+// Weighted by time a segment brings one step's worth, kLineUnit, however long
+// it is, less only the share of it that lies outside; a step that stayed put
+// gives its cell the whole unit (by length it has nothing to lay).
+TEST(SplatTest, TimeWeightIsOneStepWhateverTheLength) {
+  const struct {
+    const char* name;
+    double x0, y0, x1, y1;
+    uint64_t units;  // in the 20 x 10 cells
+    double slack;
+  } cases[] = {
+      {"within one cell", 4.1, 4.1, 4.4, 4.5, kLineUnit, 0},
+      {"across", 2.5, 5.5, 17.5, 5.5, kLineUnit, 0},
+      {"steep", 3.2, 0.5, 4.1, 9.5, kLineUnit, 0},
+      {"half outside", -10, 5, 10, 5, kLineUnit / 2, 1},
+      {"stayed put", 7.5, 3.25, 7.5, 3.25, kLineUnit, 0},
+      {"outside", -5, -5, -1, 30, 0, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint32_t> cells(20 * 10, 0);
+    const uint64_t added =
+        SplatSegment(cells.data(), 20, 10, c.x0, c.y0, c.x1, c.y1, SplatWeight::kTime);
+    EXPECT_EQ(added, std::accumulate(cells.begin(), cells.end(), uint64_t(0))) << c.name;
+    EXPECT_NEAR(double(added), double(c.units), c.slack) << c.name;
+    for (uint32_t cell : cells) EXPECT_LE(cell, kLineUnit) << c.name;
+  }
+  std::vector<uint32_t> cells(20 * 10, 0);
+  EXPECT_EQ(SplatSegment(cells.data(), 20, 10, 7.5, 3.25, 7.5, 3.25), 0u);
+  EXPECT_EQ(SplatSegment(cells.data(), 20, 10, 7.5, 3.25, 7.5, 3.25, SplatWeight::kTime),
+            kLineUnit);
+  EXPECT_EQ(cells[3 * 20 + 7], kLineUnit);
+}
+
+// A long segment by the edge across, whose cells fold inwards, and one through
+// the middle lay the same whole weight, and no cell takes more than the bound:
+// the running totals of the cells between the ends stay in step with the ends.
+TEST(SplatTest, LongSegmentsKeepTheirWholeWeight) {
+  const struct {
+    const char* name;
+    double x0, y0, x1, y1;
+  } cases[] = {
+      {"by the top edge", 0.5, 0.2, 199.5, 0.7},
+      {"by the bottom edge", 199.5, 99.9, 0.25, 99.1},
+      {"through the middle", 1, 20, 190, 80},
+      {"steep", 40.5, 0.5, 70.25, 99.5},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint32_t> cells(200 * 100, 0);
+    const double length = std::hypot(c.x1 - c.x0, c.y1 - c.y0);
+    const uint64_t added = SplatSegment(cells.data(), 200, 100, c.x0, c.y0, c.x1, c.y1);
+    EXPECT_EQ(added, std::accumulate(cells.begin(), cells.end(), uint64_t(0))) << c.name;
+    EXPECT_NEAR(double(added), kLineUnit * length, 1) << c.name;
+    for (uint32_t cell : cells) EXPECT_LE(cell, kLineCellBound) << c.name;
+  }
+}
+
 }  // namespace

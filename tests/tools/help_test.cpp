@@ -11,7 +11,8 @@ using namespace cli;
 TEST_F(CliTest, HelpOfEveryCommandListsTheLanguageAndTheLimits) {
   const Result all = Run({"--help"});
   EXPECT_EQ(all.code, 0);
-  for (const char* command : {"render", "info", "points", "make", "check"}) {
+  for (const char* command :
+       {"render", "info", "points", "make", "check", "lyapunov", "orbits", "search", "merge"}) {
     EXPECT_NE(all.out.find(command), std::string::npos) << command;
     const Result r = Run({command, "--help"});
     ASSERT_EQ(r.code, 0);

@@ -327,6 +327,19 @@ TEST_F(CliTest, SectionsAndRecordsOfFlows) {
     EXPECT_GT(lit, 10);
     EXPECT_LT(lit, 3000);
   }
+  // Supersampled: a pixel sums its cells, and at 2 and 4 cells a pixel those sums
+  // are exactly the counts of one cell a pixel, so the pictures are the same.
+  for (const char* view : {"0", "1"}) {
+    spz::Bytes first;
+    for (const char* ss : {"1", "2", "4"}) {
+      r = Run(with({"render", lorenz, "--view", view, "--section", "z=27", "--density", "--steps",
+                    "100000", "--size", "60x50", "--supersample", ss, "--out", "ss.png"}));
+      ASSERT_EQ(r.code, 0) << r.err;
+      const spz::Bytes bytes = spz::ReadBytes(Path("ss.png"));
+      if (first.empty()) first = bytes;
+      EXPECT_EQ(bytes, first) << "view " << view << ", supersampling " << ss;
+    }
+  }
   // Rossler's maxima: column 10 (c = 2.4) one value, the chaos at the right many.
   r = Run(with({"points", rossler, "--record", "maxima", "--size", "40x30"}));
   ASSERT_EQ(r.code, 0) << r.err;
@@ -351,7 +364,6 @@ TEST_F(CliTest, SectionsAndRecordsOfFlows) {
       {{"points", lorenz, "--section", "z=27,left"}, 1, "no direction"},
       {{"render", rossler, "--record", "minima"}, 2, "bad record"},
       {{"render", rossler, "--record", "maxima", "--density"}, 2, "not with --density"},
-      {{"render", lorenz, "--section", "z=27", "--density", "--supersample", "2"}, 2, "no --supersample"},
   };
   for (const auto& c : refusals) {
     r = Run(with(c.args));

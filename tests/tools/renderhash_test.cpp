@@ -41,7 +41,7 @@ const Reference kReferences[] = {
       "--const", "s=10", "--const", "r=28", "--const", "b=2.6666666666666665", "--start",
       "1,1,1", "--view", "2d", "--points", "20000", "--region", "-25,25,-30,30"},
      {"--density", "--steps", "400000", "--size", "160x120", "--step", "0.01"},
-     "0c22103b801f42609ff5b10d2ceecfd92f00a29b91040fe168560136725b902b"},
+     "38aebd94dea398c69fcbe7ade156fd22d47f30c3144e2f2534485887873a97d4"},
 };
 
 class RenderHashTest : public cli::ToolTest {};

@@ -108,8 +108,34 @@ TEST_F(RegionStepsTest, ZoomAboutKeepsThePointUnderTheCursorAndPanFollowsTheMous
   Expect(r, {-0.5, 1.5, -1.2, 0.8});
 }
 
+// A special point of the periodic orbits' list: the constant range centred on
+// it, scaled, mirrored ranges kept mirrored, the vertical range untouched.
+TEST_F(RegionStepsTest, CentreConstantRangeOnAPoint) {
+  const struct {
+    const char* name;
+    Region start;
+    double c, factor;
+    bool taken;
+    Region after;
+  } cases[] = {
+      {"quarter about r2", {2.5, 4, 1, 0}, 3.25, 0.25, true, {3.0625, 3.4375, 1, 0}},
+      {"outside the range", {0, 1, 0, 1}, 5, 1, true, {4.5, 5.5, 0, 1}},
+      {"mirrored", {4, 2, 0, 1}, 3, 0.5, true, {3.5, 2.5, 0, 1}},
+      {"not finite", {0, 1, 0, 1}, NAN, 0.5, false, {0, 1, 0, 1}},
+      {"edges meet", {1, std::nextafter(1.0, 2.0), 0, 2}, 1, 0.25, false,
+       {1, std::nextafter(1.0, 2.0), 0, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    representation& r = Set(c.start);
+    EXPECT_EQ(CentreConstantRange(1, 2, c.c, c.factor), c.taken);
+    Expect(r, c.after);
+  }
+}
+
 TEST_F(RegionStepsTest, SlotsOutsideTheTablesAreLeftAlone) {
   EXPECT_FALSE(ZoomAbout(kMaxAttractors, 0, 0.5, 0.5, 0.5));
+  EXPECT_FALSE(CentreConstantRange(0, kMaxViews, 0.5, 0.5));
   PanRegion(0, kMaxViews, 0.5, 0.5);
   EXPECT_FALSE(Zoom2D(kMaxAttractors, 0, 1, 0.5));
   EXPECT_FALSE(Zoom2D(0, kMaxViews, 1, 0.5));

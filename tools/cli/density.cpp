@@ -64,7 +64,9 @@ void AddDensityOptions(std::vector<QCommandLineOption>& options) {
                                     "(default for maps), or line, its segment from the step "
                                     "before, anti-aliased and weighted by its length, so a "
                                     "flow's sheets come out as smooth ribbons (default for "
-                                    "flows). Bifurcation views count points."),
+                                    "flows), or line-time, the segment weighted by time: each "
+                                    "step weighs the same however long, so where the flow is "
+                                    "slow comes out brighter. Bifurcation views count points."),
                      QStringLiteral("KIND")});
   options.push_back({QStringLiteral("color-by"),
                      QStringLiteral("The hue: density (default: the colour map by the log "
@@ -82,7 +84,7 @@ void AddDensityOptions(std::vector<QCommandLineOption>& options) {
   options.push_back({QStringLiteral("counts"),
                      QStringLiteral("Also writes the raw counts as a NumPy array (.npy: unsigned "
                                     "64-bit, rows x columns of cells, row 0 at the top; line "
-                                    "splats in 1/256 of a cell's length); with several views "
+                                    "splats in 1/256 of a cell's length, line-time in 1/256 of a step); with several views "
                                     "\"-N\" goes before the extension."),
                      QStringLiteral("FILE")});
   options.push_back({QStringLiteral("supersample"),
@@ -124,8 +126,10 @@ int ReadDensityOptions(const CommandLine& line, DensityOptions& out) {
       s.splat = DensitySplat::kPoint;
     else if (kind == "line")
       s.splat = DensitySplat::kLine;
+    else if (kind == "line-time")
+      s.splat = DensitySplat::kLineTime;
     else
-      return line.usage("bad splat '%s' (point or line)", kind.c_str());
+      return line.usage("bad splat '%s' (point, line or line-time)", kind.c_str());
   }
   if (line.isSet("color-by") &&
       !ParseColorBy(line.value("color-by"), s.colorBy))

@@ -39,8 +39,9 @@ bool ComputeDensityShare(ViewState& v, const PartSpec& split, const DensityOptio
   w.u64(job.stepsPerTask);
   w.u64(job.extraSteps);
   w.f64(s.jitter);
-  // Point runs keep the hash they always had; line runs never merge with them.
-  if (job.lines) w.u8(1);
+  // Point runs keep the hash they always had; line runs never merge with them,
+  // nor lines by length with lines by time.
+  if (job.lines) w.u8(job.weight == SplatWeight::kTime ? 2 : 1);
   out.job = ViewJobHash(PartKind::kDensity, v, options);
 
   const uint64_t cellsWide = uint64_t(job.cellsWide), cellsHigh = uint64_t(job.cellsHigh);

@@ -1,8 +1,6 @@
 // render --overlay-orbits: a bifurcation view's periodic orbits over its picture,
-// followed through its constant range (engine/continuation.h): stable branches
-// solid, unstable ones dashed (black), every point of each cycle on the view's coordinate;
-// folds marked by an orange ring, period doublings by a blue square, Neimark-Sacker
-// points by a green diamond.
+// followed through its constant range and painted as the program's view shows
+// them (engine/orbitoverlay.h, platform/orbitpaint.h).
 #pragma once
 
 #include <QImage>

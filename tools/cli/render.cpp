@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/orbitoverlay.h"
 #include "model/extern.h"
 #include "platform/imagedc.h"
 #include "tools/cli/overlay.h"
@@ -13,6 +14,7 @@
 #include "tools/cli/density.h"
 #include "tools/cli/densitypart.h"
 #include "tools/cli/polyline.h"
+#include "tools/cli/svg.h"
 #include "tools/cli/fit.h"
 #include "tools/cli/frames.h"
 #include "tools/cli/input.h"
@@ -58,7 +60,13 @@ const CommandSyntax kSyntax = {
     "Runs views of the attractor to their end, exactly as an uninterrupted run in a\n"
     "window of the given size draws them, and writes each picture as 8-bit RGB.",
     "The picture's format follows the extension of --out: png, jpg, bmp or ppm (PNG\n"
-    "without one; any other is refused). With one view drawn, the picture is exactly --out; with several\n"
+    "without one; any other is refused). svg writes the view's drawing as vector paths\n"
+    "for plotters and print: the picture's size and orientation, values at their exact\n"
+    "place to 0.01 px, one group <g> per start point's colour (a bifurcation view's one\n"
+    "red group), points as one path of dots (round caps 1 px across, each place once),\n"
+    "lines and the last polygon as paths; at most 8388608 dots and vertices, and no\n"
+    "--density (a density is pixels: png). obj and ply write a 3D view's orbits as\n"
+    "polylines. With one view drawn, the picture is exactly --out; with several\n"
     "\"-N\" goes before the extension (pic.png: pic-0.png, pic-1.png, ...). --out -\n"
     "writes one PNG to standard output. A file that is the input is never written\n"
     "over; a link is followed to its file, a device or FIFO is written directly, and\n"
@@ -248,8 +256,6 @@ int RunRender(const std::vector<std::string>& args) {
     return line.usage("--section and --record draw one picture: not with --part or --animate");
   if (section.record && density.on)
     return line.usage("--record draws the diagram's points: not with --density");
-  if (section.section && density.on && density.settings.supersample != 1)
-    return line.usage("--section counts one cell a pixel: no --supersample");
   if (density.settings.colorBy.by != ColorBy::kDensity) {
     if (partial)
       return line.usage("--color-by colours one whole run: not with --part (its parts would "
@@ -322,7 +328,15 @@ int RunRender(const std::vector<std::string>& args) {
                     section.section || section.record))
     return line.usage("--out .obj or .ply writes the orbits: not with --part, --animate, "
                       "--density, --hash, --overlay-orbits, --section or --record");
-  if (!partial && !polylines)
+  const bool svg = IsSvgTarget(out);
+  if (svg && density.on)
+    return line.usage("--out .svg draws the view's points and lines; a density is a picture of "
+                      "pixels: write it as .png");
+  if (svg && (partial || hash || overlay || line.isSet("axis") || section.section ||
+              section.record))
+    return line.usage("--out .svg traces the view's own drawing: not with --part, --hash, "
+                      "--overlay-orbits, --axis, --section or --record");
+  if (!partial && !polylines && !svg)
     if (int e = RefuseUnknownPictureFormat(line, out)) return e;
 
   for (size_t k = first; k <= last; ++k)
@@ -347,6 +361,11 @@ int RunRender(const std::vector<std::string>& args) {
     if (polylines) {
       Progress progress("view " + std::to_string(k));
       if (!WritePolylines(uint16_t(attr), v, targetOf(k, f), progress)) return kExitBadInput;
+      continue;
+    }
+    if (svg) {
+      Progress progress("view " + std::to_string(k));
+      if (!WriteSvg(uint16_t(attr), v, targetOf(k, f), progress)) return kExitBadInput;
       continue;
     }
 
@@ -388,7 +407,7 @@ int RunRender(const std::vector<std::string>& args) {
     if (overlay && v.wType != kViewBifurcation)
       std::fprintf(stderr, "tarvol-cli: note: view %zu is no bifurcation view; no orbits drawn\n", k);
     if (overlay && v.wType == kViewBifurcation &&
-        !DrawOrbitOverlay(uint16_t(attr), v, 16, image, reason)) {
+        !DrawOrbitOverlay(uint16_t(attr), v, kOverlayPeriodMax, image, reason)) {
       Error("view %zu: no orbits drawn: %s", k, reason.c_str());
       return kExitBadInput;
     }

@@ -1,13 +1,16 @@
 #include "tools/cli/section.h"
 
 #include <QImage>
+#include <new>
 
 #include "model/extern.h"
 #include "model/lifecycle.h"
 #include "platform/imagedc.h"
+#include "engine/densitycell.h"
 #include "engine/tonemap.h"
 #include "tools/cli/density.h"
 #include "tools/cli/options.h"
+#include "tools/cli/partmerge.h"
 #include "tools/cli/progress.h"
 #include "tools/cli/session.h"
 #include "view/iterate.h"
@@ -92,6 +95,19 @@ RunEnd DrawSection(ViewState& v, QImage& image, const FlowRecord& r, Progress& p
   attraktor& a = Attractor[v.wAttr];
   const representation& rep = a.repr[v.wWin];
   if (v.wType == kView3D && !rep.lpThree) return RunEnd::kNotStarted;
+  const uint16_t w = v.widthpix, h = v.heightpix;
+  // A density counts into the cells of a density run of this view (its size and
+  // supersampling), placed as that run places its points.
+  DensityJob cells;
+  if (density && !MakeViewDensityJob(v, density->settings, cells)) return RunEnd::kNotStarted;
+  std::vector<uint64_t> counts;
+  try {
+    if (density) counts.resize(size_t(cells.cellsWide) * size_t(cells.cellsHigh));
+  } catch (const std::bad_alloc&) {
+    Error("%s (%dx%d cells of counts)", NoPictureReason(w, h).c_str(), cells.cellsWide,
+          cells.cellsHigh);
+    return RunEnd::kRefused;
+  }
   ImageDC dc(image);
   LockAttractor(v.wAttr);
   Stepper st;
@@ -99,8 +115,6 @@ RunEnd DrawSection(ViewState& v, QImage& image, const FlowRecord& r, Progress& p
   ResetOrbits(v.wAttr);
   const int c1 = Coord(v.wCoor1), c2 = Coord(v.wCoor2), c3 = Coord(v.wCoor3);
   const int orbits = OrbitCount(a);
-  const uint16_t w = v.widthpix, h = v.heightpix;
-  std::vector<uint64_t> counts(density ? size_t(w) * size_t(h) : 0);
   // Steps per orbit: the view's points, or a density's counted steps shared out.
   const uint64_t steps = density ? std::max<uint64_t>(1, density->settings.steps / uint64_t(orbits))
                                  : uint64_t(v.dwNumPoints);
@@ -117,15 +131,16 @@ RunEnd DrawSection(ViewState& v, QImage& image, const FlowRecord& r, Progress& p
       }
       FollowEvents(st, p, dIteration, std::min<uint64_t>(kPiece, steps - done), r,
                    [&](const double* at) {
+                     if (density) {
+                       const int64_t cell = DensityCellOf(cells, at);
+                       if (cell >= 0) ++counts[size_t(cell)];
+                       return true;
+                     }
                      int x, y;
                      const bool in = v.wType == kView2D
                                          ? Map2D(rep, w, h, at[c1], at[c2], x, y)
                                          : Map3D(rep.lpThree, w, h, at[c1], at[c2], at[c3], x, y);
-                     if (!in || x < 0 || y < 0 || x >= w || y >= h) return true;
-                     if (density)
-                       ++counts[size_t(y) * w + size_t(x)];
-                     else
-                       dc.SetPixel(x, y, rgbPalette[s]);
+                     if (in && x >= 0 && y >= 0 && x < w && y < h) dc.SetPixel(x, y, rgbPalette[s]);
                      return true;
                    });
       progress.update(uint64_t(s) * steps + done, uint64_t(orbits) * steps);
@@ -133,7 +148,7 @@ RunEnd DrawSection(ViewState& v, QImage& image, const FlowRecord& r, Progress& p
   }
   UnlockAttractor(v.wAttr);
   if (density && end == RunEnd::kEnded)
-    ToneMap(counts.data(), w, h, 1, density->tone, reinterpret_cast<uint32_t*>(image.bits()),
+    ToneMap(counts.data(), w, h, cells.supersample, density->tone, reinterpret_cast<uint32_t*>(image.bits()),
             size_t(image.bytesPerLine() / 4));
   return end;
 }

@@ -28,8 +28,9 @@ bool ResolveSection(const SectionOptions& o, const ViewState& v, FlowRecord& out
 
 // The crossings of every orbit of a 2D or 3D view, as points in the orbits'
 // colours by the view's mapping, on a white picture; with density given (its
-// counted steps shared by the view's start points after its transient, one cell
-// a pixel), their density through its colour map instead.
+// counted steps shared by the view's start points after its transient, into the
+// cells of a density run of the view at its supersampling), their density
+// through its colour map instead.
 struct DensityOptions;
 RunEnd DrawSection(ViewState& v, QImage& image, const FlowRecord& r, Progress& progress,
                    const DensityOptions* density = nullptr);
