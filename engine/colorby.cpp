@@ -91,7 +91,7 @@ void ToneMapColored(const uint64_t* counts, const int64_t* values, ColorBy by,
   for (int i = 0; i < 256; ++i) lut[i] = ColorMapPixel(map, i);
   const uint32_t background = 0xff000000u | (tone.hasBackground ? tone.background & 0xffffffu : 0);
   std::vector<double> levels;
-  ToneLevels(counts, width, height, supersample, tone, levels);
+  TonePixelLevels(counts, width, height, supersample, tone, levels);
 
   const size_t cellsWide = size_t(width) * size_t(s);
   const size_t cells = cellsWide * size_t(height) * size_t(s);

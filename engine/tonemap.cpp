@@ -15,8 +15,13 @@ uint64_t ReferenceCount(const uint64_t* sums, size_t n) {
   return hit[k];
 }
 
+namespace {
+
+// The pixels' levels: calls background(x, y) for a pixel no orbit hit and
+// level(x, y, t) with t in [0, 1] (the map's position) for any other.
+template <class Background, class Level>
 void ToneLevels(const uint64_t* counts, uint16_t width, uint16_t height, int supersample,
-                const ToneSettings& tone, std::vector<double>& levels) {
+                const ToneSettings& tone, Background&& background, Level&& level) {
   const int s = std::clamp(supersample, 1, kMaxSupersample);
   const size_t cellsWide = size_t(width) * size_t(s);
   // Pass 1: the box sums, kept in the picture's rows as they are read back below.
@@ -37,14 +42,17 @@ void ToneLevels(const uint64_t* counts, uint16_t width, uint16_t height, int sup
   // the same, its counts and the reference four times as large.
   const double perCount = reference > 0 ? kToneRange / reference : 0.0;
   const double scale = exposure / std::log1p(kToneRange);
-  levels.resize(sums.size());
-  for (size_t i = 0; i < sums.size(); ++i) {
-    const uint64_t c = sums[i];
-    levels[i] = c == 0 ? -1.0
-                       : std::pow(std::min(1.0, scale * std::log1p(double(c) * perCount)),
-                                  1.0 / gamma);
-  }
+  for (size_t y = 0; y < height; ++y)
+    for (size_t x = 0; x < width; ++x) {
+      const uint64_t c = sums[y * width + x];
+      if (c == 0)
+        background(x, y);
+      else
+        level(x, y, std::pow(std::min(1.0, scale * std::log1p(double(c) * perCount)), 1.0 / gamma));
+    }
 }
+
+}  // namespace
 
 void ToneMap(const uint64_t* counts, uint16_t width, uint16_t height, int supersample,
              const ToneSettings& tone, uint32_t* pixels, size_t stride) {
@@ -53,12 +61,46 @@ void ToneMap(const uint64_t* counts, uint16_t width, uint16_t height, int supers
   for (int i = 0; i < 256; ++i) lut[i] = ColorMapPixel(map, i);
   const uint32_t background = tone.hasBackground ? 0xff000000u | (tone.background & 0xffffffu)
                                                  : lut[0];
-  std::vector<double> levels;
-  ToneLevels(counts, width, height, supersample, tone, levels);
-  for (size_t y = 0; y < height; ++y) {
-    uint32_t* out = pixels + y * stride;
-    const double* t = levels.data() + y * width;
-    for (size_t x = 0; x < width; ++x)
-      out[x] = t[x] < 0 ? background : lut[std::clamp(int(std::lround(255.0 * t[x])), 0, 255)];
-  }
+  ToneLevels(
+      counts, width, height, supersample, tone,
+      [&](size_t x, size_t y) { pixels[y * stride + x] = background; },
+      [&](size_t x, size_t y, double t) {
+        pixels[y * stride + x] = lut[std::clamp(int(std::lround(255.0 * t)), 0, 255)];
+      });
+}
+
+void ToneMap16(const uint64_t* counts, uint16_t width, uint16_t height, int supersample,
+               const ToneSettings& tone, uint64_t* pixels, size_t stride) {
+  const ColorMap& map = tone.map ? *tone.map : DefaultColorMap();
+  const auto word = [](double r, double g, double b) {
+    const auto channel = [](double u) {
+      return uint64_t(std::lround(std::clamp(u, 0.0, 1.0) * 65535.0));
+    };
+    return channel(r) | channel(g) << 16 | channel(b) << 32 | uint64_t(0xffff) << 48;
+  };
+  const uint32_t bg = tone.background;
+  const uint64_t background =
+      tone.hasBackground
+          ? word(((bg >> 16) & 0xff) / 255.0, ((bg >> 8) & 0xff) / 255.0, (bg & 0xff) / 255.0)
+          : word(map.rgb[0][0], map.rgb[0][1], map.rgb[0][2]);
+  ToneLevels(
+      counts, width, height, supersample, tone,
+      [&](size_t x, size_t y) { pixels[y * stride + x] = background; },
+      [&](size_t x, size_t y, double t) {
+        const double at = std::clamp(255.0 * t, 0.0, 255.0);
+        const int i = std::min(int(at), 254);
+        const double f = at - i;
+        const float* a = map.rgb[i];
+        const float* b = map.rgb[i + 1];
+        pixels[y * stride + x] =
+            word(a[0] + f * (b[0] - a[0]), a[1] + f * (b[1] - a[1]), a[2] + f * (b[2] - a[2]));
+      });
+}
+
+void TonePixelLevels(const uint64_t* counts, uint16_t width, uint16_t height, int supersample,
+                     const ToneSettings& tone, std::vector<double>& levels) {
+  levels.assign(size_t(width) * height, -1.0);
+  ToneLevels(
+      counts, width, height, supersample, tone, [](size_t, size_t) {},
+      [&](size_t x, size_t y, double t) { levels[y * width + x] = t; });
 }

@@ -41,7 +41,18 @@ uint64_t ReferenceCount(const uint64_t* sums, size_t n);
 void ToneMap(const uint64_t* counts, uint16_t width, uint16_t height, int supersample,
              const ToneSettings& tone, uint32_t* pixels, size_t stride);
 
+// The same picture at 16 bits a channel, for print and further processing: t as
+// above, taken between the map's two nearest entries (linearly) instead of
+// rounded to one of its 256, so that smooth gradients stay smooth; each channel
+// round(65535 * value). Each pixel a 64-bit word: red in bits 0-15, green 16-31,
+// blue 32-47, 0xffff in 48-63 (the layout of Qt's 64-bit RGBX on x86-64); the
+// background's 8-bit channels times 257. The 8-bit picture's channels differ from
+// these' high bytes by at most half the map's largest step between entries, and
+// a level (grey: 1 level).
+void ToneMap16(const uint64_t* counts, uint16_t width, uint16_t height, int supersample,
+               const ToneSettings& tone, uint64_t* pixels, size_t stride);
+
 // ToneMap's level t of each pixel (width x height, row-major), or -1 where
 // nothing landed: the brightness a colour-by picture gives its hues.
-void ToneLevels(const uint64_t* counts, uint16_t width, uint16_t height, int supersample,
-                const ToneSettings& tone, std::vector<double>& levels);
+void TonePixelLevels(const uint64_t* counts, uint16_t width, uint16_t height, int supersample,
+                     const ToneSettings& tone, std::vector<double>& levels);

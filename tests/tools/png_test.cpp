@@ -1,4 +1,5 @@
 #include "tools/cli/png.h"
+#include "tools/png_reader.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -131,4 +132,37 @@ TEST(PngTest, NoPictureIsRefused) {
   std::string reason;
   EXPECT_FALSE(EncodePng(QImage(), out, reason));
   EXPECT_EQ(reason, "no picture to encode");
+}
+
+// A 64-bit picture is a 16-bit RGB file whose samples, most significant byte
+// first, are the picture's own, on any threads and either filter, over many bands.
+TEST(PngTest, SixteenBitPicturesKeepEverySample) {
+  const int w = 3000, h = 50;
+  QImage image(w, h, QImage::Format_RGBX64);
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint64_t*>(image.scanLine(y));
+    for (int x = 0; x < w; ++x)
+      row[x] = uint64_t((x * 37 + y) & 0xffff) | uint64_t((x * 7919 + 3 * y) & 0xffff) << 16 |
+               uint64_t((65535 - x * 13 - y * 101) & 0xffff) << 32 | uint64_t(0xffff) << 48;
+  }
+  for (PngRows rows : {PngRows::kUp, PngRows::kNone}) {
+    const QByteArray one = Encoded(image, rows, 1);
+    EXPECT_EQ(Encoded(image, rows, 4), one);
+    const RawPng raw = LibpngRaw(one);
+    EXPECT_EQ(raw.depth, 16);
+    EXPECT_EQ(raw.colour, PNG_COLOR_TYPE_RGB);
+    ASSERT_EQ(raw.w, png_uint_32(w));
+    ASSERT_EQ(raw.rows.size(), size_t(h));
+    int wrong = 0;
+    for (int y = 0; y < h; ++y) {
+      const auto* row = reinterpret_cast<const uint64_t*>(image.constScanLine(y));
+      for (int x = 0; x < w; ++x)
+        for (int c = 0; c < 3; ++c) {
+          const unsigned char* s = raw.rows[size_t(y)].data() + 6 * x + 2 * c;
+          if ((unsigned(s[0]) << 8 | s[1]) != ((row[x] >> (16 * c)) & 0xffff) && ++wrong <= 3)
+            ADD_FAILURE() << "pixel " << x << "," << y << " channel " << c;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
 }

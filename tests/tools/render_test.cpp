@@ -472,6 +472,7 @@ TEST_F(CliTest, ColourByIsCheckedAndKeepsThePlainPicturesPixels) {
       {{"--density", "--color-by", "velocity", "--out", "x.png"}, "bad --color-by 'velocity'"},
       {{"--density", "--color-by", "q", "--out", "x.png"}, "no variable 'q' in this system (x, y)"},
       {{"--density", "--color-by", "age", "--part", "0/2", "--out", "x.tvp"}, "not with --part"},
+      {{"--density", "--color-by", "age", "--depth", "16", "--out", "x.png"}, "not with --depth 16"},
   };
   for (const auto& b : bad) {
     std::vector<std::string> args = {"render", file, "--size", "80x60"};

@@ -242,13 +242,16 @@ RunEnd DrawDensity(ViewState& v, QImage& image, const DensityOptions& d, Progres
     }
   }
   try {
-    uint32_t* pixels = reinterpret_cast<uint32_t*>(image.bits());
-    const size_t stride = size_t(image.bytesPerLine()) / 4;
     if (colored)
       ToneMapColored(counts.data(), values.data(), job.colorBy, job.valueScale, v.widthpix,
-                     v.heightpix, job.supersample, d.tone, pixels, stride);
+                     v.heightpix, job.supersample, d.tone,
+                     reinterpret_cast<uint32_t*>(image.bits()), size_t(image.bytesPerLine()) / 4);
+    else if (image.format() == QImage::Format_RGBX64)  // --depth 16
+      ToneMap16(counts.data(), v.widthpix, v.heightpix, job.supersample, d.tone,
+                reinterpret_cast<uint64_t*>(image.bits()), size_t(image.bytesPerLine()) / 8);
     else
-      ToneMap(counts.data(), v.widthpix, v.heightpix, job.supersample, d.tone, pixels, stride);
+      ToneMap(counts.data(), v.widthpix, v.heightpix, job.supersample, d.tone,
+              reinterpret_cast<uint32_t*>(image.bits()), size_t(image.bytesPerLine()) / 4);
   } catch (const std::bad_alloc&) {
     return NoMemory(job);
   }

@@ -38,7 +38,7 @@ RunEnd CountDensity(const DensityJob& job, Progress& progress, std::vector<uint6
                     std::vector<int64_t>* values = nullptr);
 
 // Counts view v (its attractor idle) on the pool and tone-maps the counts onto
-// image (the view's size), coloured by the settings' choice. Progress shows the steps; Ctrl+C stops the run and
+// image (the view's size; Format_RGBX64: at 16 bits a channel, ToneMap16), coloured by the settings' choice (8 bits a channel). Progress shows the steps; Ctrl+C stops the run and
 // kInterrupted is returned; kNotStarted, with the message, when the view cannot
 // be counted; kRefused, with the message, when memory is short.
 // With countsFile, the raw counts are written there too (a .npy array, all or

@@ -50,16 +50,20 @@ class Encoder {
  public:
   Encoder(const QImage& image, PngRows rows)
       : image_(image), rows_(rows), w_(size_t(image.width())), h_(image.height()),
-        rgb32_(image.format() == QImage::Format_RGB32) {}
+        rgb32_(image.format() == QImage::Format_RGB32),
+        deep_(image.format() == QImage::Format_RGBX64), pixel_(deep_ ? 6 : 3) {}
+
+  // Bits a sample: 16 for a 64-bit picture, else 8.
+  int Depth() const { return deep_ ? 16 : 8; }
 
   int BandRows() const {
-    return int(std::clamp<size_t>(kBandBytes / (3 * w_ + 1), 1, size_t(h_)));
+    return int(std::clamp<size_t>(kBandBytes / (pixel_ * w_ + 1), 1, size_t(h_)));
   }
 
   // Band b (rows b * BandRows() on), on any thread.
   void Deflate(int b, Band& band) const {
     const int first = b * BandRows(), end = std::min(h_, first + BandRows());
-    std::vector<unsigned char> line(3 * w_ + 1), above(3 * w_), here(3 * w_);
+    std::vector<unsigned char> line(pixel_ * w_ + 1), above(pixel_ * w_), here(pixel_ * w_);
     z_stream z{};
     // Raw deflate, the zlib wrapper is the file's. Rows against the row above are
     // mostly runs of zeros, which run-length deflate is for; unfiltered rows
@@ -102,9 +106,21 @@ class Encoder {
   }
 
  private:
-  // Row y as R, G, B bytes.
+  // Row y as R, G, B bytes, or 16-bit samples most significant byte first.
   void Rgb(int y, unsigned char* out) const {
     const uchar* s = image_.constScanLine(y);
+    if (deep_) {
+      // Each pixel one 64-bit word: red, green, blue, alpha from the low bits.
+      for (size_t x = 0; x < w_; ++x) {
+        uint64_t v;
+        std::memcpy(&v, s + 8 * x, 8);
+        for (int c = 0; c < 3; ++c) {
+          out[6 * x + 2 * size_t(c)] = static_cast<unsigned char>(v >> (16 * c + 8));
+          out[6 * x + 2 * size_t(c) + 1] = static_cast<unsigned char>(v >> (16 * c));
+        }
+      }
+      return;
+    }
     if (!rgb32_) {
       std::memcpy(out, s, 3 * w_);
       return;
@@ -121,7 +137,8 @@ class Encoder {
   PngRows rows_;
   size_t w_;
   int h_;
-  bool rgb32_;
+  bool rgb32_, deep_;
+  size_t pixel_;  // bytes a pixel in a row
 };
 
 bool Encode(const QImage& image, QByteArray& out, PngRows rows, unsigned threads) {
@@ -158,7 +175,7 @@ bool Encode(const QImage& image, QByteArray& out, PngRows rows, unsigned threads
     ihdr[i] = char(w >> (24 - 8 * i));
     ihdr[4 + i] = char(h >> (24 - 8 * i));
   }
-  ihdr[8] = 8;   // bits per sample
+  ihdr[8] = char(enc.Depth());  // bits per sample
   ihdr[9] = 2;   // RGB
   ihdr[10] = ihdr[11] = ihdr[12] = 0;  // deflate, adaptive filters, no interlace
   Chunk(out, "IHDR", ihdr, sizeof ihdr);
@@ -195,9 +212,10 @@ bool EncodePng(const QImage& image, QByteArray& out, std::string& reason, PngRow
     reason = "no picture to encode";
     return false;
   }
+  const bool little = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
   const bool direct = image.format() == QImage::Format_RGB888 ||
-                      (image.format() == QImage::Format_RGB32 &&
-                       QSysInfo::ByteOrder == QSysInfo::LittleEndian);
+                      (little && (image.format() == QImage::Format_RGB32 ||
+                                  image.format() == QImage::Format_RGBX64));
   try {
     if (direct ? Encode(image, out, rows, threads)
                : Encode(image.convertToFormat(QImage::Format_RGB888), out, rows, threads))

@@ -20,7 +20,7 @@ enum class PngRows { kUp, kNone };
 
 // Appends the PNG of image (Format_RGB32 and Format_RGB888 read as they lie,
 // any other format through an RGB888 copy) to out: 8-bit RGB, its dots per metre
-// kept, like Qt's own. threads: the pool's workers to deflate on (0: one per
+// kept, like Qt's own; a Format_RGBX64 picture as 16-bit RGB. threads: the pool's workers to deflate on (0: one per
 // core). False with the reason (out then holds nothing usable).
 bool EncodePng(const QImage& image, QByteArray& out, std::string& reason,
                PngRows rows = PngRows::kUp, unsigned threads = 0);

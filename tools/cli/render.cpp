@@ -55,10 +55,11 @@ const CommandSyntax kSyntax = {
     "FILE.spz|- [--view N] [--size WxH] [--axis] [--fit[=justify]] [--step H] [--hash]\n"
     "                         [--density [--steps N] [--orbits K] [--gamma G]\n"
     "                         [--exposure E] [--colormap NAME] [--background COLOR]\n"
-    "                         [--supersample S] [--splat KIND] [--color-by WHAT]]\n"
-    "                         [--out FILE|-]",
+    "                         [--supersample S] [--depth 8|16] [--splat KIND]\n"
+    "                         [--color-by WHAT]] [--out FILE|-]",
     "Runs views of the attractor to their end, exactly as an uninterrupted run in a\n"
-    "window of the given size draws them, and writes each picture as 8-bit RGB.",
+    "window of the given size draws them, and writes each picture as 8-bit RGB (a\n"
+    "density with --depth 16 as 16-bit RGB).",
     "The picture's format follows the extension of --out: png, jpg, bmp or ppm (PNG\n"
     "without one; any other is refused). svg writes the view's drawing as vector paths\n"
     "for plotters and print: the picture's size and orientation, values at their exact\n"
@@ -118,6 +119,12 @@ CommandSyntax Syntax() {
                        QStringLiteral("The picture (default: FILE with .spz replaced by "
                                       ".png); - for standard output."),
                        QStringLiteral("FILE")});
+  s.options.push_back({QStringLiteral("depth"),
+                       QStringLiteral("Bits a channel of a density's PNG: 8 (default) or 16, "
+                                      "its tone map at 16-bit precision (the colour map taken "
+                                      "between its entries) for print and further processing; "
+                                      "a drawing's colours are 8-bit, so 16 needs --density."),
+                       QStringLiteral("BITS")});
   s.options.push_back(PartOption(
       "Computes part I (from 0) of N of one view into the partial file --out, for "
       "'tarvol-cli merge': a bifurcation view's I-th band of columns; with --density "
@@ -328,6 +335,19 @@ int RunRender(const std::vector<std::string>& args) {
                     section.section || section.record))
     return line.usage("--out .obj or .ply writes the orbits: not with --part, --animate, "
                       "--density, --hash, --overlay-orbits, --section or --record");
+  bool deep = false;  // --depth 16
+  if (line.isSet("depth")) {
+    const std::string depth = line.value("depth");
+    if (depth != "8" && depth != "16") return line.usage("bad --depth '%s' (8 or 16)", depth.c_str());
+    deep = depth == "16";
+  }
+  if (deep && !density.on)
+    return line.usage("--depth 16 is for density pictures; a drawing's colours are 8-bit");
+  if (deep && density.settings.colorBy.by != ColorBy::kDensity)
+    return line.usage("--color-by makes 8-bit pictures: not with --depth 16");
+  if (deep && (partial || hash || overlay || section.section || ImageFormatFor(out) != "png"))
+    return line.usage("--depth 16 writes one PNG picture of a density: not with --part, --hash, "
+                      "--overlay-orbits, --section or an --out other than .png");
   const bool svg = IsSvgTarget(out);
   if (svg && density.on)
     return line.usage("--out .svg draws the view's points and lines; a density is a picture of "
@@ -369,7 +389,7 @@ int RunRender(const std::vector<std::string>& args) {
       continue;
     }
 
-    QImage image(v.widthpix, v.heightpix, QImage::Format_RGB32);
+    QImage image(v.widthpix, v.heightpix, deep ? QImage::Format_RGBX64 : QImage::Format_RGB32);
     if (image.isNull()) {
       Error("cannot make a picture of %ux%u pixels", unsigned(v.widthpix), unsigned(v.heightpix));
       return kExitBadInput;
