@@ -39,8 +39,9 @@ struct Eval {
 
 class Tracer {
  public:
-  Tracer(CycleMap& map, const ContinuationSettings& s, const std::atomic<bool>* stop)
-      : map_(map), s_(s), stop_(stop), n_(map.Count()),
+  Tracer(CycleMap& map, const ContinuationSettings& s, const std::atomic<bool>* stop,
+         const BranchTraced* traced)
+      : map_(map), s_(s), stop_(stop), traced_(traced), n_(map.Count()),
         scale_(s.cmax > s.cmin ? s.cmax - s.cmin : 1) {}
 
   ContinuationResult Run(const double* start);
@@ -204,6 +205,7 @@ class Tracer {
   CycleMap& map_;
   const ContinuationSettings& s_;
   const std::atomic<bool>* stop_;
+  const BranchTraced* traced_;
   const int n_;
   const double scale_;
   ContinuationResult r_;
@@ -376,7 +378,10 @@ ContinuationResult Tracer::Run(const double* start) {
               if (b.period == job.period && !b.points.empty())
                 for (const BranchPoint* e : {&b.points.front(), &b.points.back()})
                   known = known || std::fabs(e->c - job.y[size_t(n_)] * scale_) < 1e-7 * scale_;
-          if (!known) Follow(job);
+          if (known) continue;
+          const size_t before = r_.branches.size();
+          Follow(job);
+          if (traced_ && *traced_ && r_.branches.size() > before && !Stopped()) (*traced_)(r_);
         }
       }
     }
@@ -391,9 +396,9 @@ ContinuationResult Tracer::Run(const double* start) {
 
 ContinuationResult ContinueOrbits(CycleMap& map, const double* start,
                                   const ContinuationSettings& settings,
-                                  const std::atomic<bool>* stop) {
+                                  const std::atomic<bool>* stop, const BranchTraced* traced) {
   const double keep = map.Constant();
-  Tracer t(map, settings, stop);
+  Tracer t(map, settings, stop, traced);
   ContinuationResult r = t.Run(start);
   map.SetConstant(keep);
   return r;

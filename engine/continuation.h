@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <complex>
+#include <functional>
 #include <vector>
 
 #include "engine/cyclemap.h"
@@ -68,10 +69,15 @@ struct ContinuationResult {
   bool stopped = false;
 };
 
+// Told of the result so far whenever a branch has been traced (on the tracing
+// thread; the specials not yet in their final order): for a picture that grows.
+using BranchTraced = std::function<void(const ContinuationResult& sofar)>;
+
 // map's constant cell is the one moved; start is the orbit's start point.
 ContinuationResult ContinueOrbits(CycleMap& map, const double* start,
                                   const ContinuationSettings& settings,
-                                  const std::atomic<bool>* stop = nullptr);
+                                  const std::atomic<bool>* stop = nullptr,
+                                  const BranchTraced* traced = nullptr);
 
 // The period doublings of each cascade (a seed's branch and the branches doubled
 // from it), in order of c along the cascade, and the Feigenbaum ratio

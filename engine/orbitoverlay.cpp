@@ -32,10 +32,12 @@ std::vector<std::vector<double>> CycleValues(CycleMap& map, const Branch& b, int
   return cycles;
 }
 
-OrbitOverlay MakeOverlay(CycleMap& map, const ContinuationResult& r, int coord) {
-  OrbitOverlay o;
+// Lines of the branches r.branches[from..] onto o.
+void AddSegments(CycleMap& map, const ContinuationResult& r, size_t from, int coord,
+                 OrbitOverlay& o) {
   const double keep = map.Constant();
-  for (const Branch& b : r.branches) {
+  for (size_t i = from; i < r.branches.size(); ++i) {
+    const Branch& b = r.branches[i];
     const auto cycles = CycleValues(map, b, coord);
     for (size_t k = 0; k + 1 < b.points.size(); ++k) {
       const bool stable = b.points[k].stable && b.points[k + 1].stable;
@@ -48,11 +50,14 @@ OrbitOverlay MakeOverlay(CycleMap& map, const ContinuationResult& r, int coord) 
     }
   }
   map.SetConstant(keep);
+}
+
+void SetMarks(const ContinuationResult& r, int coord, OrbitOverlay& o) {
+  o.marks.clear();
   for (const SpecialPoint& sp : r.specials) {
     const OverlayMark m{sp.kind, sp.at.c, sp.at.x[size_t(coord)]};
     if (std::isfinite(m.c + m.y)) o.marks.push_back(m);
   }
-  return o;
 }
 
 }  // namespace
@@ -97,7 +102,8 @@ bool MakeOverlayJob(uint16_t a, const ViewState& v, int periodMax, OverlayJob& j
   return true;
 }
 
-OverlayResult RunOverlayJob(const OverlayJob& job, const std::atomic<bool>* stop) {
+OverlayResult RunOverlayJob(const OverlayJob& job, const std::atomic<bool>* stop,
+                            const OverlayGrown* grown) {
   OverlayResult out;
   CycleMap map;
   if (!job.step || !map.Load(job.step->Source(), job.dt, job.cell)) {
@@ -105,8 +111,22 @@ OverlayResult RunOverlayJob(const OverlayJob& job, const std::atomic<bool>* stop
     return out;
   }
   out.ok = true;
-  out.continuation = ContinueOrbits(map, job.start, job.settings, stop);
-  if (!out.continuation.stopped) out.overlay = MakeOverlay(map, out.continuation, job.coord);
+  // The growing overlay steps cycles on a map of its own: the tracer's is in use.
+  CycleMap side;
+  OrbitOverlay sofar;
+  size_t drawn = 0;
+  const BranchTraced traced = [&](const ContinuationResult& r) {
+    if (drawn == 0) side.Load(job.step->Source(), job.dt, job.cell);
+    AddSegments(side, r, drawn, job.coord, sofar);
+    drawn = r.branches.size();
+    SetMarks(r, job.coord, sofar);
+    (*grown)(sofar, r);
+  };
+  out.continuation =
+      ContinueOrbits(map, job.start, job.settings, stop, grown && *grown ? &traced : nullptr);
+  if (out.continuation.stopped) return out;
+  AddSegments(map, out.continuation, 0, job.coord, out.overlay);
+  SetMarks(out.continuation, job.coord, out.overlay);
   return out;
 }
 

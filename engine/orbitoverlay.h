@@ -13,6 +13,7 @@
 #include <atomic>
 #include <complex>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,8 +65,14 @@ struct OverlayResult {
   OrbitOverlay overlay;
 };
 
-// Runs a job on any thread. `stop`, when given, ends it early (continuation.stopped).
-OverlayResult RunOverlayJob(const OverlayJob& job, const std::atomic<bool>* stop = nullptr);
+// The overlay so far, each time a branch has been traced: its lines and marks and
+// the result they come from (the specials not yet in their final order).
+using OverlayGrown = std::function<void(const OrbitOverlay& sofar, const ContinuationResult& r)>;
+
+// Runs a job on any thread. `stop`, when given, ends it early (continuation.stopped);
+// `grown`, when given, is called on that thread as the overlay grows.
+OverlayResult RunOverlayJob(const OverlayJob& job, const std::atomic<bool>* stop = nullptr,
+                            const OverlayGrown* grown = nullptr);
 
 // Everything the overlay of view v depends on, as bytes: equal keys, equal
 // overlays. The formulas, the constants other than the swept one, start point 0,

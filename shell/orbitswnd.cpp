@@ -3,7 +3,9 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QPainter>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -60,6 +62,7 @@ OrbitsWindow* OrbitsWindow::Open(ViewWindow* view) {
     w = new OrbitsWindow(view);
     // It closes with its view, whose slot may serve another view next.
     connect(view, &ViewWindow::closing, w, &QWidget::close);
+    w->placeBeside(view);
     w->show();
     w->start();
   }
@@ -90,6 +93,18 @@ OrbitsWindow::OrbitsWindow(ViewWindow* view)
 }
 
 OrbitsWindow::~OrbitsWindow() { stopThread(); }
+
+void OrbitsWindow::placeBeside(const ViewWindow* view) {
+  // Right of the view's document window, where it hides none of the diagram,
+  // kept on the screen.
+  const QWidget* beside = view->subWindow() ? static_cast<const QWidget*>(view->subWindow()) : view;
+  const QScreen* screen = beside->screen();
+  if (!screen) return;
+  const QRect room = screen->availableGeometry();
+  const QPoint corner = beside->mapToGlobal(QPoint(beside->width() + 8, 0));
+  move(std::clamp(corner.x(), room.left(), std::max(room.left(), room.right() - width())),
+       std::clamp(corner.y(), room.top(), std::max(room.top(), room.bottom() - height())));
+}
 
 QString OrbitsWindow::status() const { return status_->text(); }
 
@@ -125,7 +140,15 @@ void OrbitsWindow::start() {
   const uint64_t serial = serial_;
   try {
     worker_ = StartWorkerThread(0, [this, job, serial] {
-      auto r = std::make_shared<OverlayResult>(RunOverlayJob(job, &stop_));
+      const OverlayGrown grown = [this, serial](const OrbitOverlay& o, const ContinuationResult& r) {
+        auto g = std::make_unique<Grown>(Grown{serial, o, r.specials, r.branches.size()});
+        std::lock_guard<std::mutex> lock(grownMutex_);
+        grown_ = std::move(g);
+        if (grownPosted_) return;  // the look on its way takes this one
+        grownPosted_ = true;
+        QMetaObject::invokeMethod(this, [this] { takeGrown(); }, Qt::QueuedConnection);
+      };
+      auto r = std::make_shared<OverlayResult>(RunOverlayJob(job, &stop_, &grown));
       if (r->continuation.stopped) return;
       // Back on the GUI thread; dropped with the window if it goes first.
       QMetaObject::invokeMethod(this, [this, serial, r] { finished(serial, r); },
@@ -159,6 +182,26 @@ void OrbitsWindow::finished(uint64_t serial, const std::shared_ptr<OverlayResult
             .arg(kOverlayPeriodMax)
             .arg(specials_.size()));
   }
+  showList();
+  if (ViewWindow* view = ViewFromHandle(view_)) view->update();
+}
+
+void OrbitsWindow::takeGrown() {
+  std::unique_ptr<Grown> g;
+  {
+    std::lock_guard<std::mutex> lock(grownMutex_);
+    g = std::move(grown_);
+    grownPosted_ = false;
+  }
+  if (!g || g->serial != serial_ || !computing_ || closed_) return;
+  result_.overlay = std::move(g->overlay);
+  specials_ = std::move(g->specials);
+  std::stable_sort(specials_.begin(), specials_.end(),
+                   [](const SpecialPoint& a, const SpecialPoint& b) { return a.at.c < b.at.c; });
+  pictureValid_ = false;
+  say(QStringLiteral("Following the periodic orbits: %1 branches so far, %2 special points")
+          .arg(g->branches)
+          .arg(specials_.size()));
   showList();
   if (ViewWindow* view = ViewFromHandle(view_)) view->update();
 }
@@ -240,6 +283,16 @@ void OrbitsWindow::paintOver(QPainter& painter, const QRectF& target, const QRec
     pictureValid_ = true;
   }
   DrawImageUnthreaded(painter, target, picture_, device, scale);
+}
+
+void OrbitsWindow::paintOnto(QImage& picture) {
+  ViewWindow* view = ViewFromHandle(view_);
+  if (closed_ || !view || !current()) return;
+  const ViewState& v = view->state();
+  if (v.wAttr >= kMaxAttractors || v.wWin >= kMaxViews) return;
+  QPainter p(&picture);
+  PaintOrbitOverlay(p, result_.overlay,
+                    FrameOf(Attractor[v.wAttr].repr[v.wWin], picture.width(), picture.height()));
 }
 
 void OrbitsWindow::closeEvent(QCloseEvent* e) {

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -68,15 +69,20 @@ class OrbitsWindow : public QWidget {
   // pixels `device` of a picture of deviceSize, scale device pixels per unit.
   void paintOver(QPainter& painter, const QRectF& target, const QRect& device,
                  const QSize& deviceSize, qreal scale);
+  // Paints the overlay onto a copy of the view's picture (Save Picture).
+  void paintOnto(QImage& picture);
 
  protected:
   void closeEvent(QCloseEvent* e) override;
 
  private:
   explicit OrbitsWindow(ViewWindow* view);
+  void placeBeside(const ViewWindow* view);
   void start();
   void stopThread();
   void finished(uint64_t serial, const std::shared_ptr<OverlayResult>& r);
+  // Takes the overlay as it has grown on the thread, the latest only.
+  void takeGrown();
   void showList();
   void say(const QString& text);
   // Whether the overlay still shows what the view would have it show now.
@@ -99,4 +105,14 @@ class OrbitsWindow : public QWidget {
   bool pictureValid_ = false;
   std::thread worker_;
   std::atomic<bool> stop_{false};
+  // The overlay so far, left by the thread for the GUI's next look.
+  struct Grown {
+    uint64_t serial;
+    OrbitOverlay overlay;
+    std::vector<SpecialPoint> specials;
+    size_t branches;
+  };
+  std::mutex grownMutex_;
+  std::unique_ptr<Grown> grown_;
+  bool grownPosted_ = false;  // a look is on its way
 };

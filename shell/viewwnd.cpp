@@ -350,7 +350,14 @@ void ViewWindow::command(int id, int) {
       drawStart();
       break;
     case IDM_SAVEPICTURE:
-      SavePicture(this, image_);
+      if (OrbitsWindow* orbits = OrbitsWindow::Of(this)) {
+        // What the view shows: the orbits drawn over it too.
+        QImage shown = image_.copy();
+        orbits->paintOnto(shown);
+        SavePicture(this, shown);
+      } else {
+        SavePicture(this, image_);
+      }
       break;
     case IDM_SECTION:
       SectionWindow::Open(this);

@@ -69,6 +69,32 @@ TEST_F(OrbitOverlayTest, LogisticSegmentsLieOnTheKnownOrbits) {
   EXPECT_NEAR(CriticalMultiplier(r.continuation.specials[0]).real(), -1, 1e-6);
 }
 
+// The overlay grows a branch at a time to the very overlay of the whole result.
+TEST_F(OrbitOverlayTest, GrowsBranchByBranchToTheWholeOverlay) {
+  ViewState& v = Logistic(2.5, 3.6);
+  OverlayJob job;
+  std::string why;
+  ASSERT_TRUE(MakeOverlayJob(v.wAttr, v, 8, job, why)) << why;
+  std::vector<size_t> branches;
+  OrbitOverlay last;
+  const OverlayGrown grown = [&](const OrbitOverlay& o, const ContinuationResult& r) {
+    branches.push_back(r.branches.size());
+    last = o;
+  };
+  const OverlayResult r = RunOverlayJob(job, nullptr, &grown);
+  ASSERT_GE(r.continuation.branches.size(), 4u);
+  ASSERT_EQ(branches.size(), r.continuation.branches.size());
+  for (size_t k = 0; k < branches.size(); ++k) EXPECT_EQ(branches[k], k + 1);
+  ASSERT_EQ(last.segments.size(), r.overlay.segments.size());
+  for (size_t k = 0; k < last.segments.size(); ++k) {
+    const OverlaySegment &a = last.segments[k], &b = r.overlay.segments[k];
+    EXPECT_TRUE(a.c0 == b.c0 && a.y0 == b.y0 && a.c1 == b.c1 && a.y1 == b.y1 &&
+                a.stable == b.stable)
+        << k;
+  }
+  EXPECT_EQ(last.marks.size(), r.overlay.marks.size());
+}
+
 TEST_F(OrbitOverlayTest, JobsRefuseWhatHasNoOrbitsToFollow) {
   ViewState& v = Logistic(2.5, 4);
   OverlayJob job;

@@ -110,14 +110,30 @@ TEST_F(OrbitsTest, LogisticListsItsPeriodDoublingsAndDrawsTheBranches) {
   EXPECT_EQ(t->item(row, 3)->text().toStdString(), "-1");
   EXPECT_EQ(t->horizontalHeaderItem(1)->text().toStdString(), "r");
 
-  // At r = 2.8 the fixed point 1 - 1/r, a black line across the view's picture.
+  // At r = 2.8 the fixed point 1 - 1/r, a black line over the view's picture.
   const QImage shown = view->grab().toImage();
   const ViewState& v = view->state();
   const OverlayFrame f = FrameOf(Attractor[v.wAttr].repr[v.wWin], v.widthpix, v.heightpix);
   const int x = int(f.X(2.8)), y = int(f.Y(1 - 1 / 2.8));
-  bool dark = false;
-  for (int dy = -2; dy <= 2; ++dy) dark = dark || qGray(shown.pixel(x, y + dy)) < 100;
-  EXPECT_TRUE(dark);
+  // Black, not the sweep's red.
+  const auto dark = [&](const QImage& image) {
+    bool d = false;
+    for (int dy = -2; dy <= 2; ++dy) {
+      const QRgb p = image.pixel(x, y + dy);
+      d = d || std::max({qRed(p), qGreen(p), qBlue(p)}) < 100;
+    }
+    return d;
+  };
+  EXPECT_TRUE(dark(shown));
+  EXPECT_FALSE(dark(view->image()));  // over the picture, not in it
+  // Save Picture saves what the view shows: the orbits too.
+  const std::string path = ::testing::TempDir() + "orbits_overlay.png";
+  fileNames.push_back(path);
+  view->command(IDM_SAVEPICTURE);
+  const QImage saved(QString::fromStdString(path));
+  ASSERT_EQ(saved.size(), view->image().size());
+  EXPECT_TRUE(dark(saved));
+  std::remove(path.c_str());
 }
 
 // A click on a special point centres the constant range there, a quarter as wide:
