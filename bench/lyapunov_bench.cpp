@@ -16,6 +16,8 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "bench/timing.h"
 #include "model/extern.h"
@@ -120,6 +122,92 @@ void Compare(const char* name, const std::function<double()>& hand,
   std::printf("  engine       %10.0f steps/s  %5.2fx the time\n", double(kSteps) / te, te / th);
 }
 
+// The screen of a quadratic2d candidate written by hand, as a numba or C++ user
+// would write it for these maps: the polynomial and its Jacobian in line, one
+// tangent vector, the same bound, transient, steps and cover grid. Returns 0
+// diverges, 1 settles, 2 too small, 3 passes.
+int HandScreen(const std::string& code, const SearchSettings& settings) {
+  double c[12];
+  for (int i = 0; i < 12; ++i) c[i] = ((code[size_t(1 + i)] - 'A') - 12) / 10.0;
+  double x = kSearchStart, y = kSearchStart;
+  auto step = [&](double& px, double& py) {
+    const double nx = c[0] + c[1] * px + c[2] * py + c[3] * px * px + c[4] * px * py + c[5] * py * py;
+    const double ny = c[6] + c[7] * px + c[8] * py + c[9] * px * px + c[10] * px * py + c[11] * py * py;
+    px = nx, py = ny;
+  };
+  const auto out = [](double v) { return !(std::fabs(v) <= 1e6); };
+  for (uint64_t k = 0; k < settings.transient; ++k) {
+    step(x, y);
+    if (out(x) || out(y)) return 0;
+  }
+  std::vector<double> points(2 * settings.screenSteps);
+  double qx = 1, qy = 0, sum = 0;
+  for (uint64_t k = 0; k < settings.screenSteps; ++k) {
+    const double a = c[1] + 2 * c[3] * x + c[4] * y, b = c[2] + c[4] * x + 2 * c[5] * y;
+    const double d = c[7] + 2 * c[9] * x + c[10] * y, e = c[8] + c[10] * x + 2 * c[11] * y;
+    const double nqx = a * qx + b * qy, nqy = d * qx + e * qy;
+    const double norm = std::sqrt(nqx * nqx + nqy * nqy);
+    if (!(norm > 0) || !std::isfinite(norm)) return norm == 0 ? 1 : 0;
+    sum += std::log(norm);
+    qx = nqx / norm, qy = nqy / norm;
+    step(x, y);
+    if (out(x) || out(y)) return 0;
+    points[2 * k] = x, points[2 * k + 1] = y;
+  }
+  if (!(sum / double(settings.screenSteps) >= settings.minLyapunov)) return 1;
+  double lo[2] = {points[0], points[1]}, hi[2] = {points[0], points[1]};
+  for (size_t p = 0; p < points.size(); p += 2)
+    for (int i = 0; i < 2; ++i) lo[i] = std::min(lo[i], points[p + size_t(i)]), hi[i] = std::max(hi[i], points[p + size_t(i)]);
+  uint8_t grid[32 * 32] = {};
+  int hit = 0;
+  for (size_t p = 0; p < points.size(); p += 2) {
+    const int gx = std::min(31, int((points[p] - lo[0]) / (hi[0] - lo[0]) * 32));
+    const int gy = std::min(31, int((points[p + 1] - lo[1]) / (hi[1] - lo[1]) * 32));
+    hit += grid[gy * 32 + gx] == 0;
+    grid[gy * 32 + gx] = 1;
+  }
+  return hit >= 0.04 * 32 * 32 ? 3 : 2;
+}
+
+// The screen per candidate on one thread: as the tangent orbit alone (how every
+// candidate was screened before), with the orbit in machine code first, and by
+// hand; the verdicts of the first two must agree.
+void ScreenRate(uint64_t candidates, int repeats) {
+  const SearchKindInfo& kind = *FindSearchKind("quadratic2d");
+  const SearchSettings settings;
+  std::vector<std::vector<std::string>> formulas;
+  std::vector<std::string> codes;
+  for (uint64_t k = 0; k < candidates; ++k) {
+    codes.push_back(CandidateCode(kind, 1, k));
+    formulas.push_back(CodeFormulas(codes.back()));
+  }
+  int tally[3][4] = {}, hand[4] = {};
+  const auto time = [&](StepPath path, int row) {
+    return BestSeconds(Clock::kThreadCpu, [&] {
+      std::fill(tally[row], tally[row] + 4, 0);
+      for (uint64_t k = 0; k < candidates; ++k)
+        ++tally[row][int(ScreenCandidate(kind, formulas[k], settings, path).verdict)];
+    }, repeats);
+  };
+  const double times[3] = {time(StepPath::kReference, 0), time(StepPath::kCompiled, 1),
+                           time(StepPath::kJit, 2)};
+  const double tHand = BestSeconds(Clock::kThreadCpu, [&] {
+    std::fill(hand, hand + 4, 0);
+    for (uint64_t k = 0; k < candidates; ++k) ++hand[HandScreen(codes[k], settings)];
+  }, repeats);
+  const auto us = [&](double t) { return 1e6 * t / double(candidates); };
+  std::printf("screen quadratic2d, %llu candidates, 1 thread (verdicts hit/diverges/settles/small)\n",
+              static_cast<unsigned long long>(candidates));
+  std::printf("  by hand                %7.2f us/candidate  1.00x  (%d/%d/%d/%d)\n", us(tHand), hand[3],
+              hand[0], hand[1], hand[2]);
+  const char* names[3] = {"tangent orbit alone", "orbit compiled first", "orbit in machine code"};
+  for (int row = 0; row < 3; ++row) {
+    std::printf("  %-22s %7.2f us/candidate  %5.2fx  (%d/%d/%d/%d)\n", names[row], us(times[row]),
+                times[row] / tHand, tally[row][0], tally[row][1], tally[row][2], tally[row][3]);
+    if (!std::equal(tally[0], tally[0] + 4, tally[row])) std::printf("  (the verdicts differ!)\n");
+  }
+}
+
 void SearchRate(const char* kindName, uint64_t candidates, int repeats) {
   const SearchKindInfo& kind = *FindSearchKind(kindName);
   const SearchSettings settings;
@@ -148,11 +236,16 @@ void SearchRate(const char* kindName, uint64_t candidates, int repeats) {
 
 int main(int argc, char** argv) {
   int repeats = 3;
-  for (int i = 1; i < argc; ++i)
+  bool screenOnly = false;
+  for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--repeats=", 10) == 0)
       repeats = std::max(1, std::atoi(argv[i] + 10));
+    if (std::strcmp(argv[i], "--screen") == 0) screenOnly = true;
+  }
   InitAlleFormeln();
   ResetSettings();
+  ScreenRate(20000, repeats);
+  if (screenOnly) return 0;
   const int henon = BuildAttractor({"x=y+1-a*x^2", "y=b*x"}, {{'a', 1.4}, {'b', 0.3}});
   Attractor[henon].dStart[0] = Attractor[henon].dStart[1] = 0.1;
   const int lorenz = BuildAttractor({"x'=s*(y-x)", "y'=x*(r-z)-y", "z'=x*y-b*z"},

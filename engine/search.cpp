@@ -183,58 +183,124 @@ bool ChaoticAsAFlow(const StepSource& s, const SearchOutcome& out, const SearchS
 
 }  // namespace
 
-SearchOutcome JudgeCandidate(const SearchKindInfo& kind, const std::vector<std::string>& formulas,
-                             const SearchSettings& settings) {
-  SearchOutcome out;
-  const int n = kind.dimension;
-  if (int(formulas.size()) != n) return out;
-  // The formulas parsed as the program parses them, on lists of this call's own,
-  // freed whatever the verdict.
-  struct Parsed {
-    HVARCONSTLIST list = CREATEVARCONSTLIST();
-    HNODEBUFFER buffers[3] = {};
-    ~Parsed() {
-      for (HNODEBUFFER b : buffers) DELETENODEBUFFER(b);
-      DELETEVARCONSTLIST(list);
-    }
-  } own;
-  StepSource s;
-  s.count = n;
-  s.flow = kind.flow;
-  bool parsed = true;
-  for (int i = 0; i < n; ++i) {
-    own.buffers[i] = CREATENODEBUFFER();
-    std::string text = formulas[i];
-    parsed = parsed && MAKETREE(text.data(), own.list, own.buffers[i]) != 0;
-    s.trees[i] = NodeCells(own.buffers[i]);
-    s.letters[i] = formulas[i][0];
-  }
-  s.list = VarConstCells(own.list);
-  s.integrator = settings.integrator;
-  s.tolerance = settings.tolerance;
-  if (!parsed) return out;
+namespace {
 
-  // Screening: the largest exponent only, on the portable compiled path (machine
-  // code would cost more to make than most candidates take to fail).
+bool Finite(const double* x, int n) {
+  for (int i = 0; i < n; ++i)
+    if (!std::isfinite(x[i])) return false;
+  return true;
+}
+
+// The formulas parsed as the program parses them, on lists of this object's own,
+// freed whatever the verdict.
+struct Parsed {
+  HVARCONSTLIST list = CREATEVARCONSTLIST();
+  HNODEBUFFER buffers[3] = {};
+  StepSource source;
+  bool ok = false;
+  Parsed(const SearchKindInfo& kind, const std::vector<std::string>& formulas,
+         const SearchSettings& settings) {
+    const int n = kind.dimension;
+    if (int(formulas.size()) != n) return;
+    source.count = n;
+    source.flow = kind.flow;
+    ok = true;
+    for (int i = 0; i < n; ++i) {
+      buffers[i] = CREATENODEBUFFER();
+      std::string text = formulas[i];
+      ok = ok && MAKETREE(text.data(), list, buffers[i]) != 0;
+      source.trees[i] = NodeCells(buffers[i]);
+      source.letters[i] = formulas[i][0];
+    }
+    source.list = VarConstCells(list);
+    source.integrator = settings.integrator;
+    source.tolerance = settings.tolerance;
+  }
+  ~Parsed() {
+    for (HNODEBUFFER b : buffers) DELETENODEBUFFER(b);
+    DELETEVARCONSTLIST(list);
+  }
+  Parsed(const Parsed&) = delete;
+  Parsed& operator=(const Parsed&) = delete;
+};
+
+// Steps of the screen's orbit between its bound tests.
+constexpr uint64_t kChunk = 50;
+// The orbit's first chunk runs on the compiled program: most candidates leave
+// within it, sooner than machine code could be made for them.
+constexpr uint64_t kCompiledSteps = kChunk;
+
+// The screen's transient: the orbit alone, first on the compiled program, then in
+// machine code. The same bits as the tangent orbit's own (every path gives them),
+// so the step at which it fails or leaves the bound is the same too.
+class ScreenOrbit {
+ public:
+  ScreenOrbit(const StepSource& s, double dt, StepPath path) : s_(s), dt_(dt), path_(path) {
+    stepper_.Load(s_, StepPath::kCompiled, false);
+  }
+  // steps steps from x, each after the others into record (steps * n); false when
+  // one of them leaves the finite numbers (the step's point is then the last).
+  bool Run(double* x, uint64_t steps, double* record) {
+    const int n = s_.count;
+    if (!fast_ && path_ == StepPath::kJit && taken_ >= kCompiledSteps) {
+      stepper_.Load(s_, StepPath::kJit, false);
+      fast_ = true;
+    }
+    stepper_.RunPoints(x, dt_, steps, record);
+    taken_ += steps;
+    for (uint64_t k = 0; k < steps; ++k)
+      if (!Finite(record + k * uint64_t(n), n)) return false;
+    return true;
+  }
+
+ private:
+  const StepSource& s_;
+  double dt_;
+  StepPath path_;
+  Stepper stepper_;
+  bool fast_ = false;
+  uint64_t taken_ = 0;
+};
+
+bool Screened(const SearchKindInfo& kind, const StepSource& s, const SearchSettings& settings,
+              StepPath path, SearchOutcome& out, std::vector<double>& points) {
+  const int n = kind.dimension;
+  // dopri5 orbits keep state of their own between steps: the tangent orbit's alone.
+  const bool alone = path != StepPath::kReference && !(s.flow && s.integrator == Integrator::kDopri5);
+  double start[3] = {kSearchStart, kSearchStart, kSearchStart};
+  points.resize(size_t(settings.screenSteps) * size_t(n));
+  if (alone) {
+    // The transient without a tangent, tested as the tangent orbit would test it:
+    // three candidates in four leave the bound or the numbers in it.
+    ScreenOrbit orbit(s, settings.dt, path);
+    double x[3];
+    std::memcpy(x, start, sizeof x);
+    double chunk[kChunk * 3];
+    for (uint64_t done = 0; done < settings.transient; done += kChunk)
+      if (!orbit.Run(x, std::min(kChunk, settings.transient - done), chunk) || !Within(x, n))
+        return false;  // diverges
+    std::memcpy(out.start, x, sizeof(double) * size_t(n));
+  }
+  // The screening steps with the largest exponent by the tangent orbit (exact
+  // derivatives on the compiled program: making machine code for them would
+  // cost more than their 2000 steps).
   TangentOrbit orbit;
   orbit.Load(s, settings.dt, 1, StepPath::kCompiled);
-  double start[3] = {kSearchStart, kSearchStart, kSearchStart};
-  orbit.Start(start);
-  constexpr uint64_t kChunk = 50;
-  for (uint64_t done = 0; done < settings.transient; done += kChunk)
-    if (!orbit.Transient(std::min(kChunk, settings.transient - done)) ||
-        !Within(orbit.Point(), n))
-      return out;  // diverges
-  std::memcpy(out.start, orbit.Point(), sizeof(double) * size_t(n));
+  if (!alone) {
+    orbit.Start(start);
+    for (uint64_t done = 0; done < settings.transient; done += kChunk)
+      if (!orbit.Transient(std::min(kChunk, settings.transient - done)) ||
+          !Within(orbit.Point(), n))
+        return false;
+    std::memcpy(out.start, orbit.Point(), sizeof(double) * size_t(n));
+  }
   orbit.Start(out.start);
-  std::vector<double> points;
-  points.reserve(size_t(settings.screenSteps) * size_t(n));
   for (uint64_t k = 0; k < settings.screenSteps; ++k) {
-    if (!orbit.Step() || !Within(orbit.Point(), n)) return out;
-    points.insert(points.end(), orbit.Point(), orbit.Point() + n);
+    if (!orbit.Step() || !Within(orbit.Point(), n)) return false;
+    std::memcpy(points.data() + k * uint64_t(n), orbit.Point(), sizeof(double) * size_t(n));
   }
   out.verdict = Verdict::kSettles;
-  if (!(orbit.Exponents()[0] >= settings.minLyapunov)) return out;
+  if (!(orbit.Exponents()[0] >= settings.minLyapunov)) return false;
 
   // The cover of its box.
   double lo[3], hi[3];
@@ -267,8 +333,32 @@ SearchOutcome JudgeCandidate(const SearchKindInfo& kind, const std::vector<std::
     }
   if (best < kMinCover) {
     out.verdict = Verdict::kTooSmall;
-    return out;
+    return false;
   }
+  out.verdict = Verdict::kHit;
+  return true;
+}
+
+}  // namespace
+
+SearchOutcome ScreenCandidate(const SearchKindInfo& kind, const std::vector<std::string>& formulas,
+                              const SearchSettings& settings, StepPath path) {
+  SearchOutcome out;
+  const Parsed parsed(kind, formulas, settings);
+  std::vector<double> points;
+  if (parsed.ok) Screened(kind, parsed.source, settings, path, out, points);
+  return out;
+}
+
+SearchOutcome JudgeCandidate(const SearchKindInfo& kind, const std::vector<std::string>& formulas,
+                             const SearchSettings& settings) {
+  SearchOutcome out;
+  const int n = kind.dimension;
+  const Parsed parsed(kind, formulas, settings);
+  std::vector<double> points;
+  if (!parsed.ok || !Screened(kind, parsed.source, settings, StepPath::kJit, out, points))
+    return out;
+  const StepSource& s = parsed.source;
 
   // A hit so far: the whole spectrum from the start on the attractor.
   LyapunovSettings full;

@@ -63,6 +63,17 @@ struct SearchOutcome {
 // The start point of every candidate's orbit.
 inline constexpr double kSearchStart = 0.05;
 
-// Judges one system. Needs nothing but its formulas: safe on any thread.
+// The screen alone: the orbit from kSearchStart through the transient, then the
+// screening steps with the largest exponent, their cover of the box and
+// thickness. kHit when the system passes (start: where the orbit stands after the
+// transient); the other verdicts as JudgeCandidate gives them. `path` caps how the
+// orbit is stepped before its tangent is needed (machine code by default); the
+// verdicts are the same on every path.
+SearchOutcome ScreenCandidate(const SearchKindInfo& kind, const std::vector<std::string>& formulas,
+                              const SearchSettings& settings, StepPath path = StepPath::kJit);
+
+// Judges one system: the screen, then a passing system's whole spectrum (and for
+// a flow its chaos as a differential equation) and its view's bounded run. Needs
+// nothing but its formulas: safe on any thread.
 SearchOutcome JudgeCandidate(const SearchKindInfo& kind, const std::vector<std::string>& formulas,
                              const SearchSettings& settings);

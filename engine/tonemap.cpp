@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/tonescale.h"
+
 uint64_t ReferenceCount(const uint64_t* sums, size_t n) {
   std::vector<uint64_t> hit;
   hit.reserve(n);
@@ -23,32 +25,16 @@ template <class Background, class Level>
 void ToneLevels(const uint64_t* counts, uint16_t width, uint16_t height, int supersample,
                 const ToneSettings& tone, Background&& background, Level&& level) {
   const int s = std::clamp(supersample, 1, kMaxSupersample);
-  const size_t cellsWide = size_t(width) * size_t(s);
   // Pass 1: the box sums, kept in the picture's rows as they are read back below.
-  std::vector<uint64_t> sums(size_t(width) * height);
-  for (size_t y = 0; y < height; ++y)
-    for (size_t x = 0; x < width; ++x) {
-      uint64_t c = 0;
-      for (int dy = 0; dy < s; ++dy) {
-        const uint64_t* row = counts + (y * s + size_t(dy)) * cellsWide + x * s;
-        for (int dx = 0; dx < s; ++dx) c += row[dx];
-      }
-      sums[y * width + x] = c;
-    }
-  const double reference = double(ReferenceCount(sums.data(), sums.size()));
-  const double exposure = tone.exposure > 0 && std::isfinite(tone.exposure) ? tone.exposure : 1.0;
-  const double gamma = tone.gamma > 0 && std::isfinite(tone.gamma) ? tone.gamma : 1.0;
-  // Counts as parts of the reference: the picture of a run four times as long is
-  // the same, its counts and the reference four times as large.
-  const double perCount = reference > 0 ? kToneRange / reference : 0.0;
-  const double scale = exposure / std::log1p(kToneRange);
+  const std::vector<uint64_t> sums = PixelSums(counts, width, height, s);
+  const ToneCurve curve = ToneCurve::Of(double(ReferenceCount(sums.data(), sums.size())), tone);
   for (size_t y = 0; y < height; ++y)
     for (size_t x = 0; x < width; ++x) {
       const uint64_t c = sums[y * width + x];
       if (c == 0)
         background(x, y);
       else
-        level(x, y, std::pow(std::min(1.0, scale * std::log1p(double(c) * perCount)), 1.0 / gamma));
+        level(x, y, curve.Level(double(c)));
     }
 }
 

@@ -65,6 +65,13 @@ inline constexpr int kMaxInternalSteps = 10000;
 // Dormand-Prince 5(4) with dense output, over N coordinates at most, the first
 // `controlled` of them (all by default) deciding the step size. The orbit of a
 // state is a function of its start point, dt and the tolerance alone.
+// The stages read back values that the field stored one by one a moment before:
+// loaded in pairs, they would wait on failed store forwarding at every stage, so
+// g++ keeps these loops scalar (the same operations either way).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("no-tree-vectorize")
+#endif
 template <int N>
 struct Dopri5 {
   int n = 0, controlled = 0;
@@ -225,5 +232,8 @@ struct Dopri5 {
     }
   }
 };
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
 
 }  // namespace integrate

@@ -34,11 +34,11 @@ uint64_t BitsOf(double v) {
 Stepper::Stepper() = default;
 Stepper::~Stepper() = default;
 
-void Stepper::Load(const StepSource& s, StepPath limit) {
+void Stepper::Load(const StepSource& s, StepPath limit, bool laneCode) {
   const int count = s.count < 1 ? 0 : s.count > compiled::kMaxFormulas ? compiled::kMaxFormulas
                                                                         : s.count;
   const Integrator method = s.flow ? s.integrator : Integrator::kEuler;
-  bool same = limit == limit_ && count == count_ && s.flow == flow_ && compiledOk_ &&
+  bool same = limit == limit_ && laneCode == laneCode_ && count == count_ && s.flow == flow_ && compiledOk_ &&
               method == method_ && std::memcmp(s.letters, letters_, sizeof letters_) == 0 &&
               program_.Matches(s.trees, count, s.list);
   // A dopri5 orbit goes on only over the same field: the same formulas, constants
@@ -54,6 +54,7 @@ void Stepper::Load(const StepSource& s, StepPath limit) {
   count_ = count;
   flow_ = s.flow;
   limit_ = limit;
+  laneCode_ = laneCode;
   method_ = method;
   tolerance_ = s.tolerance;
   std::memcpy(letters_, s.letters, sizeof letters_);
@@ -85,7 +86,7 @@ void Stepper::Load(const StepSource& s, StepPath limit) {
                               : method_ == Integrator::kRk4   ? Scheme::kRk4
                                                               : Scheme::kMap;
         const Scheme lanes = Schemed() ? Scheme::kMap : scalar;
-        jit_ = jit::StepCode::Generate(program_, bind_, scalar, lanes, kLanes);
+        jit_ = jit::StepCode::Generate(program_, bind_, scalar, lanes, laneCode ? kLanes : 1);
       }
     }
   }
@@ -238,7 +239,15 @@ void Stepper::RunDopri(double* point, double dt, uint64_t steps, double* record,
     }
   }
   FlowState& c = own ? *own : Continue(point, dt, laneKey);
-  auto field = [this](const double* x, double* f) { Evaluate(x, f); };
+  // Evaluate's work without its tests, which hold for the whole run.
+  const jit::StepFn code = path_ == StepPath::kJit ? jit_->step() : nullptr;
+  auto field = [this, code](const double* x, double* f) {
+    if (code) {
+      for (int i = 0; i < count_; ++i) f[i] = x[i];
+      if (code(f, regs_.data(), 0.0, 1, nullptr, 0) == 0) return;
+    }
+    EvaluateSlow(x, f);
+  };
   double before[compiled::kMaxFormulas];
   // The loops unrolled for the common sizes (the same operations either way).
   auto run = [&](auto k) {

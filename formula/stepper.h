@@ -65,8 +65,10 @@ class Stepper {
 
   // Takes the trees, the numbers and the current values of every cell of s.list.
   // Compiles again only when the trees or their numbers changed since the last
-  // Load. `limit` caps the path (tests and benchmarks compare them).
-  void Load(const StepSource& s, StepPath limit = StepPath::kJit);
+  // Load. `limit` caps the path (tests and benchmarks compare them). Without
+  // laneCode the machine code has no lane form (quicker to make, for callers that
+  // step one point; the lane calls then run the scalar code lane by lane).
+  void Load(const StepSource& s, StepPath limit = StepPath::kJit, bool laneCode = true);
   StepPath Path() const { return path_; }
   // The instruction set of the lane form's machine code (kNone: no machine code).
   jit::LaneIsa LaneCode() const;
@@ -141,6 +143,7 @@ class Stepper {
   bool callsOut_ = false;   // the program calls math functions
   std::unique_ptr<jit::StepCode> jit_;
   StepPath limit_ = StepPath::kJit;
+  bool laneCode_ = true;
   Integrator method_ = Integrator::kEuler;
   double tolerance_ = kDefaultTolerance;
   // dopri5's orbits in flight; epoch_ changes whenever the formulas or constants do.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <string>
 #include <system_error>
@@ -107,6 +108,45 @@ TEST(SearchJudge, FlowsAreJudgedAsDifferentialEquations) {
     if (c.verdict == Verdict::kHit) {
       EXPECT_NEAR(o.spectrum.exponents[0], 0.07, 0.02);
     }
+  }
+}
+
+// The screen steps the orbit in machine code before its tangent is needed; on the
+// compiled program, and as the tangent orbit alone, it must come to the same
+// verdict and start point for every candidate (of every kind, each way out).
+TEST(SearchJudge, ScreenGivesTheSameVerdictsOnEveryPath) {
+  const struct {
+    const char* kind;
+    Integrator integrator;
+    uint64_t candidates;
+  } cases[] = {
+      {"quadratic2d", Integrator::kEuler, 400},
+      {"cubic2d", Integrator::kEuler, 200},
+      {"quadratic3d", Integrator::kEuler, 200},
+      {"flow3d", Integrator::kEuler, 100},
+      {"flow3d", Integrator::kRk4, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + IntegratorName(c.integrator));
+    const SearchKindInfo& kind = *FindSearchKind(c.kind);
+    SearchSettings settings;
+    settings.integrator = c.integrator;
+    settings.dt = kind.flow ? 0.05 : 0.1;
+    std::set<int> verdicts;
+    for (uint64_t k = 0; k < c.candidates; ++k) {
+      const std::vector<std::string> formulas = CodeFormulas(CandidateCode(kind, 7, k));
+      const SearchOutcome ref = ScreenCandidate(kind, formulas, settings, StepPath::kReference);
+      verdicts.insert(int(ref.verdict));
+      for (StepPath path : {StepPath::kCompiled, StepPath::kJit}) {
+        const SearchOutcome o = ScreenCandidate(kind, formulas, settings, path);
+        ASSERT_EQ(int(o.verdict), int(ref.verdict)) << "candidate " << k << ", path " << int(path);
+        if (ref.verdict == Verdict::kDiverges) continue;
+        for (int i = 0; i < kind.dimension; ++i)
+          ASSERT_EQ(std::memcmp(&o.start[i], &ref.start[i], sizeof(double)), 0) << k;
+      }
+    }
+    // The range reaches past the orbits that leave at once.
+    EXPECT_GE(verdicts.size(), 2u);
   }
 }
 

@@ -506,6 +506,8 @@ TEST_F(CliTest, ColourByIsCheckedAndKeepsThePlainPicturesPixels) {
       }
     EXPECT_GT(hit, 100);
   }
+  // Its colour bar is of the hues, beside the picture.
+  EXPECT_GT(render({"--color-by", "direction", "--colorbar"}, "bar.png").width(), 80);
 }
 
 // --counts writes the raw counts as numpy loads them: shape rows x columns of

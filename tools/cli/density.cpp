@@ -13,6 +13,8 @@
 #include "tools/cli/session.h"
 #include "tools/cli/threads.h"
 #include "engine/colormap.h"
+#include "engine/splat.h"
+#include "engine/tonescale.h"
 #include "model/atomicfile.h"
 #include "tools/cli/npy.h"
 
@@ -220,7 +222,7 @@ RunEnd CountDensity(const DensityJob& job, Progress& progress, std::vector<uint6
 }
 
 RunEnd DrawDensity(ViewState& v, QImage& image, const DensityOptions& d, Progress& progress,
-                   const std::string& countsFile) {
+                   const std::string& countsFile, DensityScale* scale) {
   DensityJob job;
   if (!MakeViewDensityJob(v, d.settings, job)) return RunEnd::kNotStarted;
   std::vector<uint64_t> counts;
@@ -242,16 +244,32 @@ RunEnd DrawDensity(ViewState& v, QImage& image, const DensityOptions& d, Progres
     }
   }
   try {
-    if (colored)
+    if (colored) {
+      double lo = 0, hi = 0;
       ToneMapColored(counts.data(), values.data(), job.colorBy, job.valueScale, v.widthpix,
                      v.heightpix, job.supersample, d.tone,
-                     reinterpret_cast<uint32_t*>(image.bits()), size_t(image.bytesPerLine()) / 4);
+                     reinterpret_cast<uint32_t*>(image.bits()), size_t(image.bytesPerLine()) / 4,
+                     &lo, &hi);
+      if (scale) {
+        scale->hue = job.colorBy;
+        scale->lo = lo;
+        scale->hi = hi;
+        scale->quantity = ColorByName(d.settings.colorBy);
+      }
+    }
     else if (image.format() == QImage::Format_RGBX64)  // --depth 16
       ToneMap16(counts.data(), v.widthpix, v.heightpix, job.supersample, d.tone,
                 reinterpret_cast<uint64_t*>(image.bits()), size_t(image.bytesPerLine()) / 8);
     else
       ToneMap(counts.data(), v.widthpix, v.heightpix, job.supersample, d.tone,
               reinterpret_cast<uint32_t*>(image.bits()), size_t(image.bytesPerLine()) / 4);
+    if (scale) {
+      scale->extent = ToneExtentOf(counts.data(), v.widthpix, v.heightpix, job.supersample);
+      scale->unit = job.lines ? kLineUnit : 1;
+      scale->caption = !job.lines                            ? "visits per pixel"
+                       : job.weight == SplatWeight::kTime ? "steps per pixel"
+                                                          : "length per pixel";
+    }
   } catch (const std::bad_alloc&) {
     return NoMemory(job);
   }

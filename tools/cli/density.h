@@ -8,6 +8,7 @@
 
 #include "tools/cli/render.h"
 #include "engine/density.h"
+#include "engine/tonescale.h"
 
 class CommandLine;
 
@@ -44,5 +45,15 @@ RunEnd CountDensity(const DensityJob& job, Progress& progress, std::vector<uint6
 // With countsFile, the raw counts are written there too (a .npy array, all or
 // nothing) before the picture is made; kRefused after the message when they
 // cannot be.
+// With scale, what a colour bar of the picture needs is left there.
+struct DensityScale {
+  ToneExtent extent;  // of the counts the picture was made of
+  uint64_t unit = 1;  // raw counts of one visit, a cell's length of line or a step's time
+  const char* caption = "visits per pixel";  // what the counts are
+  // A colour-by picture's hues: the mean quantity at the map's two ends.
+  ColorBy hue = ColorBy::kDensity;
+  double lo = 0, hi = 0;
+  std::string quantity;  // "speed", "x", ...
+};
 RunEnd DrawDensity(ViewState& v, QImage& image, const DensityOptions& d, Progress& progress,
-                   const std::string& countsFile = "");
+                   const std::string& countsFile = "", DensityScale* scale = nullptr);

@@ -11,6 +11,7 @@
 #include "tools/cli/overlay.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/bifurpart.h"
+#include "tools/cli/decorate.h"
 #include "tools/cli/density.h"
 #include "tools/cli/densitypart.h"
 #include "tools/cli/polyline.h"
@@ -28,35 +29,20 @@
 #include "view/drawing.h"
 #include "view/iterate.h"
 #include "engine/orbits.h"
+#include "engine/wholerun.h"
 #include "engine/share.h"
 #include "engine/sweep.h"
 #include "view/viewstate.h"
 
 namespace {
 
-// Ticks after which a run that has not ended never will: a run of N points takes
-// at most N + 1 ticks, a sweep width + 1.
-uint64_t TickLimit(const ViewState& v) {
-  return v.wType == kViewBifurcation ? uint64_t(v.widthpix) + 2 : uint64_t(v.dwNumPoints) + 2;
-}
-
-// How far the run has come, for the progress bar.
-void Report(Progress& progress, const ViewState& v, uint64_t ticks, uint64_t limit) {
-  if (v.wType == kViewBifurcation)
-    progress.update(v.wProgress, v.widthpix);
-  else if (v.wMode == kModePoints || v.wMode == kModeLines || v.wMode == kModePolygons)
-    progress.update(v.dwActPoint, v.dwNumPoints);
-  else
-    progress.update(ticks, limit);
-}
-
 const CommandSyntax kSyntax = {
     "render",
-    "FILE.spz|- [--view N] [--size WxH] [--axis] [--fit[=justify]] [--step H] [--hash]\n"
-    "                         [--density [--steps N] [--orbits K] [--gamma G]\n"
+    "FILE.spz|- [--view N] [--size WxH] [--axis] [--axes] [--fit[=justify]] [--step H]\n"
+    "                         [--hash] [--density [--steps N] [--orbits K] [--gamma G]\n"
     "                         [--exposure E] [--colormap NAME] [--background COLOR]\n"
-    "                         [--supersample S] [--depth 8|16] [--splat KIND]\n"
-    "                         [--color-by WHAT]] [--out FILE|-]",
+    "                         [--supersample S] [--depth 8|16] [--colorbar]\n"
+    "                         [--splat KIND] [--color-by WHAT]] [--out FILE|-]",
     "Runs views of the attractor to their end, exactly as an uninterrupted run in a\n"
     "window of the given size draws them, and writes each picture as 8-bit RGB (a\n"
     "density with --depth 16 as 16-bit RGB).",
@@ -133,6 +119,7 @@ CommandSyntax Syntax() {
       "pictures."));
   for (const QCommandLineOption& o : AnimationOptions()) s.options.push_back(o);
   AddDensityOptions(s.options);
+  AddDecorOptions(s.options);
   return s;
 }
 
@@ -178,58 +165,15 @@ RunEnd DrawRun(ViewState& v, QImage& image, bool axis, Progress& progress,
   image.fill(Qt::white);
   ui.axis = axis;
   hCentralDlg = axis ? kAxisDialog : 0;
-  bool started;
-  {
-    ImageDC dc(image);
-    started = StartRun(v, dc);
-  }
-  RunEnd end = RunEnd::kNotStarted;
   // The columns of a sweep, or the orbits of a 2D or 3D run, on every core
-  // (TARVOL_THREADS=N: on N threads), the picture as the ticks would draw it;
-  // the tick loop below then ends the run (and draws what is left to ticks).
-  const unsigned threads = CliThreads();
-  if (started && v.wType == kViewBifurcation) {
-    ImageDC dc(image);
-    auto poll = [&](unsigned done) {
-      progress.update(done, v.widthpix);
-      return progress.interrupted();
-    };
-    if (record && record->kind != FlowRecord::Kind::kEvery) {
-      if (!DrawRecordedSweep(v, dc, *record, threads, poll)) {
-        StopRun(v);
-        hCentralDlg = 0;
-        ui.axis = false;
-        return RunEnd::kInterrupted;
-      }
-    } else {
-      DrawWholeSweep(v, dc, threads, poll);
-    }
-  } else if (started) {
-    ImageDC dc(image);
-    DrawWholeOrbits(v, dc, threads, [&] {
-      progress.update(v.dwActPoint, v.dwNumPoints);
-      return progress.interrupted();
-    });
-  }
-  if (started) {
-    end = RunEnd::kCut;
-    const uint64_t limit = TickLimit(v);
-    const EngineHold hold(v.wAttr);
-    for (uint64_t ticks = 0; ticks < limit; ++ticks) {
-      // Asked first: Ctrl+C during a whole sweep above leaves its run unfinished too.
-      if (progress.interrupted()) {
-        end = RunEnd::kInterrupted;
-        break;
-      }
-      ImageDC dc(image);  // every tick draws on a fresh device context
-      if (DrawTick(v, dc)) {
-        end = RunEnd::kEnded;
-        break;
-      }
-      Report(progress, v, ticks, limit);
-    }
-    StopRun(v);
-  }
+  // (TARVOL_THREADS=N: on N threads), the picture as the ticks would draw it.
+  const RunEnd end = RunWholeView(
+      v, [&] { return std::make_unique<ImageDC>(image); }, CliThreads(),
+      [&](uint64_t done, uint64_t total) {
+        progress.update(done, total);
+        return progress.interrupted();
+      },
+      record);
   hCentralDlg = 0;
   ui.axis = false;
   return end;
@@ -259,6 +203,8 @@ int RunRender(const std::vector<std::string>& args) {
   if (int e = ReadDensityOptions(line, density)) return e;
   SectionOptions section;
   if (int e = ReadSectionOptions(line, section)) return e;
+  DecorOptions decor;
+  if (int e = ReadDecorOptions(line, density, decor)) return e;
   if ((section.section || section.record) && (part.given || animation.given))
     return line.usage("--section and --record draw one picture: not with --part or --animate");
   if (section.record && density.on)
@@ -332,9 +278,9 @@ int RunRender(const std::vector<std::string>& args) {
   // A part's file is no picture (CheckPartOut has seen to its name).
   const bool polylines = IsPolylineTarget(out);
   if (polylines && (partial || animation.given || density.on || hash || overlay ||
-                    section.section || section.record))
+                    section.section || section.record || decor.any()))
     return line.usage("--out .obj or .ply writes the orbits: not with --part, --animate, "
-                      "--density, --hash, --overlay-orbits, --section or --record");
+                      "--density, --hash, --overlay-orbits, --section, --record or --axes");
   bool deep = false;  // --depth 16
   if (line.isSet("depth")) {
     const std::string depth = line.value("depth");
@@ -348,14 +294,24 @@ int RunRender(const std::vector<std::string>& args) {
   if (deep && (partial || hash || overlay || section.section || ImageFormatFor(out) != "png"))
     return line.usage("--depth 16 writes one PNG picture of a density: not with --part, --hash, "
                       "--overlay-orbits, --section or an --out other than .png");
+  if (deep && decor.any())
+    return line.usage("--depth 16 writes the density's own pixels: not with --axes or --colorbar");
   const bool svg = IsSvgTarget(out);
   if (svg && density.on)
     return line.usage("--out .svg draws the view's points and lines; a density is a picture of "
                       "pixels: write it as .png");
   if (svg && (partial || hash || overlay || line.isSet("axis") || section.section ||
-              section.record))
+              section.record || decor.any()))
     return line.usage("--out .svg traces the view's own drawing: not with --part, --hash, "
-                      "--overlay-orbits, --axis, --section or --record");
+                      "--overlay-orbits, --axis, --section, --record or --axes");
+  // A 3D view has no region to number: refused before anything is computed.
+  if (decor.axes)
+    for (size_t k = first; k <= last; ++k) {
+      const std::vector<uint16_t> held = ViewSlots(attr);
+      if (k < held.size() && SlotView(uint16_t(attr), held[k])->wType == kView3D)
+        return line.usage("view %zu is a 3D view: --axes numbers the region of 2D and "
+                          "bifurcation views (--axis draws a 3D view's own axes)", k);
+    }
   if (!partial && !polylines && !svg)
     if (int e = RefuseUnknownPictureFormat(line, out)) return e;
 
@@ -397,6 +353,7 @@ int RunRender(const std::vector<std::string>& args) {
     FlowRecord record;
     if (!ResolveSection(section, v, record)) return kExitBadInput;
     RunEnd end;
+    DensityScale scale;
     {
       Progress progress("view " + std::to_string(k));
       if (record.kind == FlowRecord::Kind::kSection && v.wType != kViewBifurcation)
@@ -405,7 +362,8 @@ int RunRender(const std::vector<std::string>& args) {
         end = density.on ? DrawDensity(v, image, density, progress,
                                        density.counts.empty()
                                            ? std::string()
-                                           : NumberedTarget(density.counts, k, numbered))
+                                           : NumberedTarget(density.counts, k, numbered),
+                                       &scale)
                          : DrawRun(v, image, line.isSet("axis"), progress, &record);
     }
     if (end == RunEnd::kInterrupted) {
@@ -421,7 +379,7 @@ int RunRender(const std::vector<std::string>& args) {
       std::fprintf(stderr,
                    "tarvol-cli: note: view %zu (mode %u) does not end by itself; stopped "
                    "after %llu ticks\n",
-                   k, unsigned(v.wMode), static_cast<unsigned long long>(TickLimit(v)));
+                   k, unsigned(v.wMode), static_cast<unsigned long long>(WholeRunTickLimit(v)));
     const std::string target = targetOf(k, f);
     std::string reason;
     if (overlay && v.wType != kViewBifurcation)
@@ -429,6 +387,10 @@ int RunRender(const std::vector<std::string>& args) {
     if (overlay && v.wType == kViewBifurcation &&
         !DrawOrbitOverlay(uint16_t(attr), v, kOverlayPeriodMax, image, reason)) {
       Error("view %zu: no orbits drawn: %s", k, reason.c_str());
+      return kExitBadInput;
+    }
+    if (!DecorateRender(v, decor, density, scale, image, reason)) {
+      Error("view %zu: %s", k, reason.c_str());
       return kExitBadInput;
     }
     if (!WriteImage(image, target, reason, density.on ? PngRows::kNone : PngRows::kUp)) {

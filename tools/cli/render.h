@@ -3,18 +3,12 @@
 
 #include <cstdint>
 
+#include "engine/wholerun.h"  // RunEnd
+
 class QImage;
 class Progress;
 struct FlowRecord;
 struct ViewState;
-
-enum class RunEnd {
-  kEnded,        // the run ended by itself
-  kCut,          // a run that never ends (the Cube mode, say), stopped at its tick limit
-  kInterrupted,  // Ctrl+C
-  kNotStarted,   // the view would not start
-  kRefused,      // stopped with its message (the memory was not to be had)
-};
 
 // Runs the view as an uninterrupted run in a window of the image's size draws it:
 // StartRun on a white image, DrawTick on a fresh device context per tick until
