@@ -236,15 +236,16 @@ void SearchRate(const char* kindName, uint64_t candidates, int repeats) {
 
 int main(int argc, char** argv) {
   int repeats = 3;
-  bool screenOnly = false;
+  bool screenOnly = false, search = true;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--repeats=", 10) == 0)
       repeats = std::max(1, std::atoi(argv[i] + 10));
     if (std::strcmp(argv[i], "--screen") == 0) screenOnly = true;
+    if (std::strcmp(argv[i], "--no-search") == 0) search = false;  // the exponents alone
   }
   InitAlleFormeln();
   ResetSettings();
-  ScreenRate(20000, repeats);
+  if (search) ScreenRate(20000, repeats);
   if (screenOnly) return 0;
   const int henon = BuildAttractor({"x=y+1-a*x^2", "y=b*x"}, {{'a', 1.4}, {'b', 0.3}});
   Attractor[henon].dStart[0] = Attractor[henon].dStart[1] = 0.1;
@@ -256,6 +257,7 @@ int main(int argc, char** argv) {
       "henon", HandHenon, [&] { return Engine(uint16_t(henon), 0.1); }, repeats);
   Compare(
       "lorenz", HandLorenz, [&] { return Engine(uint16_t(lorenz), 0.001); }, repeats);
+  if (!search) return 0;
   SearchRate("quadratic2d", 20000, repeats);
   SearchRate("flow3d", 5000, repeats);
   return 0;

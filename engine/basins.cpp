@@ -5,14 +5,64 @@
 #include <cmath>
 #include <map>
 
+#include <cstring>
+
 #include "engine/pool.h"
 
 namespace {
 
 constexpr int kCellsAcross = 1024;
-constexpr int kSurveyGrid = 32;
-constexpr uint64_t kSurveyTransient = 1000, kSurveyRecorded = 2000;
 constexpr int kStayToArrive = 4;
+
+// The survey: a grid of orbits, their steps not recorded, then recorded. A flow's
+// section costs a whole stretch of integration a step, so it takes fewer.
+struct SurveySize {
+  int grid;
+  uint64_t transient, recorded;
+};
+SurveySize SurveyOf(const BasinJob& j) {
+  return IsSectionJob(j) ? SurveySize{16, 50, 200} : SurveySize{32, 1000, 2000};
+}
+
+// One orbit of the basins' map: a map's steps, or a flow's successive crossings
+// of the section plane (the flow carried on from each step's end).
+class Walker {
+ public:
+  explicit Walker(const BasinJob& j) : j_(j), section_(IsSectionJob(j)), n_(j.source.count) {
+    st_.Load(j.source);
+    if (n_ > kMax) n_ = kMax;
+  }
+  void Start(double x, double y) {
+    for (int i = 0; i < n_; ++i) p_[i] = j_.start[i];
+    if (section_) p_[j_.section.coord] = j_.section.value;
+    p_[j_.ax] = x;
+    p_[j_.ay] = y;
+  }
+  // Steps to the map's next point; false when a flow does not cross the plane
+  // again within the job's returnSteps.
+  bool Next() {
+    if (!section_) {
+      st_.Step(p_, 0);
+      return true;
+    }
+    bool hit = false;
+    FollowEvents(st_, p_, j_.dt, j_.returnSteps, j_.section, [&](const double* at) {
+      std::memcpy(q_, at, sizeof(double) * size_t(n_));
+      hit = true;
+      return false;
+    });
+    return hit;
+  }
+  const double* Point() const { return section_ ? q_ : p_; }
+
+ private:
+  static constexpr int kMax = 16;
+  const BasinJob& j_;
+  bool section_;
+  int n_;
+  Stepper st_;
+  double p_[kMax] = {}, q_[kMax] = {};
+};
 
 struct Cells {
   double x0, y0, dx, dy, limit;
@@ -44,10 +94,25 @@ double RowY(const BasinJob& j, int r) { return j.ymax - (r + 0.5) * (j.ymax - j.
 
 }  // namespace
 
+bool IsSectionJob(const BasinJob& job) { return job.section.kind == FlowRecord::Kind::kSection; }
+
+bool BasinJobFits(const BasinJob& job) {
+  const int n = job.source.count;
+  if (!IsSectionJob(job)) return n == 2 && !job.source.flow && job.ax != job.ay && job.ax >= 0 &&
+                                 job.ay >= 0 && job.ax < 2 && job.ay < 2;
+  const int c = job.section.coord;
+  return job.source.flow && n >= 3 && n <= 16 && job.ax != job.ay && job.ax >= 0 &&
+         job.ay >= 0 && job.ax < n && job.ay < n && c >= 0 && c < n && c != job.ax &&
+         c != job.ay && job.dt > 0 && job.returnSteps > 0;
+}
+
 BasinSurvey SurveyAttractors(const BasinJob& job, unsigned threads) {
   BasinSurvey s;
-  if (job.source.count != 2 || job.source.flow) return s;
+  if (!BasinJobFits(job)) return s;
   const Cells cells(job);
+  const SurveySize size = SurveyOf(job);
+  const int kSurveyGrid = size.grid;
+  const uint64_t kSurveyTransient = size.transient, kSurveyRecorded = size.recorded;
   // Each survey orbit's recorded cells (sorted), and the point of each first visit.
   struct Visit {
     uint64_t key;
@@ -59,23 +124,19 @@ BasinSurvey SurveyAttractors(const BasinJob& job, unsigned threads) {
   std::vector<Orbit> orbits(kSurveyGrid * kSurveyGrid);
   std::atomic<int> next{0};
   RunOnPool(PoolThreads(threads), [&](unsigned) {
-    Stepper st;
-    st.Load(job.source);
+    Walker walk(job);
     for (int k; (k = next.fetch_add(1)) < kSurveyGrid * kSurveyGrid;) {
-      double p[2];
-      p[job.ax] = job.xmin + (k % kSurveyGrid + 0.5) * (job.xmax - job.xmin) / kSurveyGrid;
-      p[job.ay] = job.ymin + (k / kSurveyGrid + 0.5) * (job.ymax - job.ymin) / kSurveyGrid;
+      walk.Start(job.xmin + (k % kSurveyGrid + 0.5) * (job.xmax - job.xmin) / kSurveyGrid,
+                 job.ymin + (k / kSurveyGrid + 0.5) * (job.ymax - job.ymin) / kSurveyGrid);
+      const double* p = walk.Point();
       uint64_t key = 0;
       bool alive = true;
-      for (uint64_t t = 0; t < kSurveyTransient && alive; ++t) {
-        st.Step(p, 0);
-        alive = cells.Key(p, key);
-      }
+      for (uint64_t t = 0; t < kSurveyTransient && alive; ++t)
+        alive = walk.Next() && cells.Key(p, key);
       Orbit& o = orbits[size_t(k)];
       o.first.reserve(kSurveyRecorded);
       for (uint64_t t = 0; t < kSurveyRecorded && alive; ++t) {
-        st.Step(p, 0);
-        alive = cells.Key(p, key);
+        alive = walk.Next() && cells.Key(p, key);
         if (alive) o.first.push_back({key, p[job.ax], p[job.ay]});
       }
       if (!alive) o.first.clear();  // diverged: no attractor
@@ -112,7 +173,7 @@ BasinSurvey SurveyAttractors(const BasinJob& job, unsigned threads) {
   std::vector<std::pair<uint64_t, int>> order;
   for (const auto& [r, key] : least) order.emplace_back(key, r);
   std::sort(order.begin(), order.end());
-  if (order.size() > kBasinUndecided) order.resize(kBasinUndecided);
+  if (order.size() > kBasinNoReturn) order.resize(kBasinNoReturn);
   std::map<int, uint16_t> number;
   for (size_t k = 0; k < order.size(); ++k) {
     number[order[k].second] = uint16_t(k);
@@ -156,21 +217,23 @@ bool BasinRows(const BasinJob& job, const BasinSurvey& survey, int first, int la
   RunOnPool(
       workers,
       [&](unsigned) {
-        Stepper st;
-        st.Load(job.source);
+        Walker walk(job);
+        const double* p = walk.Point();
         for (int r; (r = next.fetch_add(1)) < rows;) {
           if (stop.load(std::memory_order_relaxed)) return;
           const double y = RowY(job, first + r);
           for (size_t c = 0; c < w; ++c) {
-            double p[2];
-            p[job.ax] = ColumnX(job, int(c));
-            p[job.ay] = y;
+            walk.Start(ColumnX(job, int(c)), y);
             uint16_t got = kBasinUndecided;
             uint32_t at = 0;
             int stay = 0, in = -1;
             uint64_t key = 0;
             for (uint32_t t = 1; t <= job.steps; ++t) {
-              st.Step(p, 0);
+              if (!walk.Next()) {
+                got = kBasinNoReturn;
+                at = t;
+                break;
+              }
               if (!cells.Key(p, key)) {
                 got = kBasinDiverged;
                 at = t;
@@ -203,6 +266,7 @@ bool BasinRows(const BasinJob& job, const BasinSurvey& survey, int first, int la
 
 uint32_t BasinColour(uint16_t id, uint16_t steps) {
   if (id == kBasinDiverged) return 0;
+  if (id == kBasinNoReturn) return 0x283c5a;
   const double v = 0.3 + 0.7 * std::exp(-double(steps) / 40.0);
   double r, g, b;
   if (id == kBasinUndecided) {

@@ -41,12 +41,18 @@ void TangentOrbit::Load(const StepSource& s, double dt, int vectors, StepPath li
   method_ = s.flow ? s.integrator : Integrator::kEuler;
   tolerance_ = s.tolerance;
   vectors_ = std::clamp(vectors, n_ > 0 ? 1 : 0, n_);
+  // A map's, Euler's or RK4's step of the orbit and its vectors is one call.
+  if (method_ != Integrator::kDopri5 && vectors_ > 0)
+    tangent_.PrepareSteps(!flow_                          ? jit::Scheme::kMap
+                          : method_ == Integrator::kEuler ? jit::Scheme::kEuler
+                                                          : jit::Scheme::kRk4,
+                          vectors_, limit);
 }
 
 void TangentOrbit::Start(const double* point) {
   for (int i = 0; i < n_; ++i) x_[i] = point[i];
   for (int k = 0; k < vectors_; ++k) {
-    for (int i = 0; i < n_; ++i) q_[k][i] = i == k ? 1.0 : 0.0;
+    for (int i = 0; i < n_; ++i) q_[k * n_ + i] = i == k ? 1.0 : 0.0;
     mantissa_[k] = 1;
     exponent_[k] = 0;
     vanished_[k] = false;
@@ -135,8 +141,9 @@ bool TangentOrbit::AdvanceScheme() {
   return false;
 }
 
+template <int N>
 bool TangentOrbit::Renormalise(double* q, const double* basis, int k, double unit) {
-  const int n = n_;
+  const int n = N ? N : n_;
   for (int j = 0; j < k; ++j) {
     double dot = 0;
     for (int i = 0; i < n; ++i) dot += q[i] * basis[j * n + i];
@@ -176,38 +183,17 @@ bool TangentOrbit::Renormalise(double* q, const double* basis, int k, double uni
   return true;
 }
 
-bool TangentOrbit::StepScheme() {
+bool TangentOrbit::StepDopri() {
   const int n = n_, total = n_ + vectors_ * n_;
   auto field = [this](const double* y, double* out) { Field(y, out); };
   ++taken_;
-  if (method_ == Integrator::kRk4) {
-    double y[kSystem];
-    std::memcpy(y, x_, sizeof(double) * size_t(n));
-    for (int k = 0; k < vectors_; ++k) std::memcpy(y + n + k * n, q_[k], sizeof(double) * size_t(n));
-    integrate::Rk4Step<kSystem>(field, y, total, dt_);
-    std::memcpy(x_, y, sizeof(double) * size_t(n));
-    if (!Finite(x_, n)) {
-      failed_ = taken_;
-      return false;
-    }
-    double basis[kSystem];
-    for (int k = 0; k < vectors_; ++k) {
-      double* q = y + n + k * n;
-      if (!Renormalise(q, basis, k, 1.0)) return false;
-      std::memcpy(basis + k * n, q, sizeof(double) * size_t(n));
-      std::memcpy(q_[k], q, sizeof(double) * size_t(n));
-    }
-    measuredTime_ += dt_;
-    ++measured_;
-    return true;
-  }
   // dopri5: the vectors join the orbit's system at the first measured step, and
   // are made orthonormal after each internal step (the step's first stage, f and
   // J q at the new point, follows them).
   integrate::Dopri5<kSystem>& d = *dopri_;
   if (d.n != total) {
     d.n = total;
-    for (int k = 0; k < vectors_; ++k) std::memcpy(d.y + n + k * n, q_[k], sizeof(double) * size_t(n));
+    std::memcpy(d.y + n, q_, sizeof(double) * size_t(vectors_ * n));
     if (d.started)
       for (int k = 0; k < vectors_; ++k) TangentOf(d.y, d.y + n + k * n, d.k1 + n + k * n);
   }
@@ -216,7 +202,7 @@ bool TangentOrbit::StepScheme() {
     double basis[kSystem];
     for (int k = 0; k < vectors_ && ok; ++k) {
       double* q = s.y + n + k * n;
-      ok = Renormalise(q, basis, k, 1.0);
+      ok = Renormalise<0>(q, basis, k, 1.0);
       std::memcpy(basis + k * n, q, sizeof(double) * size_t(n));
       TangentOf(s.y, q, s.k1 + n + k * n);
     }
@@ -230,38 +216,54 @@ bool TangentOrbit::StepScheme() {
     failed_ = taken_;
     return false;
   }
-  for (int k = 0; k < vectors_; ++k) std::memcpy(q_[k], d.y + n + k * n, sizeof(double) * size_t(n));
+  std::memcpy(q_, d.y + n, sizeof(double) * size_t(vectors_ * n));
   ++measured_;
   return true;
 }
 
-bool TangentOrbit::StepExact() {
-  const int n = n_;
-  double q[compiled::kMaxFormulas * compiled::kMaxFormulas];
-  double f[compiled::kMaxFormulas], jq[compiled::kMaxFormulas * compiled::kMaxFormulas];
-  for (int k = 0; k < vectors_; ++k) std::memcpy(q + k * n, q_[k], sizeof(double) * size_t(n));
-  tangent_.Evaluate(x_, q, vectors_, f, jq);
+template <int N>
+bool TangentOrbit::StepVectors() {
+  const int n = N ? N : n_;
+  const bool rk4 = method_ == Integrator::kRk4;
+  // A map's point stays where it was when a vector fails.
+  double before[compiled::kMaxFormulas];
+  std::memcpy(before, x_, sizeof(double) * size_t(n));
+  // The step of the point and each vector's image under the tangent map (x + dt f
+  // and q + dt J q for Euler, the variational equation through RK4's stages) in
+  // one call, in place; then Gram-Schmidt against the images already made
+  // orthonormal, which are the vectors before it.
+  tangent_.StepTangents(x_, q_, dt_);
   ++taken_;
-  // Each vector's image under the tangent map, then Gram-Schmidt against the
-  // images already made orthonormal.
-  double basis[compiled::kMaxFormulas * compiled::kMaxFormulas];
-  for (int k = 0; k < vectors_; ++k) {
-    double* image = jq + k * n;
-    if (flow_)
-      for (int i = 0; i < n; ++i) image[i] = q[k * n + i] + dt_ * image[i];
-    if (!Renormalise(image, basis, k, 1.0)) return false;
-    std::memcpy(basis + k * n, image, sizeof(double) * size_t(n));
-    std::memcpy(q_[k], image, sizeof(double) * size_t(n));
+  if (rk4 && !Finite(x_, n)) {
+    failed_ = taken_;
+    return false;
   }
-  if (!Advance(f, n)) return false;
+  for (int k = 0; k < vectors_; ++k)
+    if (!Renormalise<N>(q_ + k * n, q_, k, 1.0)) {
+      if (!rk4) std::memcpy(x_, before, sizeof(double) * size_t(n));  // a map's
+      return false;
+    }
+  if (rk4) {
+    measuredTime_ += dt_;
+  } else if (!Finite(x_, n)) {
+    failed_ = taken_;
+    return false;
+  }
   ++measured_;
   return true;
 }
 
 bool TangentOrbit::Step() {
   if (failed_ || n_ < 1) return false;
-  if (method_ != Integrator::kEuler) return StepScheme();
-  return StepExact();
+  if (method_ == Integrator::kDopri5) return StepDopri();
+  // The common sizes with their loops unrolled (the same operations).
+  switch (n_) {
+    case 1: return StepVectors<1>();
+    case 2: return StepVectors<2>();
+    case 3: return StepVectors<3>();
+    case 4: return StepVectors<4>();
+    default: return StepVectors<0>();
+  }
 }
 
 std::vector<double> TangentOrbit::LogSums() const {
@@ -324,6 +326,7 @@ LyapunovResult LyapunovSpectrum(const StepSource& s, const double* start,
   double lastMeasured = 0;
   uint64_t nextBatch = 1;
   auto batchEnd = [&](uint64_t b) { return settings.steps * b / std::max<uint64_t>(batches, 1); };
+  uint64_t nextEnd = batchEnd(nextBatch);
   const bool tracing = settings.trace && settings.traceEvery > 0;
   auto sorted = [](std::vector<double> e) {
     std::sort(e.begin(), e.end(), std::greater<double>());
@@ -340,7 +343,7 @@ LyapunovResult LyapunovSpectrum(const StepSource& s, const double* start,
       return r;
     }
     const uint64_t taken = done + 1;
-    if (batches > 0 && taken == batchEnd(nextBatch)) {
+    if (batches > 0 && taken == nextEnd) {
       const std::vector<double> sums = orbit.LogSums();
       const double measured = orbit.Measured();
       std::vector<double> rates(sums.size());
@@ -349,7 +352,7 @@ LyapunovResult LyapunovSpectrum(const StepSource& s, const double* start,
       batchRates.push_back(rates);
       lastSums = sums;
       lastMeasured = measured;
-      ++nextBatch;
+      nextEnd = batchEnd(++nextBatch);
     }
     if (tracing && (taken % settings.traceEvery == 0 || taken == settings.steps))
       settings.trace(taken, sorted(orbit.Exponents()));

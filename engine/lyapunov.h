@@ -84,14 +84,18 @@ class TangentOrbit {
  private:
   template <int n>
   void Evaluate(const double* at, double* out);  // F(at), or f(at) for a flow
-  bool StepExact();  // a map's step, or a flow's Euler step, with its vectors
+  // A map's step, or a flow's Euler or RK4 step, with its vectors; N: the
+  // coordinates when known (0: n_).
+  template <int N>
+  bool StepVectors();
   // The orbit and its vectors as one system: x, then vector k at n + k n.
   void Field(const double* y, double* out);
   void TangentOf(const double* x, const double* q, double* out);  // J(x) q
-  bool StepScheme();    // an RK4 or dopri5 step of the orbit and its vectors
+  bool StepDopri();     // a dopri5 step of the orbit and its vectors
   bool AdvanceScheme(); // an RK4 or dopri5 step of the orbit alone
   // Vector k (at q) against vectors 0..k-1 (rows of `basis`, n apart), then
   // normalised; its stretch, times unit, summed. False when it is not finite.
+  template <int N>
   bool Renormalise(double* q, const double* basis, int k, double unit);
   void Accumulate(int k, double stretch);  // vector k stretched by this
   // The point moves to f (a map) or by dt f (a flow); false, and the orbit
@@ -111,7 +115,7 @@ class TangentOrbit {
   std::unique_ptr<integrate::Dopri5<kSystem>> dopri_;
   double measuredTime_ = 0;
   double x_[compiled::kMaxFormulas] = {};
-  double q_[compiled::kMaxFormulas][compiled::kMaxFormulas] = {};
+  double q_[compiled::kMaxFormulas * compiled::kMaxFormulas] = {};  // vector k at k n_
   // The product of each vector's stretches, kept as mantissa times 2^exponent:
   // a logarithm per vector and step would cost more than the step.
   double mantissa_[compiled::kMaxFormulas] = {};

@@ -76,6 +76,27 @@ StepCode::~StepCode() {
   if (pages_) munmap(pages_, size_);
 }
 
+std::unique_ptr<TangentCode> TangentCode::Generate(const compiled::Program& program,
+                                                   const int* bind, Scheme scheme,
+                                                   int directions) {
+  CodeHolder code;
+  if (code.init(Environment::host())) return nullptr;
+  x86::Compiler cc(&code);
+  const Label entry = EmitTangentStep(cc, program, bind, scheme, directions,
+                                      LaneIsaHere() >= LaneIsa::kAvx2);
+  if (cc.finalize()) return nullptr;
+  std::unique_ptr<TangentCode> t(new TangentCode);
+  t->pages_ = MapCode(code, t->size_);
+  if (!t->pages_) return nullptr;
+  t->step_ = reinterpret_cast<TangentFn>(static_cast<char*>(t->pages_) +
+                                         code.labelOffsetFromBase(entry));
+  return t;
+}
+
+TangentCode::~TangentCode() {
+  if (pages_) munmap(pages_, size_);
+}
+
 }  // namespace jit
 
 #else  // no JIT in this build
@@ -92,6 +113,11 @@ std::unique_ptr<StepCode> StepCode::Generate(const compiled::Program&, const int
   return nullptr;
 }
 StepCode::~StepCode() = default;
+std::unique_ptr<TangentCode> TangentCode::Generate(const compiled::Program&, const int*, Scheme,
+                                                   int) {
+  return nullptr;
+}
+TangentCode::~TangentCode() = default;
 }  // namespace jit
 
 #endif

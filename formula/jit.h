@@ -89,6 +89,34 @@ class StepCode {
   LaneIsa laneIsa_ = LaneIsa::kNone;
 };
 
+// A whole step of a point and m tangent vectors along it (formula/tangent.h), the
+// dual numbers' operations in their order: point (n coordinates, in and out),
+// tangents[k * n + i] coordinate i of vector k (in and out), regs the dual
+// program's register file (cells and folded values), dt a flow's step. Returns 0,
+// or 1 where the step needs what the code leaves to the caller (an x^2 that Pow
+// has to give, in code without calls): nothing is written then.
+using TangentFn = uint64_t (*)(double* point, double* tangents, const double* regs, double dt);
+
+class TangentCode {
+ public:
+  // The step of program by scheme with `directions` (1..kMaxFormulas + 1) tangent
+  // vectors; formula i binds cell bind[i] (-1: none). Null without a JIT.
+  static std::unique_ptr<TangentCode> Generate(const compiled::Program& program, const int* bind,
+                                               Scheme scheme, int directions);
+  ~TangentCode();
+  TangentCode(const TangentCode&) = delete;
+  TangentCode& operator=(const TangentCode&) = delete;
+
+  TangentFn step() const { return step_; }
+  const void* address() const { return pages_; }
+
+ private:
+  TangentCode() = default;
+  void* pages_ = nullptr;
+  size_t size_ = 0;
+  TangentFn step_ = nullptr;
+};
+
 // Whether this build can generate code at all (x86-64 with asmjit).
 bool Built();
 

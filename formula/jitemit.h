@@ -1,5 +1,5 @@
-// The two emitters of the machine code (formula/jit.h): the scalar step and the
-// lane form. Internal to formula/; each lives in its own file.
+// The emitters of the machine code (formula/jit.h): the scalar step, the tangent
+// step and the lane form. Internal to formula/; each lives in its own file.
 #pragma once
 
 #if defined(TARVOL_JIT) && defined(__x86_64__)
@@ -16,6 +16,11 @@ namespace jit {
 // Returns its entry.
 asmjit::Label EmitScalarStep(asmjit::x86::Compiler& cc, const compiled::Program& program,
                              const int* bind, Scheme scheme, bool fma);
+
+// Emits the tangent step function (TangentFn) of program: one step of the scheme
+// with `directions` tangent vectors, by the rules of formula/tangentrules.h.
+asmjit::Label EmitTangentStep(asmjit::x86::Compiler& cc, const compiled::Program& program,
+                              const int* bind, Scheme scheme, int directions, bool fma);
 
 // What the lane code calls for one instruction that it does not do in vector
 // registers (a function of the table, a power), on all 16 lanes at once.

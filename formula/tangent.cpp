@@ -7,6 +7,12 @@
 #include "formula/derivatives.h"
 #include "formula/mathfn.h"
 
+// The schemes' stage arrays are filled up to the system's size before they are
+// read; GCC cannot see it through the field.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 using compiled::Instr;
 using compiled::Op;
 
@@ -15,9 +21,15 @@ namespace {
 constexpr int D = kMaxDirections;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// A partial times a tangent; nothing when the argument does not move that way
-// (a NaN or infinite partial then costs nothing).
-inline double Scale(double partial, double t) { return t == 0 ? 0.0 : partial * t; }
+using tangent::PartialValue;
+using tangent::Scale;
+
+// Whether a tangent is not 0 along some direction.
+inline bool Moves(const double* t, int m) {
+  for (int k = 0; k < m; ++k)
+    if (t[k] != 0) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -34,7 +46,49 @@ bool TangentProgram::Load(const StepSource& s) {
   program_.InitRegisters(v_.data());
   for (int i = 0; i < kListCells; ++i) v_[size_t(i)] = s.list[i].dValue;
   t_.assign(size_t(program_.Registers()) * D, 0.0);  // cells and folded values stay 0
+  rules_.clear();
+  for (const Instr& in : program_.Code()) rules_.push_back(tangent::RuleOf(in));
+  code_.reset();
+  stepDirections_ = 0;
   return true;
+}
+
+bool TangentProgram::PrepareSteps(jit::Scheme scheme, int m, StepPath limit) {
+  code_.reset();
+  stepDirections_ = 0;
+  if (!ok_ || m < 1 || m > D) return false;
+  scheme_ = scheme;
+  stepDirections_ = m;
+  if (limit == StepPath::kJit && JitAvailable())
+    code_ = jit::TangentCode::Generate(program_, bind_, scheme, m);
+  return true;
+}
+
+void TangentProgram::StepTangents(double* x, double* q, double dt) {
+  const int n = n_, m = stepDirections_;
+  if (m < 1) return;
+  if (code_ && code_->step()(x, q, v_.data(), dt) == 0) return;
+  constexpr int kSystem = compiled::kMaxFormulas * (kMaxDirections + 1);
+  if (scheme_ == jit::Scheme::kRk4) {
+    // The point, then its vectors: one system for integrate::Rk4Step.
+    double y[kSystem];
+    std::memcpy(y, x, sizeof(double) * size_t(n));
+    std::memcpy(y + n, q, sizeof(double) * size_t(m * n));
+    auto field = [&](const double* at, double* out) { Evaluate(at, at + n, m, out, out + n); };
+    integrate::Rk4Step<kSystem>(field, y, n + m * n, dt);
+    std::memcpy(x, y, sizeof(double) * size_t(n));
+    std::memcpy(q, y + n, sizeof(double) * size_t(m * n));
+    return;
+  }
+  double f[compiled::kMaxFormulas], df[compiled::kMaxFormulas * D];
+  Evaluate(x, q, m, f, df);
+  if (scheme_ == jit::Scheme::kEuler) {
+    for (int i = 0; i < n; ++i) x[i] = x[i] + dt * f[i];
+    for (int j = 0; j < m * n; ++j) q[j] = q[j] + dt * df[j];
+    return;
+  }
+  std::memcpy(x, f, sizeof(double) * size_t(n));
+  std::memcpy(q, df, sizeof(double) * size_t(m * n));
 }
 
 void TangentProgram::Evaluate(const double* x, const double* dx, int m, double* f, double* df,
@@ -54,70 +108,54 @@ void TangentProgram::Evaluate(const double* x, const double* dx, int m, double* 
     }
   if (seedCell >= 0)
     for (int k = 0; k < m; ++k) T[size_t(seedCell) * D + k] = seedTangent[k];
-  for (const Instr& in : program_.Code()) {
+  const Instr* code = program_.Code().data();
+  for (size_t c = 0; c < rules_.size(); ++c) {
+    const Instr& in = code[c];
+    const tangent::Rule& rule = rules_[c];
     const double a = v[in.a], b = v[in.b];
     const double* ta = T + size_t(in.a) * D;
     const double* tb = T + size_t(in.b) * D;
     double* td = T + size_t(in.dst) * D;
     double r;
     switch (in.op) {
-      case Op::kAdd:
-        r = a + b;
+      case Op::kAdd: r = a + b; break;
+      case Op::kSub: r = a - b; break;
+      case Op::kMul: r = a * b; break;
+      case Op::kDiv: r = a / b; break;
+      case Op::kNeg: r = -a; break;
+      case Op::kSquare: r = compiled::CompiledSquare(a); break;
+      case Op::kPow: r = mathfn::Pow(a, b); break;
+      case Op::kCall1: r = in.f->unary(a); break;
+      case Op::kCall2: r = in.f->binary(a, b); break;
+      default: r = compiled::Apply(in.op, a, b, in.n); break;
+    }
+    switch (rule.form) {
+      case tangent::Form::kSum:
         for (int k = 0; k < m; ++k) td[k] = ta[k] + tb[k];
         break;
-      case Op::kSub:
-        r = a - b;
+      case tangent::Form::kDifference:
         for (int k = 0; k < m; ++k) td[k] = ta[k] - tb[k];
         break;
-      case Op::kMul:
-        r = a * b;
-        for (int k = 0; k < m; ++k) td[k] = Scale(a, tb[k]) + Scale(b, ta[k]);
-        break;
-      case Op::kDiv:
-        r = a / b;
-        for (int k = 0; k < m; ++k) td[k] = (ta[k] - Scale(r, tb[k])) / b;
-        break;
-      case Op::kNeg:
-        r = -a;
+      case tangent::Form::kNegation:
         for (int k = 0; k < m; ++k) td[k] = -ta[k];
         break;
-      case Op::kSquare: {
-        r = compiled::CompiledSquare(a);
-        const double d = 2.0 * a;
-        for (int k = 0; k < m; ++k) td[k] = Scale(d, ta[k]);
+      case tangent::Form::kProduct:
+        for (int k = 0; k < m; ++k) td[k] = Scale(a, tb[k]) + Scale(b, ta[k]);
         break;
-      }
-      case Op::kPowInt: {
-        r = compiled::Apply(in.op, a, b, in.n);
-        const double d = dmath::DPowIntegral(a, in.n);
-        for (int k = 0; k < m; ++k) td[k] = Scale(d, ta[k]);
+      case tangent::Form::kQuotient:
+        for (int k = 0; k < m; ++k) td[k] = (ta[k] - Scale(r, tb[k])) / b;
         break;
-      }
-      case Op::kPow: {
-        r = mathfn::Pow(a, b);
-        const double da = dmath::DPowBase(a, b);
-        bool moves = false;
-        for (int k = 0; k < m; ++k) moves = moves || tb[k] != 0;
-        const double db = moves ? dmath::DPowExponent(a, b) : 0.0;
+      case tangent::Form::kChain: {
+        // A partial is needed only along directions its operand moves in.
+        const double da = Moves(ta, m) ? PartialValue(rule.pa, rule.slotA, rule, in, a, b) : 0.0;
+        if (!rule.two) {
+          for (int k = 0; k < m; ++k) td[k] = Scale(da, ta[k]);
+          break;
+        }
+        const double db = Moves(tb, m) ? PartialValue(rule.pb, rule.slotB, rule, in, a, b) : 0.0;
         for (int k = 0; k < m; ++k) td[k] = Scale(da, ta[k]) + Scale(db, tb[k]);
         break;
       }
-      case Op::kCall1: {
-        r = in.f->unary(a);
-        const double d = in.f->dA(a, 0.0);
-        for (int k = 0; k < m; ++k) td[k] = Scale(d, ta[k]);
-        break;
-      }
-      case Op::kCall2: {
-        r = in.f->binary(a, b);
-        const double da = in.f->dA(a, b), db = in.f->dB(a, b);
-        for (int k = 0; k < m; ++k) td[k] = Scale(da, ta[k]) + Scale(db, tb[k]);
-        break;
-      }
-      default:
-        r = kNaN;
-        for (int k = 0; k < m; ++k) td[k] = kNaN;
-        break;
     }
     v[in.dst] = r;
   }
@@ -140,11 +178,6 @@ void TangentProgram::Jacobian(const double* x, double* f, double* jac) {
     for (int j = 0; j < n; ++j) jac[i * n + j] = df[j * n + i];
 }
 
-// The schemes' stage arrays are filled up to the system's size before they are
-// read; GCC cannot see it through the field.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
 bool StepJacobian(TangentProgram& p, Integrator method, double dt, double tolerance,
                   const double* x, double* next, double* jac, int constCell, double* dconst) {
   if (!p.Loaded()) return false;

@@ -11,6 +11,9 @@
 //                              along given directions of the coordinates and of
 //                              one constant (a Jacobian-vector product);
 //   TangentProgram::Jacobian   the whole matrix d f_i / d x_j;
+//   TangentProgram::StepTangents  one whole step of a point and tangent vectors
+//                              riding along (what Lyapunov exponents need), in one
+//                              call of machine code where there is some;
 //   StepJacobian               one whole step of the attractor (a map, or a flow
 //                              by its integrator) and its derivatives with respect
 //                              to the start point and to one constant: what a
@@ -18,11 +21,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "formula/compiled.h"
 #include "formula/integrator.h"
 #include "formula/stepper.h"
+#include "formula/tangentrules.h"
 
 inline constexpr int kMaxDirections = compiled::kMaxFormulas + 1;  // n coordinates and a constant
 
@@ -47,6 +52,18 @@ class TangentProgram {
   // jac[i * n + j] = d f_i / d x_j at x, and f.
   void Jacobian(const double* x, double* f, double* jac);
 
+  // Readies StepTangents for `scheme` with m tangent vectors (1..kMaxDirections):
+  // machine code (formula/jit.h) when limit allows it and there is a JIT, else
+  // the dual numbers. False when the program did not load or m is out of range.
+  bool PrepareSteps(jit::Scheme scheme, int m, StepPath limit = StepPath::kJit);
+  bool StepsInMachineCode() const { return code_ != nullptr; }
+  // One whole step of x (Count() coordinates) and the m tangent vectors q[k * n + i],
+  // in place: a map x := f(x), q := J q; Euler x + dt f, q + dt J q; RK4 one
+  // integrate::Rk4Step of x with q riding along (the variational equation q' = J q).
+  // Every path gives the bits of Evaluate's dual numbers. The bound cells are
+  // left unspecified.
+  void StepTangents(double* x, double* q, double dt);
+
  private:
   compiled::Program program_;
   bool ok_ = false, flow_ = false;
@@ -54,6 +71,10 @@ class TangentProgram {
   int bind_[compiled::kMaxFormulas] = {};
   std::vector<double> v_;  // values: cells, folded values, temporaries
   std::vector<double> t_;  // tangents: register r's at [r * kMaxDirections + k]
+  std::vector<tangent::Rule> rules_;  // one per instruction
+  jit::Scheme scheme_ = jit::Scheme::kMap;
+  int stepDirections_ = 0;
+  std::unique_ptr<jit::TangentCode> code_;
 };
 
 // One step of the attractor from x: next = the point after it, jac[i * n + j] =

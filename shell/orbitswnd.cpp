@@ -263,11 +263,9 @@ void OrbitsWindow::paintOver(QPainter& painter, const QRectF& target, const QRec
   if (closed_ || (result_.overlay.segments.empty() && result_.overlay.marks.empty())) return;
   ViewWindow* view = ViewFromHandle(view_);
   if (!view) return;
-  if (!current()) {
-    // Changed since: what is drawn is no longer this view's; computed again soon.
-    QTimer::singleShot(0, this, &OrbitsWindow::follow);
-    return;
-  }
+  // Changed since: no longer this view's orbits. The next look of follow() starts
+  // them again, so that a drag over the view does not start a thread a paint.
+  if (!current()) return;
   const ViewState& v = view->state();
   if (v.wAttr >= kMaxAttractors || v.wWin >= kMaxViews) return;
   const OverlayFrame frame =

@@ -6,11 +6,11 @@
 //
 // The continuation runs on a thread of the window's own from copies of the
 // attractor and the view; the result comes back to the GUI thread by a queued
-// call, so the frame never waits. The window follows the model four times a
-// second and whenever the view paints after a change: when something the
-// overlay depends on has changed (a constant, the formulas, the start point, the
-// constant range) the old overlay goes at once and the orbits are followed
-// again; the vertical range and the view's size only place it anew.
+// call, so the frame never waits; the overlay grows as branches are traced. When
+// something the overlay depends on has changed (a constant, the formulas, the
+// start point, the constant range) the view stops showing it at its next paint,
+// and the window, which follows the model four times a second, has the orbits
+// followed again; the vertical range and the view's size only place it anew.
 //
 // Clicking a special point centres the view's constant range on it, a quarter as
 // wide: a step like the mouse's zoom (Zoom Back returns, the command dialog

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -266,6 +268,67 @@ TEST_F(LyapunovTest, StopFlagEndsTheRun) {
   UnlockAttractor(uint16_t(w));
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(r.stopped);
+}
+
+// The orbit and its vectors stepped in machine code and on the dual numbers: the
+// same exponents, points and failures, bit for bit, for maps and for Euler and RK4
+// flows (dopri5 steps on the dual numbers on both).
+TEST_F(LyapunovTest, MachineCodeAndDualNumbersGiveTheSameBits) {
+  const struct {
+    std::vector<const char*> formulas;
+    std::vector<std::pair<char, double>> constants;
+    Integrator method;
+    std::vector<double> start;
+  } cases[] = {
+      {{"x=y+1-a*x^2", "y=b*x"}, {{'a', 1.4}, {'b', 0.3}}, Integrator::kEuler, {0.1, 0.1}},
+      {{"x=1+y-a*abs(x)", "y=b*x"}, {{'a', 1.7}, {'b', 0.5}}, Integrator::kEuler, {0.1, 0.1}},
+      {{"x=sin(a*y)+c*cos(a*x)", "y=sin(b*x)+d*cos(b*y)"},
+       {{'a', -1.4}, {'b', 1.6}, {'c', 1.0}, {'d', 0.7}},
+       Integrator::kEuler,
+       {0.1, 0.1}},
+      {{"x=mod(x+y+k*sin(x),6.283185307179586)", "y=y+k*sin(x)"}, {{'k', 6}}, Integrator::kEuler,
+       {0.5, 0.3}},
+      {{"x=x^2+2"}, {}, Integrator::kEuler, {0.5}},  // leaves the numbers at step 11
+      {{"x'=s*(y-x)", "y'=x*(r-z)-y", "z'=x*y-b*z"},
+       {{'s', 10}, {'r', 28}, {'b', 8.0 / 3.0}},
+       Integrator::kEuler,
+       {1, 1, 20}},
+      {{"x'=s*(y-x)", "y'=x*(r-z)-y", "z'=x*y-b*z"},
+       {{'s', 10}, {'r', 28}, {'b', 8.0 / 3.0}},
+       Integrator::kRk4,
+       {1, 1, 20}},
+      {{"x'=-y-z", "y'=x+a*y", "z'=b+z*(x-c)"},
+       {{'a', 0.2}, {'b', 0.2}, {'c', 5.7}},
+       Integrator::kRk4,
+       {1, 1, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.formulas[0]) + " " + IntegratorName(c.method));
+    const int w = BuildAttractor(c.formulas, c.constants);
+    ASSERT_GE(w, 0);
+    attraktor& a = Attractor[w];
+    LockAttractor(uint16_t(w));
+    StepSource src = AttractorSource(a);
+    src.integrator = c.method;
+    TangentOrbit code, dual;
+    code.Load(src, 0.01, src.count);
+    dual.Load(src, 0.01, src.count, StepPath::kCompiled);
+    UnlockAttractor(uint16_t(w));
+    code.Start(c.start.data());
+    dual.Start(c.start.data());
+    EXPECT_EQ(code.Transient(10), dual.Transient(10));
+    for (int k = 0; k < 3000; ++k)
+      if (!code.Step() | !dual.Step()) break;
+    EXPECT_EQ(code.Failed(), dual.Failed());
+    EXPECT_EQ(code.TangentFailed(), dual.TangentFailed());
+    for (int i = 0; i < code.Count(); ++i)
+      EXPECT_TRUE(std::memcmp(&code.Point()[i], &dual.Point()[i], sizeof(double)) == 0) << i;
+    const std::vector<double> e = code.Exponents(), f = dual.Exponents();
+    for (size_t k = 0; k < e.size(); ++k)
+      EXPECT_TRUE(std::memcmp(&e[k], &f[k], sizeof(double)) == 0 ||
+                  (std::isnan(e[k]) && std::isnan(f[k])))
+          << k << ": " << e[k] << " against " << f[k];
+  }
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "formula/derivatives.h"
 #include "formula/formel.h"
 #include "formula/functions.h"
+#include "formula/jit.h"
+#include "support/formula_cases.h"
 
 namespace {
 
@@ -247,6 +249,128 @@ TEST(Tangent, StepJacobianIsTheDerivativeOfTheStep) {
       }
     }
   }
+}
+
+// The step of a point and its tangent vectors in machine code against the same
+// step on the dual numbers, bit for bit, for each scheme and number of vectors,
+// with the square's exactness test by FMA and by Dekker's product.
+class TangentSteps {
+ public:
+  explicit TangentSteps(uint64_t seed) : values_(seed), g_(seed) {}
+
+  // Steps p's system from random points and vectors (zeros among them, so that
+  // the partials of arguments that do not move are skipped) on both paths.
+  void Compare(const Parsed& p, const std::string& what) {
+    const StepSource src = p.Source();
+    const int n = src.count;
+    const jit::Scheme schemes[] = {jit::Scheme::kMap, jit::Scheme::kEuler, jit::Scheme::kRk4};
+    for (jit::Scheme scheme : schemes) {
+      for (int m : {1, n, n + 1}) {
+        TangentProgram code, dual;
+        ASSERT_TRUE(code.Load(src) && dual.Load(src)) << what;
+        ASSERT_TRUE(code.PrepareSteps(scheme, m));
+        ASSERT_TRUE(dual.PrepareSteps(scheme, m, StepPath::kCompiled));
+        ASSERT_EQ(code.StepsInMachineCode(), JitAvailable()) << what;
+        ASSERT_FALSE(dual.StepsInMachineCode());
+        for (int trial = 0; trial < 6; ++trial) {
+          for (char c : std::string("abck")) {
+            const double v = values_.Next();
+            code.SetCell(c - 'a', v);
+            dual.SetCell(c - 'a', v);
+          }
+          double x[2][compiled::kMaxFormulas], q[2][compiled::kMaxFormulas * kMaxDirections];
+          for (int i = 0; i < n; ++i) x[0][i] = x[1][i] = values_.Next();
+          for (int j = 0; j < m * n; ++j) q[0][j] = q[1][j] = g_() % 3 == 0 ? 0.0 : values_.Next();
+          const double dt = trial % 2 ? 0.01 : values_.Next();
+          code.StepTangents(x[0], q[0], dt);
+          dual.StepTangents(x[1], q[1], dt);
+          const std::string at = what + " scheme " + std::to_string(int(scheme)) + ", " +
+                                 std::to_string(m) + " vectors, trial " + std::to_string(trial);
+          for (int i = 0; i < n; ++i) ASSERT_TRUE(Same(x[0][i], x[1][i])) << at << " x" << i;
+          for (int j = 0; j < m * n; ++j)
+            ASSERT_TRUE(Same(q[0][j], q[1][j]))
+                << at << " q" << j << ": " << Hex(q[0][j]) << " against " << Hex(q[1][j]);
+        }
+      }
+    }
+  }
+
+ private:
+  Values values_;
+  std::mt19937_64 g_;
+};
+
+bool Parses(const std::vector<std::string>& texts) {
+  HVARCONSTLIST list = CREATEVARCONSTLIST();
+  bool ok = true;
+  for (std::string t : texts) {
+    HNODEBUFFER tree = CREATENODEBUFFER();
+    ok = ok && MAKETREE(t.data(), list, tree) != 0;
+    DELETENODEBUFFER(tree);
+  }
+  DELETEVARCONSTLIST(list);
+  return ok;
+}
+
+// The lane code's cap decides whether the scalar code has FMA for x^2's test.
+template <class F>
+void WithAndWithoutFma(F&& f) {
+  for (jit::LaneIsa isa : {jit::LaneIsa::kSse2, jit::LaneIsaHere()}) {
+    SCOPED_TRACE("lane code " + std::to_string(int(isa)));
+    jit::LimitLaneIsa(isa);
+    f();
+    if (::testing::Test::HasFatalFailure()) break;
+  }
+  jit::LimitLaneIsa(jit::LaneIsa::kAvx512);
+}
+
+TEST(TangentSteps, RandomFormulasStepAlikeInMachineCodeAndOnDualNumbers) {
+  WithAndWithoutFma([] {
+    Grammar grammar(21);
+    TangentSteps steps(22);
+    for (int systems = 0; systems < 150;) {
+      const int n = 1 + systems % 3;
+      std::vector<std::string> texts;
+      for (int i = 0; i < n; ++i) texts.push_back(grammar.Formula("xyz"[i], false));
+      if (!Parses(texts)) continue;
+      Parsed p(texts);
+      ++systems;
+      std::string what;
+      for (auto& t : texts) what += t + "  ";
+      steps.Compare(p, what);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  });
+}
+
+// Every function of the table at the edges of its domain and its substitutes.
+TEST(TangentSteps, EveryFunctionAtItsEdgesStepsAlike) {
+  const double edges[] = {0.0, -0.0, 1.0, -1.0, 0.5, -2.0, 3.0, 9007199254740992.0,
+                          709.7822265625, -708.39599609375, 710.0, kNaN, HUGE_VAL, -HUGE_VAL,
+                          DBL_MAX, 1e-310};
+  WithAndWithoutFma([&] {
+    for (const fn::Function& f : fn::Functions()) {
+      const std::string call =
+          std::string(f.name) + (f.arity == 1 ? "(x)" : "(x,y)");
+      Parsed p({"x=" + call + "+y", "y=" + call + "*y-x^2"});
+      const StepSource src = p.Source();
+      TangentProgram code, dual;
+      ASSERT_TRUE(code.Load(src) && dual.Load(src)) << call;
+      ASSERT_TRUE(code.PrepareSteps(jit::Scheme::kMap, 2));
+      ASSERT_TRUE(dual.PrepareSteps(jit::Scheme::kMap, 2, StepPath::kCompiled));
+      for (double a : edges)
+        for (double b : edges) {
+          double x[2][2] = {{a, b}, {a, b}}, q[2][4] = {{1, 0, 0, 1}, {1, 0, 0, 1}};
+          code.StepTangents(x[0], q[0], 0.1);
+          dual.StepTangents(x[1], q[1], 0.1);
+          for (int j = 0; j < 4; ++j)
+            ASSERT_TRUE(Same(q[0][j], q[1][j]))
+                << call << " at " << Hex(a) << ", " << Hex(b) << ": q" << j << " "
+                << Hex(q[0][j]) << " against " << Hex(q[1][j]);
+          for (int i = 0; i < 2; ++i) ASSERT_TRUE(Same(x[0][i], x[1][i])) << call;
+        }
+    }
+  });
 }
 
 }  // namespace

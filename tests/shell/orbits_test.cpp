@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "engine/pool.h"
+#include "model/changes.h"
 #include "shell/orbitswnd.h"
 #include "shell_fixture.h"
 #include "view/mapping.h"
@@ -75,6 +76,26 @@ TEST_F(OrbitsTest, EntryOnBifurcationViewsTogglesTheOverlayAndItsList) {
   EXPECT_EQ(w->windowTitle().toStdString(), "Attractor: 1: Periodic Orbits of Bifurkation 0");
   ASSERT_TRUE(Computed(w));
   EXPECT_GT(Overlaid(view), 100);
+  // A new size or vertical range places the orbits anew; a new constant range
+  // follows them again, and until then they are not shown.
+  view->subWindow()->resize(view->subWindow()->size() + QSize(60, 40));
+  QCoreApplication::processEvents();
+  view->drawStop();
+  w->follow();
+  EXPECT_FALSE(w->computing());
+  EXPECT_GT(Overlaid(view), 100);
+  representation& r = Attractor[view->state().wAttr].repr[view->state().wWin];
+  SetRegionUp(r, 2.5, 4, -0.5, 1.5);
+  NoteModelChange();
+  w->follow();
+  EXPECT_FALSE(w->computing());
+  EXPECT_GT(Overlaid(view), 100);
+  r.dConMax = 3.9;
+  NoteModelChange();
+  EXPECT_EQ(Overlaid(view), 0);
+  w->follow();
+  EXPECT_TRUE(w->computing());
+  ASSERT_TRUE(Computed(w));
   view->command(IDM_ORBITS);
   EXPECT_EQ(OrbitsWindow::Of(view), nullptr);
   EXPECT_EQ(Entry(view), "Periodic Orbits...");

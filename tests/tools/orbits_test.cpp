@@ -129,6 +129,102 @@ TEST_F(CliTest, BasinsOfA2DView) {
   EXPECT_NE(r.err.find("bad --steps '0'"), std::string::npos) << r.err;
 }
 
+// A flow's basins on a section plane: the flows turn (x, z) onto the unit circle,
+// crossing z = 0 upwards once a turn at x = 1, while y settles on w - 1 or w + 1
+// as it starts below or above w. Over x 0.2..2 and y -1..1.5 the fractions are
+// the parts of that range below and above w; a fourth coordinate w starts at
+// start point 0's value. A flow that crosses once and never again has left the
+// section.
+struct SectionBasinCase {
+  const char* name;
+  std::vector<std::string> formulas, more;  // more: after the formulas, before --view
+  const char* coor;
+  std::vector<double> fractions, pointsY;  // each attractor's, by its lowest y
+  double noReturn;
+};
+
+class CliSectionBasins : public CliTest, public ::testing::WithParamInterface<SectionBasinCase> {};
+
+TEST_P(CliSectionBasins, FractionsOfTheKnownAttractors) {
+  const SectionBasinCase& c = GetParam();
+  std::vector<std::string> make = {"make"};
+  for (const std::string& f : c.formulas) make.insert(make.end(), {"--formula", f});
+  make.insert(make.end(), c.more.begin(), c.more.end());
+  make.insert(make.end(), {"--view", "2d", "--coor", c.coor, "--region", "0.2,2,-1,1.5", "--out",
+                           "flow.spz"});
+  ASSERT_EQ(Run(make).code, 0);
+  const Result r = Run({"render", "--basins", "flow.spz", "--section", "z=0,up", "--step", "0.3",
+                        "--integrator", "rk4", "--grid", "30x40", "--out", "b.png"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const QJsonObject o = ParseObject(r.out);
+  const QJsonArray a = o["attractors"].toArray();
+  ASSERT_EQ(size_t(a.size()), c.fractions.size()) << r.out;
+  for (size_t k = 0; k < c.fractions.size(); ++k) {
+    const QJsonObject at = a[qsizetype(k)].toObject();
+    EXPECT_NEAR(at["fraction"].toDouble(), c.fractions[k], 0.005) << k;
+    EXPECT_NEAR(at["point"][0].toDouble(), 1, 0.01) << k;
+    EXPECT_NEAR(at["point"][1].toDouble(), c.pointsY[k], 0.01) << k;
+  }
+  EXPECT_NEAR(o["noReturn"].toDouble(), c.noReturn, 1e-12);
+  EXPECT_EQ(o["diverged"].toDouble(), 0);
+  EXPECT_EQ(o["undecided"].toDouble(), 0);
+  ExpectRgb8Png(Path("b.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flows, CliSectionBasins,
+    ::testing::Values(
+        SectionBasinCase{"TwoPointsOfACycle",
+                         {"x'=x*(1-x*x-z*z)-z", "y'=y-y^3", "z'=z*(1-x*x-z*z)+x"},
+                         {"--start", "1,0,5"},
+                         "0,1",
+                         {0.4, 0.6},
+                         {-1, 1},
+                         0},
+        SectionBasinCase{"AFourthCoordinateFromStartPointZero",
+                         {"x'=x*(1-x*x-z*z)-z", "y'=(y-w)-(y-w)^3", "z'=z*(1-x*x-z*z)+x",
+                          "w'=0"},
+                         {"--start", "0.5,1,0,5"},
+                         "1,2",
+                         {0.6, 0.4},
+                         {-0.5, 1.5},
+                         0},
+        SectionBasinCase{"CrossingOnceIsNoReturn", {"x'=-x", "y'=-y", "z'=1"}, {}, "0,1", {}, {}, 1}),
+    [](const ::testing::TestParamInfo<SectionBasinCase>& info) { return std::string(info.param.name); });
+
+// What a section's basins cannot be is refused with a message.
+TEST_F(CliTest, SectionBasinsRefuseWhatIsNoPlaneOfAFlow) {
+  ASSERT_EQ(Run({"make", "--formula", "x'=-y", "--formula", "y'=x", "--formula", "z'=-z",
+                 "--view", "2d", "--out", "f.spz"})
+                .code,
+            0);
+  ASSERT_EQ(Run({"make", "--formula", "x=0.5*x", "--formula", "y=0.5*y", "--view", "2d", "--out",
+                 "m.spz"})
+                .code,
+            0);
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    const char* message;
+  } cases[] = {
+      {{"f.spz"}, 1, "with --section"},
+      {{"f.spz", "--section", "x=0"}, 1, "on the 2D view's axes"},
+      {{"f.spz", "--section", "q=0"}, 1, "no coordinate"},
+      {{"m.spz", "--section", "x=0"}, 1, "for flows"},
+      {{"m.spz", "--step", "0.1"}, 2, "goes with --section"},
+      {{"f.spz", "--section", "z=0", "--step", "0"}, 2, "bad --step"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"render", "--basins"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"--out", "x.png"});
+    const Result r = Run(args);
+    EXPECT_EQ(r.code, c.code) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(Path("x.png")));
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -203,6 +203,16 @@ TEST_P(BasinBands, MergedPictureIsTheOneProcessPicture) {
 
 INSTANTIATE_TEST_SUITE_P(Parts, BasinBands, ::testing::Values(1u, 3u, 7u));
 
+// A flow's basins on a section: its parts merge to the one-process picture too.
+TEST_F(PartsTest, SectionBasinBandsMergeToTheOneProcessPicture) {
+  MustRun({"make", "--formula", "x'=x*(1-x*x-z*z)-z", "--formula", "y'=y-y^3", "--formula",
+           "z'=z*(1-x*x-z*z)+x", "--view", "2d", "--region", "-2,2,-1,1.5", "--out", "sb.spz"});
+  ExpectMergeIsOneProcess("sb.spz",
+                          {"--basins", "--section", "z=0,up", "--step", "0.3", "--integrator",
+                           "rk4", "--grid", "31x23"},
+                          3);
+}
+
 // A search: part I tries stream I of the candidates; the merge writes and prints
 // exactly the hits of the whole search with the same seed.
 class SearchStreams : public PartsTest, public ::testing::WithParamInterface<uint32_t> {};

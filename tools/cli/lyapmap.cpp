@@ -10,6 +10,7 @@
 #include "model/bytes.h"
 #include "model/extern.h"
 #include "model/lifecycle.h"
+#include "tools/cli/bandjob.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/input.h"
 #include "tools/cli/lyapmap.h"
@@ -137,24 +138,9 @@ int RunLyapunovMap(const std::vector<std::string>& args) {
   const int attr = LoadSpecification(in);
   if (attr < 0) return kExitBadInput;
   const uint16_t a = uint16_t(attr);
-  const std::vector<uint16_t> viewSlots = ViewSlots(attr);
-  long index = run.view;
-  if (index < 0)
-    for (size_t k = 0; k < viewSlots.size() && index < 0; ++k)
-      if (SlotView(a, viewSlots[k])->wType == kViewBifurcation) index = long(k);
-  if (index < 0) {
-    Error("no bifurcation view in %s", in.name.c_str());
-    return kExitBadInput;
-  }
-  if (size_t(index) >= viewSlots.size()) {
-    Error("no view %ld in %s", index, in.name.c_str());
-    return kExitBadInput;
-  }
-  const ViewState& v = *SlotView(a, viewSlots[size_t(index)]);
-  if (v.wType != kViewBifurcation) {
-    Error("view %ld of %s is no bifurcation view", index, in.name.c_str());
-    return kExitBadInput;
-  }
+  const ViewState* mapped = MappedView(a, run.view, kViewBifurcation, "bifurcation", in.name);
+  if (!mapped) return kExitBadInput;
+  const ViewState& v = *mapped;
   attraktor& at = Attractor[a];
   if (VarConstCells(at.hVarConstList)[con2[0] - 'a'].bExist != kCellConstant)
     return line.usage("--con2 %c: not a constant of the formulas", con2[0]);
@@ -184,48 +170,26 @@ int RunLyapunovMap(const std::vector<std::string>& args) {
   m.dt = dIteration;
 
   // A part's band of columns, or all of them.
-  const Share band = ShareOf(m.width, part.part, part.parts);
   std::vector<double> values;
-  bool complete;
-  try {
-    Progress progress("lyapunov map");
-    complete = LyapunovMapColumns(m, int(band.begin), int(band.end), values, CliThreads(),
-                                  [&](int done) {
-                                    progress.update(uint64_t(done), band.size());
-                                    return progress.interrupted();
-                                  });
-  } catch (const std::bad_alloc&) {
-    // The exponents of a large map may not fit in memory: a refusal, not an abort.
-    Error("%s", NoPictureReason(m.width, m.height).c_str());
-    return kExitBadInput;
-  }
-  if (!complete) {
-    Error("interrupted; nothing written");
-    return kExitInterrupted;
-  }
-  std::string reason;
+  if (int e = ComputeBand("lyapunov map", m.width, part, m.width, m.height,
+                          [&](const Share& band, const std::function<bool(int)>& poll) {
+                            return LyapunovMapColumns(m, int(band.begin), int(band.end), values,
+                                                      CliThreads(), poll);
+                          }))
+    return e;
   if (part.given) {
-    PartFile p;
-    p.kind = PartKind::kLyapunovMap;
-    p.width = m.width;
-    p.height = m.height;
-    p.part = part.part;
-    p.parts = part.parts;
-    std::vector<uint8_t> options;
+    std::vector<uint8_t> options, payload;
     ByteWriter w(options);
     w.u8(uint8_t(con2[0]));
     w.f64(m.min2);
     w.f64(m.max2);
     w.u64(m.steps);
-    p.job = ViewJobHash(PartKind::kLyapunovMap, v, options);
-    ByteWriter payload(p.payload);
-    for (double d : values) payload.f64(d);
-    if (!WritePartFile(out, p, reason)) {
-      FileError(out, "cannot write: %s", reason.c_str());
-      return kExitBadInput;
-    }
-    return kExitOk;
+    ByteWriter data(payload);
+    for (double d : values) data.f64(d);
+    return WriteBandPart(out, PartKind::kLyapunovMap, v, part, m.width, m.height, options,
+                         std::move(payload));
   }
+  std::string reason;
   QImage image;
   if (!LyapunovMapImage(values, m.width, m.height, image, reason)) {
     Error("%s", reason.c_str());
