@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -87,6 +88,7 @@ OrbitsWindow::OrbitsWindow(ViewWindow* view)
   table_->setToolTip(QStringLiteral("Click a point to centre the view's constant range on it"));
   column->addWidget(table_, 1);
   connect(table_, &QTableWidget::cellClicked, this, [this](int r, int) { choose(r); });
+  table_->installEventFilter(this);  // Enter chooses the current row
   connect(&follow_, &QTimer::timeout, this, &OrbitsWindow::follow);
   follow_.start(kFollowMs);
   resize(460, 320);
@@ -219,6 +221,17 @@ void OrbitsWindow::showList() {
     for (int c = 0; c < 4; ++c) table_->setItem(r, c, new QTableWidgetItem(cells[c]));
   }
   table_->resizeColumnsToContents();
+}
+
+bool OrbitsWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == table_ && e->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      choose(table_->currentRow());
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, e);
 }
 
 void OrbitsWindow::choose(int r) {

@@ -61,7 +61,7 @@ class OrbitsWindow : public QWidget {
   // What the window says above the list: progress, the count, or a problem.
   QString status() const;
 
-  // A click on row r: the view's constant range centred on its point.
+  // A click on row r (or Enter on it): the view's constant range centred on its point.
   void choose(int r);
   // Follows the model: the title, a new computation when the overlay's inputs moved.
   void follow();
@@ -73,6 +73,7 @@ class OrbitsWindow : public QWidget {
   void paintOnto(QImage& picture);
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
  private:

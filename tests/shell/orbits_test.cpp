@@ -194,6 +194,15 @@ TEST_F(OrbitsTest, ClickingAPointCentresTheConstantRangeOnIt) {
   EXPECT_EQ(r.dConMax, 4);
   w->follow();
   EXPECT_TRUE(w->computing());
+  ASSERT_TRUE(Computed(w));
+
+  // From the keyboard: Enter on the current row.
+  t->setCurrentCell(0, 0);
+  const double first = w->specials()[0].at.c;
+  QTest::keyClick(t, Qt::Key_Return);
+  EXPECT_NEAR((r.dConMin + r.dConMax) / 2, first, 1e-12);
+  EXPECT_NEAR(r.dConMax - r.dConMin, 0.375, 1e-12);
+  view->drawStop();
 }
 
 // Closing the view, or the list, while the orbits are followed stops the thread;
