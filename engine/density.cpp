@@ -13,6 +13,7 @@
 #include "view/iterate.h"
 #include "view/mapping.h"
 #include "engine/pool.h"
+#include "engine/sharedcells.h"
 #include "engine/share.h"
 #include "engine/splat.h"
 
@@ -81,8 +82,11 @@ struct DensityEngine::Worker {
   std::vector<uint32_t> cells;
   std::vector<uint64_t> folded;  // empty until the first fold
   uint64_t sinceFold = 0;  // hits added since the cells were last folded
-  // A colour-by run's value layers (engine/colorby.h), layer k at k * cells;
-  // whole numbers that wrap, so the workers' sums add up alike in any order.
+  // A run on shared cells: the worker's hits on their way there, in place of cells.
+  std::unique_ptr<CellHits> hits;
+  // A colour-by run's value layers (engine/colorby.h), layer k at k * cells, the
+  // worker's own also on shared cells; whole numbers that wrap, so the workers'
+  // sums add up alike in any order.
   std::vector<uint64_t> values;
 };
 
@@ -145,9 +149,14 @@ void DensityEngine::Start(const DensityJob& job) {
   for (auto& t : tasks_) queue_.push_back(t.get());
 
   workers_.clear();
+  shared_.reset();
+  if (j.sharedCells) shared_ = std::make_unique<SharedCells>(cells);
   for (unsigned w = 0; w < j.threads; ++w) {
     workers_.push_back(std::make_unique<Worker>());
-    workers_.back()->cells.assign(cells, 0);
+    if (shared_)
+      workers_.back()->hits = std::make_unique<CellHits>(*shared_, w * 7);
+    else
+      workers_.back()->cells.assign(cells, 0);
     workers_.back()->values.assign(cells * size_t(ValueLayers(j.colorBy)), 0);
   }
   running_ = unsigned(workers_.size());
@@ -265,13 +274,21 @@ void DensityEngine::ReturnTasks(Task** tasks, size_t m) {
 
 namespace {
 
-// Where a density run's orbits count: the mapping of a 2D or 3D job.
+// A worker's own cells as a sink of hits.
+struct OwnCells {
+  uint32_t* cells;
+  void operator()(size_t c, uint32_t w) const { cells[c] += w; }
+};
+
+// Where a density run's orbits count: the mapping of a 2D or 3D job, and the
+// sink the hits go to (a worker's own cells or its share of shared ones).
+template <class Sink>
 struct Binner {
   const DensityJob& j;
-  uint32_t* cells;
+  Sink& cells;
   int W, H;
   double S, xlo, xspan, ylo, yspan, cx, cy;
-  Binner(const DensityJob& job, uint32_t* c)
+  Binner(const DensityJob& job, Sink& c)
       : j(job), cells(c), W(job.cellsWide), H(job.cellsHigh), S(job.supersample),
         xlo(job.xLo), xspan(job.xHi - job.xLo), ylo(job.yLo), yspan(job.yHi - job.yLo),
         cx(S * (job.width / 2)), cy(S * (job.height / 2)) {}
@@ -292,7 +309,7 @@ struct Binner {
       cx0 = CellOf(W * ((x - xlo) / xspan), W);
       cy0 = CellOf(H * ((y - ylo) / yspan), H);
     }
-    if (cx0 >= 0 && cy0 >= 0) ++cells[size_t(cy0) * size_t(W) + size_t(cx0)];
+    if (cx0 >= 0 && cy0 >= 0) cells(size_t(cy0) * size_t(W) + size_t(cx0), 1);
   }
   // The continuous cell position of a point (for line splats); false where it
   // has none (behind the 3D eye, not finite).
@@ -319,18 +336,20 @@ struct Binner {
 struct Trace {
   double u = 0, v = 0;
   bool placed = false;
-  void Start(const Binner& bin, const double* p) {
+  template <class Sink>
+  void Start(const Binner<Sink>& bin, const double* p) {
     placed = bin.Place(p[bin.j.coordX], p[bin.j.coordY],
                        bin.j.type == kView3D ? p[bin.j.coordZ] : 0, u, v);
   }
   // The segment to (x, y, z), in units added.
-  uint64_t To(const Binner& bin, double x, double y, double z) {
+  template <class Sink>
+  uint64_t To(const Binner<Sink>& bin, double x, double y, double z) {
     double nu, nv;
     if (!bin.Place(x, y, z, nu, nv)) {
       placed = false;
       return 0;
     }
-    const uint64_t added = placed ? SplatSegment(bin.cells, bin.W, bin.H, u, v, nu, nv, bin.j.weight) : 0;
+    const uint64_t added = placed ? SplatSegmentInto(bin.cells, bin.W, bin.H, u, v, nu, nv, bin.j.weight) : 0;
     u = nu;
     v = nv;
     placed = true;
@@ -346,16 +365,32 @@ struct Motion {
   uint64_t index = 0;  // the next step's
 };
 
+// A colour-by step's hits: its count's units to the cells, and as many times its
+// quantity to the value layers.
+template <class Sink>
+struct ValuedHits {
+  Sink& cells;
+  uint64_t* values;
+  size_t n;
+  int layers;
+  const int64_t* q;
+  void operator()(size_t c, uint32_t w) const {
+    cells(c, w);
+    for (int k = 0; k < layers; ++k) values[size_t(k) * n + c] += uint64_t(w) * uint64_t(q[k]);
+  }
+};
+
 // Each step's quantity into the value layers beside its count or its segment.
+template <class Sink>
 struct Valuer {
-  const Binner& bin;
+  const Binner<Sink>& bin;
   uint64_t* values;
   size_t cells;
   int count, layers;
   ColorBy by;
   int coord;
   ValueScale scale;
-  Valuer(const Binner& b, uint64_t* v, int c)
+  Valuer(const Binner<Sink>& b, uint64_t* v, int c)
       : bin(b), values(v), cells(size_t(b.W) * size_t(b.H)), count(c),
         layers(ValueLayers(b.j.colorBy)), by(b.j.colorBy), coord(b.j.colorCoord),
         scale(b.j.valueScale) {}
@@ -399,18 +434,14 @@ struct Valuer {
       case ColorBy::kDensity:
         break;
     }
+    ValuedHits<Sink> hits{bin.cells, values, cells, layers, fix};
     uint64_t units = 0;
     if (bin.j.lines) {
       if (placed && m.placed)
-        units = SplatSegmentValues(bin.cells, values, layers, fix, bin.W, bin.H, m.u, m.v, u, v,
-                                   bin.j.weight);
+        units = SplatSegmentInto(hits, bin.W, bin.H, m.u, m.v, u, v, bin.j.weight);
     } else if (placed) {
       const int cx = CellOf(u, bin.W), cy = CellOf(v, bin.H);
-      if (cx >= 0 && cy >= 0) {
-        const size_t c = size_t(cy) * size_t(bin.W) + size_t(cx);
-        ++bin.cells[c];
-        for (int k = 0; k < layers; ++k) values[size_t(k) * cells + c] += uint64_t(fix[k]);
-      }
+      if (cx >= 0 && cy >= 0) hits(size_t(cy) * size_t(bin.W) + size_t(cx), 1);
     }
     for (int i = 0; i < count; ++i) m.prev[i] = q[size_t(i) * stride];
     m.u = u;
@@ -488,8 +519,11 @@ size_t DensityEngine::Batch(const Counter& counter) const {
   return std::clamp<size_t>(perWorker, 1, kLanes);
 }
 
-// One chunk of the tasks taken (then handed back to the queue) on worker w's cells.
-void DensityEngine::CountChunk(Worker& w, Counter& counter, Task** taken, size_t m) {
+// The counting of one chunk of n steps of the tasks taken into a sink of hits;
+// returns the steps done, and the line splats' units added in `units`.
+template <class Sink>
+uint64_t DensityEngine::CountSteps(Sink& cells, Counter& counter, Task** taken, size_t m,
+                                   uint64_t n, uint64_t& units, uint64_t* values) {
   const DensityJob& j = *job_;
   Stepper& st = counter.st;
   std::vector<double>& record = counter.record;
@@ -499,62 +533,9 @@ void DensityEngine::CountChunk(Worker& w, Counter& counter, Task** taken, size_t
   const int W = j.cellsWide, H = j.cellsHigh;
   const int count = st.Count();
   const bool pieces = counter.pieces;
-  std::unique_lock<std::mutex> hold(w.mutex);
-  w.read.wait(hold, [&w] { return !w.wanted.load(); });
-  if (taken[0]->transientLeft > 0) {
-    for (size_t b = 0; b < m; ++b) {
-      Task& t = *taken[b];
-      if (own && t.flow.empty()) t.flow.resize(block ? kLanes : 1);
-      FlowState* flow = own ? t.flow.data() : nullptr;
-      const uint64_t n = std::min(t.transientLeft, kTransientChunk);
-      if (block)
-        st.RunLanes(flow, t.point, dt, n, nullptr, j.coordX, j.laneCell, t.params);
-      else if (flow)
-        st.Run(*flow, t.point, dt, n);
-      else
-        st.Run(t.point, dt, n);
-      t.transientLeft -= n;
-    }
-    hold.unlock();
-    ReturnTasks(taken, m);
-    return;
-  }
-  uint64_t n = block ? (taken[0]->endless ? kBlockChunk
-                                          : std::min(taken[0]->stepsLeft, kBlockChunk))
-                     : ChunkOf(*taken[0]);
-  for (size_t b = 1; b < m; ++b) n = std::min(n, ChunkOf(*taken[b]));
-  // A line splat adds at most kLineCellBound to a cell a step; what it adds in
-  // all bounds every cell, so that is what the fold keeps track of.
   const bool lines = j.lines;
-  const bool valued = !w.values.empty();
-  const uint64_t hits =
-      n * uint64_t(block ? taken[0]->columns : int(m)) * (lines ? kLineCellBound : 1);
-  // Before a chunk could overflow a 32-bit cell, the cells go into 64-bit ones
-  // of the worker's own, made on the first fold.
-  if (w.sinceFold + hits > std::min<uint64_t>(j.foldAt, UINT32_MAX)) {
-    try {
-      w.folded.resize(w.cells.size());
-    } catch (const std::bad_alloc&) {
-      // No memory for the 64-bit cells: the run ends short (MemoryShort), as
-      // a Stop ends it, rather than the program.
-      memoryShort_ = true;
-      hold.unlock();
-      ReturnTasks(taken, m);
-      {
-        std::lock_guard<std::mutex> lock(queueMutex_);
-        stop_ = true;
-      }
-      queueWake_.notify_all();
-      return;
-    }
-    for (size_t c = 0; c < w.cells.size(); ++c) w.folded[c] += w.cells[c];
-    std::fill(w.cells.begin(), w.cells.end(), 0u);
-    w.sinceFold = 0;
-  }
-  if (!lines) w.sinceFold += hits;
-  uint32_t* cells = w.cells.data();
+  const bool valued = values != nullptr;
   uint64_t counted = 0;
-  uint64_t units = 0;  // line splats' units added
   if (block) {
     Task& t = *taken[0];
     FlowState* flow = own ? (t.flow.empty() ? (t.flow.resize(kLanes), t.flow.data())
@@ -566,7 +547,7 @@ void DensityEngine::CountChunk(Worker& w, Counter& counter, Task** taken, size_t
       const double* v = record.data() + k * kLanes;
       for (int l = 0; l < t.columns; ++l) {
         const int row = CellOf(H * ((v[l] - lo) / span), H);
-        if (row >= 0) ++cells[size_t(row) * size_t(W) + size_t(t.firstColumn + l)];
+        if (row >= 0) cells(size_t(row) * size_t(W) + size_t(t.firstColumn + l), 1);
       }
     }
     // A block goes on while any of its columns is finite.
@@ -585,8 +566,8 @@ void DensityEngine::CountChunk(Worker& w, Counter& counter, Task** taken, size_t
   } else if (m > 1) {
     // The orbits of the batch in lanes; lanes past it repeat its first orbit
     // and count nowhere.
-    const Binner bin(j, cells);
-    const Valuer val(bin, w.values.data(), count);
+    const Binner<Sink> bin(j, cells);
+    const Valuer<Sink> val(bin, values, count);
     double p[kCoords * kLanes];
     for (int i = 0; i < kCoords; ++i)
       for (int l = 0; l < kLanes; ++l)
@@ -634,7 +615,7 @@ void DensityEngine::CountChunk(Worker& w, Counter& counter, Task** taken, size_t
         int at[kLanes];
         for (int l = 0; l < kLanes; ++l) at[l] = bin.Cell(qx[l], qy[l]);
         for (size_t l = 0; l < m; ++l)
-          if (at[l] >= 0) ++cells[at[l]];
+          if (at[l] >= 0) cells(size_t(at[l]), 1);
       }
     }
     for (size_t b = 0; b < m; ++b) {
@@ -645,8 +626,8 @@ void DensityEngine::CountChunk(Worker& w, Counter& counter, Task** taken, size_t
     }
   } else {
     Task& t = *taken[0];
-    const Binner bin(j, cells);
-    const Valuer val(bin, w.values.data(), count);
+    const Binner<Sink> bin(j, cells);
+    const Valuer<Sink> val(bin, values, count);
     double* p = t.point;
     if (own && t.flow.empty()) t.flow.resize(1);
     const int ix = j.coordX, iy = j.coordY, iz = j.type == kView3D ? j.coordZ : 0;
@@ -685,6 +666,79 @@ void DensityEngine::CountChunk(Worker& w, Counter& counter, Task** taken, size_t
     t.index += n;
     counted = Counted(t, n, bin.Alive(p));
   }
+  return counted;
+}
+
+// One chunk of the tasks taken (then handed back to the queue) on worker w's cells.
+void DensityEngine::CountChunk(Worker& w, Counter& counter, Task** taken, size_t m) {
+  const DensityJob& j = *job_;
+  Stepper& st = counter.st;
+  const double dt = j.dt;
+  const bool own = j.flow && j.integrator == Integrator::kDopri5;
+  const bool block = j.type == kViewBifurcation;
+  std::unique_lock<std::mutex> hold(w.mutex);
+  w.read.wait(hold, [&w] { return !w.wanted.load(); });
+  if (taken[0]->transientLeft > 0) {
+    for (size_t b = 0; b < m; ++b) {
+      Task& t = *taken[b];
+      if (own && t.flow.empty()) t.flow.resize(block ? kLanes : 1);
+      FlowState* flow = own ? t.flow.data() : nullptr;
+      const uint64_t n = std::min(t.transientLeft, kTransientChunk);
+      if (block)
+        st.RunLanes(flow, t.point, dt, n, nullptr, j.coordX, j.laneCell, t.params);
+      else if (flow)
+        st.Run(*flow, t.point, dt, n);
+      else
+        st.Run(t.point, dt, n);
+      t.transientLeft -= n;
+    }
+    hold.unlock();
+    ReturnTasks(taken, m);
+    return;
+  }
+  uint64_t n = block ? (taken[0]->endless ? kBlockChunk
+                                          : std::min(taken[0]->stepsLeft, kBlockChunk))
+                     : ChunkOf(*taken[0]);
+  for (size_t b = 1; b < m; ++b) n = std::min(n, ChunkOf(*taken[b]));
+  // A line splat adds at most kLineCellBound to a cell a step; what it adds in
+  // all bounds every cell, so that is what the fold keeps track of.
+  const bool lines = j.lines;
+  const uint64_t hits =
+      n * uint64_t(block ? taken[0]->columns : int(m)) * (lines ? kLineCellBound : 1);
+  // Before a chunk could overflow a 32-bit cell, the cells go into 64-bit ones
+  // of the worker's own, made on the first fold (shared cells carry by themselves).
+  if (!w.hits && w.sinceFold + hits > std::min<uint64_t>(j.foldAt, UINT32_MAX)) {
+    try {
+      w.folded.resize(w.cells.size());
+    } catch (const std::bad_alloc&) {
+      // No memory for the 64-bit cells: the run ends short (MemoryShort), as
+      // a Stop ends it, rather than the program.
+      memoryShort_ = true;
+      hold.unlock();
+      ReturnTasks(taken, m);
+      {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        stop_ = true;
+      }
+      queueWake_.notify_all();
+      return;
+    }
+    for (size_t c = 0; c < w.cells.size(); ++c) w.folded[c] += w.cells[c];
+    std::fill(w.cells.begin(), w.cells.end(), 0u);
+    w.sinceFold = 0;
+  }
+  if (!lines) w.sinceFold += hits;
+  uint64_t counted = 0;
+  uint64_t units = 0;  // line splats' units added
+  uint64_t* values = w.values.empty() ? nullptr : w.values.data();
+  if (w.hits) {
+    counted = CountSteps(*w.hits, counter, taken, m, n, units, values);
+    // Every step of the chunk is in the shared cells before a Snapshot may look.
+    w.hits->Flush();
+  } else {
+    OwnCells mine{w.cells.data()};
+    counted = CountSteps(mine, counter, taken, m, n, units, values);
+  }
   w.sinceFold += units;
   done_.fetch_add(counted, std::memory_order_relaxed);
   hold.unlock();
@@ -704,6 +758,26 @@ void DensityEngine::Snapshot(std::vector<uint64_t>& counts, std::vector<int64_t>
   counts.assign(cells, 0);
   std::vector<uint64_t> sums;
   if (values) sums.assign(job_ ? cells * size_t(ValueLayers(job_->colorBy)) : 0, 0);
+  // The workers' value layers, each worker's mutex held.
+  const auto addValues = [&](const Worker& w) {
+    if (values && w.values.size() == sums.size())
+      for (size_t i = 0; i < sums.size(); ++i) sums[i] += w.values[i];
+  };
+  if (shared_) {
+    // Every worker held between its chunks at once, so the shared cells hold
+    // whole chunks only and nothing is added while they are read.
+    for (const auto& w : workers_) w->wanted = true;
+    std::vector<std::unique_lock<std::mutex>> held;
+    held.reserve(workers_.size());
+    for (const auto& w : workers_) held.emplace_back(w->mutex);
+    shared_->AddTo(counts.data(), 0, counts.size());
+    for (const auto& w : workers_) addValues(*w);
+    for (const auto& w : workers_) w->wanted = false;
+    held.clear();
+    for (const auto& w : workers_) w->read.notify_all();
+    if (values) values->assign(sums.begin(), sums.end());
+    return;
+  }
   for (const auto& w : workers_) {
     w->wanted = true;
     {
@@ -712,8 +786,7 @@ void DensityEngine::Snapshot(std::vector<uint64_t>& counts, std::vector<int64_t>
       for (size_t i = 0; i < counts.size(); ++i) counts[i] += c[i];
       if (!w->folded.empty())
         for (size_t i = 0; i < counts.size(); ++i) counts[i] += w->folded[i];
-      if (values && w->values.size() == sums.size())
-        for (size_t i = 0; i < sums.size(); ++i) sums[i] += w->values[i];
+      addValues(*w);
       w->wanted = false;
     }
     w->read.notify_all();

@@ -9,7 +9,8 @@
 //                  so the model may change, draw or close while a run goes on.
 //   DensityEngine  the workers: each steps orbits (2D, 3D) or blocks of 16
 //                  columns (bifurcation) in chunks and counts hits in its own
-//                  32-bit cells; Snapshot sums them. Start, Pause, Resume, Stop;
+//                  32-bit cells, or for a large picture all into shared ones;
+//                  Snapshot sums them. Start, Pause, Resume, Stop;
 //                  a run with a step budget ends by itself, one without runs until
 //                  stopped (a live window).
 //   ToneMap        counts to 32-bit pixels (engine/tonemap.h).
@@ -49,6 +50,7 @@
 #include "view/viewstate.h"
 
 struct ColorMap;
+class SharedCells;
 
 // How a step adds to the cells: one hit at its point, or its segment from the
 // step before, anti-aliased and weighted by length (engine/splat.h), which
@@ -132,6 +134,10 @@ struct DensityJob {
   // Hits a worker's 32-bit cells take before they are folded into 64-bit ones
   // (a test lowers it to see the fold).
   uint64_t foldAt = 0xffffffffu;
+  // Every worker counts into one set of cells (engine/sharedcells.h) rather than
+  // cells of its own: a large picture, whose cells a worker would not keep in
+  // its caches anyway, with every worker for the memory of one.
+  bool sharedCells = false;
 
   StepSource Source() const;  // points into this job: keep it alive and unmoved
   uint64_t TotalSteps() const;  // counted steps of the run (its share); 0: no end
@@ -226,6 +232,9 @@ class DensityEngine {
   // Tasks a counting thread takes at once.
   size_t Batch(const Counter& counter) const;
   void CountChunk(Worker& w, Counter& counter, Task** taken, size_t m);
+  template <class Sink>
+  uint64_t CountSteps(Sink& cells, Counter& counter, Task** taken, size_t m, uint64_t n,
+                      uint64_t& units, uint64_t* values);
   // Up to `most` tasks from the queue (m of them), all in their transient or all
   // past it; false when the run is over.
   bool NextTasks(Task** out, size_t most, size_t& m);
@@ -239,6 +248,7 @@ class DensityEngine {
   std::unique_ptr<DensityJob> job_;
   std::vector<std::unique_ptr<Task>> tasks_;
   std::vector<std::unique_ptr<Worker>> workers_;
+  std::unique_ptr<SharedCells> shared_;  // the cells of a run on shared cells
   std::vector<std::thread> threads_;
   bool countHere_ = false;  // no thread could start: the caller counts the run
   std::unique_ptr<Counter> here_;  // CountSlice's step state, made at its first slice

@@ -16,8 +16,12 @@
 
 namespace {
 
-// The workers' cells together stay below this; a bigger picture gets fewer workers.
-constexpr uint64_t kCellBudgetBytes = uint64_t(2) << 30;
+// Workers count into cells of their own while these together stay below this
+// (a small picture: each worker's cells stay in its caches, and nothing is
+// shared); beyond it every worker counts into one set of shared cells.
+constexpr uint64_t kOwnCellsBytes = uint64_t(256) << 20;
+// The value layers of a colour-by run's workers together stay below this.
+constexpr uint64_t kValueLayerBytes = uint64_t(1) << 30;
 
 }  // namespace
 
@@ -224,10 +228,14 @@ bool CopyDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
     job.endTask = share.end;
     tasks = share.size();
   }
-  // A colour-by run's workers keep their value layers too.
-  const uint64_t perCell = sizeof(uint32_t) + sizeof(int64_t) * uint64_t(ValueLayers(s.colorBy.by));
-  const uint64_t byBudget = std::max<uint64_t>(1, kCellBudgetBytes / (cells * perCell));
-  job.threads = unsigned(std::max<uint64_t>(1, std::min<uint64_t>({threads, tasks, byBudget})));
+  // A colour-by run's workers keep value layers of their own (8 bytes a cell a
+  // layer): fewer of them on a large picture.
+  const uint64_t layerBytes = cells * sizeof(int64_t) * uint64_t(ValueLayers(s.colorBy.by));
+  const uint64_t byLayers = layerBytes ? std::max<uint64_t>(1, kValueLayerBytes / layerBytes)
+                                       : UINT64_MAX;
+  job.threads =
+      unsigned(std::max<uint64_t>(1, std::min<uint64_t>({threads, tasks, byLayers})));
+  job.sharedCells = job.threads * cells * sizeof(uint32_t) > kOwnCellsBytes;
   return SetColorBy(s.colorBy, s, job, why);
 }
 

@@ -36,14 +36,6 @@ enum class SplatWeight : uint8_t {
 uint64_t SplatSegment(uint32_t* cells, int W, int H, double x0, double y0, double x1,
                       double y1, SplatWeight weight = SplatWeight::kLength);
 
-// SplatSegment, and each cell's units times q[k] added to layer k of values
-// (values[k * W * H + cell], k < layers): the sums of a quantity weighted as the
-// counts are (engine/colorby.h). The sums wrap as unsigned numbers do, so they
-// add up alike in any order.
-uint64_t SplatSegmentValues(uint32_t* cells, uint64_t* values, int layers, const int64_t* q,
-                            int W, int H, double x0, double y0, double x1, double y1,
-                            SplatWeight weight = SplatWeight::kLength);
-
 // The same into any sink with add(size_t cell, uint32_t units), for counting
 // that does not go straight into a worker's own cells. Inline, so that the
 // plain cells' sink costs nothing.

@@ -54,11 +54,12 @@ class ColorByTest : public ModelTest {
   }
   // With scale, the sums' fixed point is that rather than the probe's.
   static Counted Count(const ViewState& v, const DensitySettings& s,
-                   const ValueScale* scale = nullptr) {
+                       const ValueScale* scale = nullptr, bool shared = false) {
     Counted r;
     std::string why;
     if (!MakeDensityJob(v, s, r.job, why)) throw std::runtime_error("no density job: " + why);
     if (scale) r.job.valueScale = *scale;
+    if (shared) r.job.sharedCells = true;
     DensityEngine engine;
     engine.Start(r.job);
     EXPECT_TRUE(engine.Wait());
@@ -174,8 +175,9 @@ TEST_F(ColorByTest, LinesWeighTheQuantityAsTheirLength) {
   EXPECT_GT(lit, 20u);  // a segment across the picture, not a point
 }
 
-// The sums are whole numbers: 1, 2, 5 or 13 workers, in lanes or one orbit at a
-// time, points or lines, 2D or 3D, give the same counts and sums to the bit.
+// The sums are whole numbers: 1, 2, 5 or 13 workers, on their own cells or on
+// shared ones, in lanes or one orbit at a time, points or lines, 2D or 3D, give
+// the same counts and sums to the bit.
 TEST_F(ColorByTest, SumsAreTheSameOnAnyNumberOfThreads) {
   const struct {
     const char* name;
@@ -203,7 +205,7 @@ TEST_F(ColorByTest, SumsAreTheSameOnAnyNumberOfThreads) {
         rep.dConMin = rep.dVarMin = sys.lo;
         rep.dConMax = rep.dVarMax = sys.hi;
         if (sys.type == kView3D) ROTATION(rep.lpThree, 'x', 0.4);
-        DensitySettings s = Settings(by, 40007, 13);
+        DensitySettings s = Settings(by, 20011, 13);
         s.width = 40;
         s.height = 30;
         s.transient = 100;
@@ -214,12 +216,13 @@ TEST_F(ColorByTest, SumsAreTheSameOnAnyNumberOfThreads) {
         bool any = false;
         for (int64_t x : one.values) any |= x != 0;
         EXPECT_TRUE(any);
-        for (unsigned threads : {2u, 5u, 13u}) {
-          s.threads = threads;
-          const Counted many = Count(v, s);
-          EXPECT_EQ(many.counts, one.counts) << threads;
-          EXPECT_EQ(many.values, one.values) << threads;
-        }
+        for (unsigned threads : {2u, 5u, 13u})
+          for (bool shared : {false, true}) {
+            s.threads = threads;
+            const Counted many = Count(v, s, nullptr, shared);
+            EXPECT_EQ(many.counts, one.counts) << threads << (shared ? " on shared cells" : "");
+            EXPECT_EQ(many.values, one.values) << threads << (shared ? " on shared cells" : "");
+          }
         // The counts are those of the plain run.
         s.colorBy = {};
         EXPECT_EQ(Count(v, s).counts, one.counts);

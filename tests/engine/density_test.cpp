@@ -41,9 +41,11 @@ class DensityTest : public ModelTest {
     if (!made) throw std::runtime_error("no density job: " + why);
     return job;
   }
-  std::vector<uint64_t> Run(const ViewState& v, const DensitySettings& s, uint64_t foldAt = 0) {
+  std::vector<uint64_t> Run(const ViewState& v, const DensitySettings& s, uint64_t foldAt = 0,
+                            bool shared = false) {
     DensityJob job = Job(v, s);
     if (foldAt) job.foldAt = foldAt;
+    job.sharedCells = shared;
     DensityEngine engine;
     engine.Start(job);
     EXPECT_TRUE(engine.Wait());
@@ -155,6 +157,32 @@ TEST_F(DensityTest, SplatDefaultsByKindOfSystem) {
       EXPECT_EQ(job.lines, c.lines >= 1) << c.formulas[0];
       EXPECT_EQ(job.weight == SplatWeight::kTime, c.lines == 2) << c.formulas[0];
     }
+  }
+}
+
+// A large picture gets every worker, counting into one set of shared cells (4
+// bytes a cell whatever the workers); a small one keeps a set of cells a worker.
+TEST_F(DensityTest, LargePicturesShareTheirCellsWithEveryWorker) {
+  const struct {
+    uint16_t width, height;
+    int supersample;
+    unsigned threads;
+    bool shared;
+  } cases[] = {
+      {800, 800, 1, 15, false}, {800, 800, 4, 15, true},     {8000, 6000, 1, 15, true},
+      {16000, 12000, 1, 15, true}, {16000, 12000, 1, 1, true}, {2000, 2000, 1, 2, false},
+  };
+  MakeHenon();
+  ViewState& v = OpenView(kView2D, 20, 20);
+  for (const auto& c : cases) {
+    DensitySettings s;
+    s.width = c.width;
+    s.height = c.height;
+    s.supersample = c.supersample;
+    s.threads = c.threads;
+    const DensityJob job = Job(v, s);
+    EXPECT_EQ(job.threads, c.threads) << c.width << "x" << c.height;
+    EXPECT_EQ(job.sharedCells, c.shared) << c.width << "x" << c.height;
   }
 }
 
@@ -303,12 +331,14 @@ TEST_F(DensityTest, BifurcationColumnsCountTheirRows) {
   s.height = 50;
   s.steps = 32 * 1000;
   s.threads = 2;
-  const std::vector<uint64_t> counts = Run(v, s);
-  for (int c = 0; c < 32; ++c) {
-    std::vector<uint64_t> rows;
-    for (int y = 0; y < 50; ++y)
-      if (counts[size_t(y) * 32 + size_t(c)]) rows.push_back(counts[size_t(y) * 32 + size_t(c)]);
-    EXPECT_EQ(rows, (std::vector<uint64_t>{500, 500})) << "column " << c;
+  for (bool shared : {false, true}) {
+    const std::vector<uint64_t> counts = Run(v, s, 0, shared);
+    for (int c = 0; c < 32; ++c) {
+      std::vector<uint64_t> rows;
+      for (int y = 0; y < 50; ++y)
+        if (counts[size_t(y) * 32 + size_t(c)]) rows.push_back(counts[size_t(y) * 32 + size_t(c)]);
+      EXPECT_EQ(rows, (std::vector<uint64_t>{500, 500})) << "column " << c << ", shared " << shared;
+    }
   }
 }
 
@@ -374,10 +404,12 @@ TEST_F(DensityTest, EndlessRunStopsAndRestarts) {
   s.width = s.height = 40;
   s.steps = 0;
   s.threads = 2;
-  const DensityJob job = Job(v, s);
+  DensityJob job = Job(v, s);
   EXPECT_EQ(job.TotalSteps(), 0u);
   DensityEngine engine;
+  // Each worker's own cells, then shared ones.
   for (int round = 0; round < 2; ++round) {
+    job.sharedCells = round == 1;
     engine.Start(job);
     // Snapshots while the workers run (paused now and then) hold at least every
     // step counted before them; the run goes on until the poll stops it.
@@ -479,9 +511,10 @@ TEST_F(DensityTest, OrbitsGroupedAnyWayCountTheSame) {
     s.transient = 100;
     s.steps = c.steps;
     s.splat = splat;
-    auto count = [&](unsigned threads) {
+    auto count = [&](unsigned threads, bool shared = false) {
       s.threads = threads;
       DensityJob job = Job(v, s);
+      job.sharedCells = shared;
       job.integrator = c.method;
       if (c.dt > 0) job.dt = c.dt;
       DensityEngine engine;
@@ -497,6 +530,9 @@ TEST_F(DensityTest, OrbitsGroupedAnyWayCountTheSame) {
     ASSERT_GT(std::accumulate(reference.begin(), reference.end(), uint64_t(0)), 0u);
     WithNoJit("0", [&] {
       for (unsigned threads : {1u, 2u, 5u, 13u}) EXPECT_EQ(count(threads), reference) << threads;
+      // All workers into one set of cells.
+      for (unsigned threads : {2u, 13u})
+        EXPECT_EQ(count(threads, true), reference) << threads << ", shared";
     });
   }
 }

@@ -148,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
         Change{"stepsPerTask", [](DensityJob& j) { j.stepsPerTask = 0; }, false},
         Change{"extraSteps", [](DensityJob& j) { j.extraSteps = 3; }, false},
         Change{"tasks", [](DensityJob& j) { j.firstTask = 1, j.endTask = 2; }, false},
-        Change{"foldAt", [](DensityJob& j) { j.foldAt = 1; }, false}),
+        Change{"foldAt", [](DensityJob& j) { j.foldAt = 1; }, false},
+        Change{"sharedCells", [](DensityJob& j) { j.sharedCells = true; }, false}),
     [](const ::testing::TestParamInfo<Change>& info) {
       std::string name;
       for (const char* c = info.param.field; *c; ++c)

@@ -1,0 +1,76 @@
+#include "engine/sharedcells.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// Bands of cells with a lock each: enough that workers seldom wait on one
+// another, few enough that a handful of hits a band is still worth a lock.
+constexpr size_t kBands = 64;
+
+}  // namespace
+
+SharedCells::SharedCells(size_t n) : n_(n) {
+  low_ = static_cast<uint32_t*>(std::calloc(n ? n : 1, sizeof(uint32_t)));
+  if (!low_) throw std::bad_alloc();
+  while (((n ? n - 1 : 0) >> shift_) >= kBands) ++shift_;
+  bandCount_ = n ? ((n - 1) >> shift_) + 1 : 1;
+  bands_ = std::make_unique<Band[]>(bandCount_);
+}
+
+SharedCells::~SharedCells() { std::free(low_); }
+
+uint64_t SharedCells::operator[](size_t i) const {
+  const Band& band = bands_[i >> shift_];
+  uint64_t c = low_[i];
+  if (!band.high.empty()) {
+    const auto it = band.high.find(uint32_t(i));
+    if (it != band.high.end()) c += it->second << 32;
+  }
+  return c;
+}
+
+void SharedCells::AddTo(uint64_t* out, size_t first, size_t n) const {
+  for (size_t k = 0; k < n; ++k) out[k] += low_[first + k];
+  // The carries are few: only cells past 2^32 have them.
+  for (size_t b = first >> shift_; b < bandCount_ && (b << shift_) < first + n; ++b)
+    for (const auto& [cell, high] : bands_[b].high)
+      if (cell >= first && cell < first + n) out[cell - first] += high << 32;
+}
+
+CellHits::CellHits(SharedCells& cells, unsigned start)
+    : cells_(cells), start_(start), hits_(kCapacity), sorted_(kCapacity),
+      bandEnd_(cells.bandCount_) {}
+
+void CellHits::Flush() {
+  if (n_ == 0) return;
+  const size_t bands = cells_.bandCount_;
+  const int shift = cells_.shift_;
+  // The hits sorted by band (counting sort), then each band's added under its lock.
+  std::fill(bandEnd_.begin(), bandEnd_.end(), 0u);
+  for (size_t k = 0; k < n_; ++k) ++bandEnd_[hits_[k].cell >> shift];
+  uint32_t at = 0;
+  for (size_t b = 0; b < bands; ++b) {
+    const uint32_t here = bandEnd_[b];
+    bandEnd_[b] = at;
+    at += here;
+  }
+  for (size_t k = 0; k < n_; ++k) sorted_[bandEnd_[hits_[k].cell >> shift]++] = hits_[k];
+  uint32_t* low = cells_.low_;
+  for (size_t i = 0; i < bands; ++i) {
+    const size_t b = (start_ + i) % bands;
+    const uint32_t begin = b ? bandEnd_[b - 1] : 0, end = bandEnd_[b];
+    if (begin == end) continue;
+    SharedCells::Band& band = cells_.bands_[b];
+    std::lock_guard<std::mutex> lock(band.mutex);
+    for (uint32_t k = begin; k < end; ++k) {
+      const Hit h = sorted_[k];
+      const uint32_t before = low[h.cell];
+      low[h.cell] = before + h.units;
+      // The word wrapped: its 2^32 goes into the cell's high word.
+      if (low[h.cell] < before) ++band.high[h.cell];
+    }
+  }
+  n_ = 0;
+}
