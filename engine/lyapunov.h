@@ -84,9 +84,9 @@ class TangentOrbit {
  private:
   template <int n>
   void Evaluate(const double* at, double* out);  // F(at), or f(at) for a flow
-  // A map's step, or a flow's Euler or RK4 step, with its vectors; N: the
-  // coordinates when known (0: n_).
-  template <int N>
+  // A map's step, or a flow's Euler or RK4 step, with its vectors; N and V: the
+  // coordinates and the vectors when known (0: n_, vectors_).
+  template <int N, int V>
   bool StepVectors();
   // The orbit and its vectors as one system: x, then vector k at n + k n.
   void Field(const double* y, double* out);
@@ -97,6 +97,8 @@ class TangentOrbit {
   // normalised; its stretch, times unit, summed. False when it is not finite.
   template <int N>
   bool Renormalise(double* q, const double* basis, int k, double unit);
+  // A vector mapped to zero: the unit vector farthest from the others instead.
+  void Replace(double* q, const double* basis, int k);
   void Accumulate(int k, double stretch);  // vector k stretched by this
   // The point moves to f (a map) or by dt f (a flow); false, and the orbit
   // failed at this step, when it leaves the finite numbers.

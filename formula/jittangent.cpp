@@ -29,8 +29,8 @@ struct Tan {
 class TangentEmitter : ValueEmitter {
  public:
   TangentEmitter(x86::Compiler& cc, const compiled::Program& p, const int* bind, Scheme scheme,
-                 int directions, bool fma)
-      : ValueEmitter(cc, p, bind, fma), scheme_(scheme), m_(directions) {}
+                 int directions, int seedCell, bool fma)
+      : ValueEmitter(cc, p, bind, fma), scheme_(scheme), m_(directions), seed_(seedCell) {}
 
   Label Emit() {
     FuncNode* f = cc_.addFunc(Signature<uint64_t, double*, double*, const double*, double>());
@@ -45,6 +45,10 @@ class TangentEmitter : ValueEmitter {
     // Without math calls, a square that needs Pow leaves the step to the caller.
     leave_ = Arithmetic();
     leaveLabel_ = cc_.newLabel();
+    if (seed_ >= 0) {
+      one_ = cc_.newXmmSd();
+      cc_.movsd(one_, Const(0x3FF0000000000000ull));
+    }
     const int n = n_, total = n_ * (1 + m_);
     // The system: the point, then vector k at n + k n.
     const size_t count = size_t(total);
@@ -132,6 +136,7 @@ class TangentEmitter : ValueEmitter {
 
   Tan TangentOf(uint16_t r, int k) const {
     if (IsTemp(r)) return tangents_[size_t(r) * size_t(m_) + size_t(k)];
+    if (r == seed_) return k == m_ - 1 ? Tan{false, one_} : Tan{};  // as the seed overrides
     const int i = Binder(r);
     if (i >= 0) return Tan{false, (*in_)[size_t(n_ + k * n_ + i)]};
     return Tan{};
@@ -275,6 +280,8 @@ class TangentEmitter : ValueEmitter {
 
   Scheme scheme_;
   int m_;
+  int seed_;           // the cell moving along the last vector, or -1
+  x86::Xmm one_;       // its tangent there
   const std::vector<x86::Xmm>* in_ = nullptr;
   std::vector<Tan> tangents_;  // register r's along vector k at r * m + k
 };
@@ -282,8 +289,8 @@ class TangentEmitter : ValueEmitter {
 }  // namespace
 
 Label EmitTangentStep(x86::Compiler& cc, const compiled::Program& program, const int* bind,
-                      Scheme scheme, int directions, bool fma) {
-  return TangentEmitter(cc, program, bind, scheme, directions, fma).Emit();
+                      Scheme scheme, int directions, int seedCell, bool fma) {
+  return TangentEmitter(cc, program, bind, scheme, directions, seedCell, fma).Emit();
 }
 
 }  // namespace jit
