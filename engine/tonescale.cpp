@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/splat.h"
+
 ToneCurve ToneCurve::Of(double reference, const ToneSettings& tone) {
   const double exposure = tone.exposure > 0 && std::isfinite(tone.exposure) ? tone.exposure : 1.0;
   const double gamma = tone.gamma > 0 && std::isfinite(tone.gamma) ? tone.gamma : 1.0;
@@ -40,12 +42,9 @@ std::vector<uint64_t> PixelSums(const uint64_t* counts, uint16_t width, uint16_t
   return sums;
 }
 
-ToneExtent ToneExtentOf(const uint64_t* counts, uint16_t width, uint16_t height, int supersample) {
-  const std::vector<uint64_t> sums = PixelSums(counts, width, height, supersample);
-  ToneExtent e;
-  e.reference = ReferenceCount(sums.data(), sums.size());
-  for (uint64_t c : sums) e.largest = std::max(e.largest, c);
-  return e;
+CountScale CountScaleOf(bool lines, bool byTime) {
+  if (!lines) return {1, "visits per pixel"};
+  return {kLineUnit, byTime ? "steps per pixel" : "length per pixel"};
 }
 
 std::vector<BarLabel> ColourBarLabels(const ToneExtent& extent, const ToneSettings& tone,

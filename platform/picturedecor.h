@@ -25,6 +25,22 @@ struct ColourBarScale {
   std::string caption;  // above the bar ("visits per pixel"), or empty
 };
 
+// The bar of a density picture made by tone (engine/tonescale.h), of `rows` pixels
+// with text of that height.
+struct ToneSettings;
+struct ToneExtent;
+struct CountScale;
+ColourBarScale DensityColourBar(const ToneSettings& tone, const ToneExtent& extent,
+                                const CountScale& counts, int rows, int textPixels);
+
+// The bar of a colour-by picture (engine/colorby.h): the map's hues, labelled
+// with the mean quantity from lo at entry 0 to hi at 255 (direction's radians in
+// degrees, counterclockwise from the right).
+struct ColorMap;
+enum class ColorBy : uint8_t;
+ColourBarScale HueColourBar(const ColorMap& map, ColorBy by, const std::string& quantity,
+                            double lo, double hi, int rows, int textPixels);
+
 struct Decoration {
   std::optional<AxisTicks> across, down;  // both or neither
   std::optional<ColourBarScale> bar;

@@ -29,6 +29,8 @@
 
 #include "model/changes.h"
 #include "model/extern.h"
+#include "platform/messagebox.h"
+#include "platform/picturedecor.h"
 #include "platform/unthreadedpaint.h"
 #include "shell/jobthread.h"
 #include "shell/picturefile.h"
@@ -37,6 +39,7 @@
 #include "engine/densitychange.h"
 #include "engine/pool.h"
 #include "view/iterate.h"
+#include "engine/splat.h"
 
 namespace {
 
@@ -118,7 +121,7 @@ class DensityWindow::Canvas : public QWidget {
       painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRegion beyond = QRegion(rect()) - QRegion(shown.toAlignedRect().adjusted(1, 1, -1, -1));
     // A colour-by picture is on black.
-    const QColor background = owner_.pictureColorBy_ != ColorBy::kDensity
+    const QColor background = owner_.made_.hue != ColorBy::kDensity
                                   ? QColor(Qt::black)
                                   : QColor::fromRgb(ColorMapPixel(*owner_.tone_.map, 0));
     const qreal ratio = picture.isNull() ? 1 : picture.devicePixelRatio();
@@ -442,7 +445,32 @@ void DensityWindow::setColorBy(const ColorByChoice& by) {
     if (a->isCheckable()) a->setChecked(a->data().toString() == name);
 }
 
-void DensityWindow::savePicture() { SavePicture(this, picture_); }
+void DensityWindow::savePicture() {
+  if (picture_.isNull()) return;
+  ViewWindow* view = ViewFromHandle(view_);
+  PictureOffer offer{picture_.size(), false, made_.type != kView3D && view, true};
+  SavePicture(this, offer, [&](const PictureChoice& c) {
+    QImage plain = picture_;
+    plain.setDevicePixelRatio(1);
+    Decoration d;
+    d.textPixels = DecorationTextPixels(plain);
+    const auto w = uint16_t(plain.width()), h = uint16_t(plain.height());
+    if (c.axes && view) {
+      std::string across, down;
+      ViewAxisNames(view->state(), across, down);
+      d.across = RangeTicks(made_.xLo, made_.xHi, w, kAcrossSpacing, across);
+      d.down = RangeTicks(made_.yLo, made_.yHi, h, kDownSpacing, down);
+    }
+    if (c.colorbar && made_.hue != ColorBy::kDensity)
+      d.bar = HueColourBar(*made_.tone.map, made_.hue, made_.quantity, made_.hueLo, made_.hueHi,
+                           h, d.textPixels);
+    else if (c.colorbar)
+      d.bar = DensityColourBar(made_.tone, made_.extent, made_.counts, h, d.textPixels);
+    const Decorated out = Decorate(plain, d);
+    if (out.image.isNull()) MessageBox(this, "Not enough memory for the picture's margin.", "Error", MB_OK);
+    return out.image;
+  });
+}
 
 void DensityWindow::followTitle(const ViewWindow& view) {
   QMdiSubWindow* sub = subWindow();
@@ -643,10 +671,18 @@ void DensityWindow::requestPicture() {
   toneChanged_ = false;
   makingPicture_ = true;
   if (engine->Paused() || engine->Finished()) shownFinal_ = true;
-  const auto make = [engine, counts, values, by, scale, width, height, supersample, tone, run] {
+  Made made;
+  made.tone = tone;
+  made.counts = CountScaleOf(job.lines, job.weight == SplatWeight::kTime);
+  made.type = job.type;
+  made.xLo = job.xLo, made.xHi = job.xHi, made.yLo = job.yLo, made.yHi = job.yHi;
+  made.hue = by;
+  made.quantity = ColorByName(colorBy_);
+  const auto make = [engine, counts, values, by, scale, width, height, supersample, tone, run,
+                     made] {
     Frame frame;
     frame.run = run;
-    frame.by = by;
+    frame.made = made;
     // Short of memory for the counts' copy or the picture: no picture this time
     // (a null image), the counting goes on.
     try {
@@ -664,9 +700,10 @@ void DensityWindow::requestPicture() {
     try {
       if (by != ColorBy::kDensity)
         ToneMapColored(counts->data(), values->data(), by, scale, width, height, supersample,
-                       tone, pixels, stride);
+                       tone, pixels, stride, &frame.made.hueLo, &frame.made.hueHi);
       else
-        ToneMap(counts->data(), width, height, supersample, tone, pixels, stride);
+        ToneMap(counts->data(), width, height, supersample, tone, pixels, stride,
+                &frame.made.extent);
     } catch (const std::bad_alloc&) {
       frame.image = QImage();
     }
@@ -688,8 +725,8 @@ void DensityWindow::pictureReady(Frame frame) {
   // A picture of an earlier run is not shown: its size or mapping is gone.
   if (frame.run != runs_ || frame.image.isNull()) return;
   picture_ = std::move(frame.image);
+  made_ = frame.made;
   pictureRun_ = frame.run;
-  pictureColorBy_ = frame.by;
   picture_.setDevicePixelRatio(canvas_->devicePixelRatioF());
   canvas_->update();
 }

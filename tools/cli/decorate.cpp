@@ -3,8 +3,6 @@
 #include <QImage>
 #include <cmath>
 
-#include "engine/colormap.h"
-#include "engine/tonescale.h"
 #include "platform/picturedecor.h"
 #include "tools/cli/options.h"
 #include "tools/cli/session.h"
@@ -38,37 +36,6 @@ int ReadDecorOptions(const CommandLine& line, const DensityOptions& density, Dec
   return kExitOk;
 }
 
-namespace {
-
-// A colour-by picture's bar: its hues, labelled with the mean quantity (direction
-// in degrees, counterclockwise from the right).
-ColourBarScale HueBar(const DensityOptions& density, const DensityScale& scale, int gap) {
-  ColourBarScale bar;
-  const ColorMap& map = density.tone.map ? *density.tone.map : DefaultColorByMap(scale.hue);
-  for (int i = 0; i < 256; ++i) bar.entries.push_back(ColorMapPixel(map, i));
-  const bool angle = scale.hue == ColorBy::kDirection;
-  const double k = angle ? 180 / 3.14159265358979323846 : 1;
-  const double lo = scale.lo * k, hi = scale.hi * k;
-  if (hi > lo) {
-    int last = -gap;
-    const std::vector<double> ticks = NiceTicks(lo, hi);
-    const std::vector<std::string> labels = TickLabels(ticks);
-    for (size_t i = 0; i < ticks.size(); ++i) {
-      const int entry = int(std::lround(255 * (ticks[i] - lo) / (hi - lo)));
-      if (entry < 0 || entry > 255 || entry - last < gap) continue;
-      bar.labels.push_back({entry, labels[i]});
-      last = entry;
-    }
-  }
-  bar.caption = angle                        ? "mean direction, degrees"
-                : scale.hue == ColorBy::kAge   ? "mean age, steps"
-                : scale.hue == ColorBy::kSpeed ? "mean speed, length a step"
-                                               : "mean " + scale.quantity;
-  return bar;
-}
-
-}  // namespace
-
 bool DecorateRender(const ViewState& v, const DecorOptions& o, const DensityOptions& density,
                     const DensityScale& scale, QImage& image, std::string& reason) {
   if (!o.any()) return true;
@@ -81,18 +48,12 @@ bool DecorateRender(const ViewState& v, const DecorOptions& o, const DensityOpti
       d.down = down;
     }
   }
-  if (o.colorbar && scale.hue != ColorBy::kDensity) {
-    d.bar = HueBar(density, scale, ColourBarLabelGap(image.height(), d.textPixels));
-  } else if (o.colorbar) {
-    ColourBarScale bar;
-    const ColorMap& map = density.tone.map ? *density.tone.map : DefaultColorMap();
-    for (int i = 0; i < 256; ++i) bar.entries.push_back(ColorMapPixel(map, i));
-    const int gap = ColourBarLabelGap(image.height(), d.textPixels);
-    for (const BarLabel& l : ColourBarLabels(scale.extent, density.tone, scale.unit, gap))
-      bar.labels.push_back({l.entry, TickLabels({l.value}).front()});
-    bar.caption = scale.caption;
-    d.bar = bar;
-  }
+  if (o.colorbar && scale.hue != ColorBy::kDensity)
+    d.bar = HueColourBar(density.tone.map ? *density.tone.map : DefaultColorByMap(scale.hue),
+                         scale.hue, scale.quantity, scale.lo, scale.hi, image.height(),
+                         d.textPixels);
+  else if (o.colorbar)
+    d.bar = DensityColourBar(density.tone, scale.extent, scale.counts, image.height(), d.textPixels);
   Decorated out = Decorate(image, d);
   if (out.image.isNull()) {
     reason = "no memory for the picture with its margin";

@@ -48,8 +48,7 @@ RunEnd CountDensity(const DensityJob& job, Progress& progress, std::vector<uint6
 // With scale, what a colour bar of the picture needs is left there.
 struct DensityScale {
   ToneExtent extent;  // of the counts the picture was made of
-  uint64_t unit = 1;  // raw counts of one visit, a cell's length of line or a step's time
-  const char* caption = "visits per pixel";  // what the counts are
+  CountScale counts;  // what they are
   // A colour-by picture's hues: the mean quantity at the map's two ends.
   ColorBy hue = ColorBy::kDensity;
   double lo = 0, hi = 0;
