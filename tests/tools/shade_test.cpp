@@ -141,6 +141,7 @@ TEST_F(CliShade, ShadeOptionsAreChecked) {
       {&three, {"--density", "--shade", "depth", "--part", "0/2"}, "not with --part", "x.tvp"},
       {&three, {"--density", "--shade", "solid", "--depth", "16"}, "not with --depth 16"},
       {&three, {"--density", "--stereo", "pair", "--colorbar"}, "not with --stereo"},
+      {&three, {"--density", "--shade", "depth", "--color-by", "speed"}, "not with --color-by"},
   };
   for (const auto& c : bad) {
     std::vector<std::string> args = {"render", *c.file, "--size", "80x60", "--out", c.out};

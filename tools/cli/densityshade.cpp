@@ -31,7 +31,7 @@ RunEnd ShadeEye(const ViewState& v, const DensityOptions& d, double turn, Progre
   if (!MakeViewDensityJob(v, s, job)) return RunEnd::kNotStarted;
   std::vector<uint64_t> counts;
   DepthLayer depth;
-  const RunEnd end = CountDensity(job, progress, counts, s.depth ? &depth : nullptr);
+  const RunEnd end = CountDensity(job, progress, counts, nullptr, s.depth ? &depth : nullptr);
   if (end != RunEnd::kEnded) return end;
   if (!countsFile.empty() && !WriteCountsFile(countsFile, job, counts)) return RunEnd::kRefused;
   try {

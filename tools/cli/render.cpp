@@ -45,7 +45,8 @@ const CommandSyntax kSyntax = {
     "FILE.spz|- [--view N] [--size WxH] [--axis] [--axes] [--fit[=justify]] [--step H]\n"
     "                         [--hash] [--density [--steps N] [--orbits K] [--gamma G]\n"
     "                         [--exposure E] [--colormap NAME] [--background COLOR]\n"
-    "                         [--supersample S] [--depth 8|16] [--colorbar] [--shade KIND]\n"
+    "                         [--supersample S] [--depth 8|16] [--colorbar]\n"
+    "                         [--splat KIND] [--color-by WHAT] [--shade KIND]\n"
     "                         [--stereo KIND] [--eye-angle DEG]] [--out FILE|-]",
     "Runs views of the attractor to their end, exactly as an uninterrupted run in a\n"
     "window of the given size draws them, and writes each picture as 8-bit RGB (a\n"
@@ -241,6 +242,14 @@ int RunRender(const std::vector<std::string>& args) {
                       "--section or --record");
   if (density.stereo != DensityStereo::kOff && !density.counts.empty())
     return line.usage("--counts writes one run's counts; --stereo makes two");
+  if (density.settings.colorBy.by != ColorBy::kDensity) {
+    if (partial)
+      return line.usage("--color-by colours one whole run: not with --part (its parts would "
+                        "not merge to the same hues)");
+    if (section.section) return line.usage("--section counts by density only: no --color-by");
+  }
+  if (density.Shaded() && density.settings.colorBy.by != ColorBy::kDensity)
+    return line.usage("--shade and --stereo light a density's own colours: not with --color-by");
   if (!density.counts.empty() && (section.section || part.given || animation.given))
     return line.usage("--counts writes one run's counts: not with --section, --part or --animate");
   const std::string path = line.positional()[0];
@@ -320,6 +329,8 @@ int RunRender(const std::vector<std::string>& args) {
   }
   if (deep && !density.on)
     return line.usage("--depth 16 is for density pictures; a drawing's colours are 8-bit");
+  if (deep && density.settings.colorBy.by != ColorBy::kDensity)
+    return line.usage("--color-by makes 8-bit pictures: not with --depth 16");
   if (deep && (partial || hash || overlay || section.section || ImageFormatFor(out) != "png"))
     return line.usage("--depth 16 writes one PNG picture of a density: not with --part, --hash, "
                       "--overlay-orbits, --section or an --out other than .png");
@@ -361,6 +372,11 @@ int RunRender(const std::vector<std::string>& args) {
       return kExitBadInput;
     FitView(uint16_t(attr), viewSlots[k], run.fit, density.on ? DensityFitSteps(density) : 0);
     ViewState& v = *SlotView(uint16_t(attr), viewSlots[k]);
+    if (density.on) {
+      std::string why;
+      if (!ColorByFits(v, density.settings.colorBy, why))
+        return line.usage("bad --color-by for view %zu: %s", k, why.c_str());
+    }
     if (partial) return RenderPart(v, part, density, out, k);
     if (polylines) {
       Progress progress("view " + std::to_string(k));
