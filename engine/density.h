@@ -195,6 +195,11 @@ class DensityEngine {
   // It adds up every worker's cells: workers x cells additions, some milliseconds
   // for a window of a million cells on 15 threads.
   void Snapshot(std::vector<uint64_t>& counts) const;
+  // The counts of a run that has ended (Wait returned), as Snapshot gives them,
+  // taken out of the engine: shared cells give their memory back as their counts
+  // come out, so that a large picture's cells and counts are never whole at
+  // once (a Snapshot after gives them as zero).
+  void TakeCounts(std::vector<uint64_t>& counts);
 
  private:
   struct Task;

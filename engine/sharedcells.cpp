@@ -1,6 +1,9 @@
 #include "engine/sharedcells.h"
 
-#include <cstdlib>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -11,15 +14,16 @@ constexpr size_t kBands = 64;
 
 }  // namespace
 
-SharedCells::SharedCells(size_t n) : n_(n) {
-  low_ = static_cast<uint32_t*>(std::calloc(n ? n : 1, sizeof(uint32_t)));
-  if (!low_) throw std::bad_alloc();
+SharedCells::SharedCells(size_t n) : n_(n), bytes_((n ? n : 1) * sizeof(uint32_t)) {
+  void* at = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (at == MAP_FAILED) throw std::bad_alloc();
+  low_ = static_cast<uint32_t*>(at);
   while (((n ? n - 1 : 0) >> shift_) >= kBands) ++shift_;
   bandCount_ = n ? ((n - 1) >> shift_) + 1 : 1;
   bands_ = std::make_unique<Band[]>(bandCount_);
 }
 
-SharedCells::~SharedCells() { std::free(low_); }
+SharedCells::~SharedCells() { munmap(low_, bytes_); }
 
 uint64_t SharedCells::operator[](size_t i) const {
   const Band& band = bands_[i >> shift_];
@@ -37,6 +41,28 @@ void SharedCells::AddTo(uint64_t* out, size_t first, size_t n) const {
   for (size_t b = first >> shift_; b < bandCount_ && (b << shift_) < first + n; ++b)
     for (const auto& [cell, high] : bands_[b].high)
       if (cell >= first && cell < first + n) out[cell - first] += high << 32;
+}
+
+void SharedCells::MoveInto(std::vector<uint64_t>& out) {
+  out.clear();
+  out.reserve(n_);  // room only: its pages come as they are written
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t base = reinterpret_cast<uintptr_t>(low_);
+  constexpr size_t kStretch = size_t(1) << 20;  // cells
+  for (size_t first = 0; first < n_; first += kStretch) {
+    const size_t count = std::min(kStretch, n_ - first);
+    out.resize(first + count, 0);
+    AddTo(out.data() + first, first, count);
+    // The whole pages of cells now out read as zero again and take no memory.
+    const uintptr_t from = base + first * sizeof(uint32_t);
+    const uintptr_t to = (base + (first + count) * sizeof(uint32_t)) / page * page;
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+  }
+  for (size_t b = 0; b < bandCount_; ++b) bands_[b].high.clear();
+  // The stretches start on whole pages (the mapping does): only the cells past
+  // the last whole page are left to clear.
+  const size_t perPage = page / sizeof(uint32_t);
+  std::fill(low_ + std::min(n_, n_ / perPage * perPage), low_ + n_, 0u);
 }
 
 CellHits::CellHits(SharedCells& cells, unsigned start)

@@ -30,6 +30,10 @@ class SharedCells {
   // worker hands hits over (the workers held or done).
   uint64_t operator[](size_t i) const;
   void AddTo(uint64_t* out, size_t first, size_t n) const;
+  // Every count into out (its room reused), the cells' own memory given back a
+  // stretch at a time as its counts are out, so that the two are never whole at
+  // once; the cells are empty after.
+  void MoveInto(std::vector<uint64_t>& out);
 
  private:
   friend class CellHits;
@@ -38,7 +42,8 @@ class SharedCells {
     std::unordered_map<uint32_t, uint64_t> high;  // cell -> times its word wrapped
   };
   size_t n_ = 0;
-  uint32_t* low_ = nullptr;  // calloc'd: pages no orbit reaches stay unmapped
+  uint32_t* low_ = nullptr;  // mapped zero pages: those no orbit reaches take no memory
+  size_t bytes_ = 0;
   int shift_ = 0;            // cell i is in band i >> shift_
   std::unique_ptr<Band[]> bands_;
   size_t bandCount_ = 0;

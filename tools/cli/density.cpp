@@ -191,7 +191,7 @@ RunEnd CountDensity(const DensityJob& job, Progress& progress, std::vector<uint6
     });
     if (engine.MemoryShort()) return NoMemory(job);
     if (!whole) return progress.interrupted() ? RunEnd::kInterrupted : RunEnd::kCut;
-    engine.Snapshot(counts);
+    engine.TakeCounts(counts);
   } catch (const std::bad_alloc&) {
     return NoMemory(job);
   }
