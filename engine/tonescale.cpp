@@ -41,10 +41,14 @@ std::vector<uint64_t> PixelSums(const uint64_t* counts, uint16_t width, uint16_t
 }
 
 ToneExtent ToneExtentOf(const uint64_t* counts, uint16_t width, uint16_t height, int supersample) {
-  const std::vector<uint64_t> sums = PixelSums(counts, width, height, supersample);
+  // One cell a pixel is its own sum: no copy of a large picture's counts.
+  std::vector<uint64_t> boxes;
+  if (supersample > 1) boxes = PixelSums(counts, width, height, supersample);
+  const uint64_t* sums = supersample > 1 ? boxes.data() : counts;
+  const size_t n = size_t(width) * height;
   ToneExtent e;
-  e.reference = ReferenceCount(sums.data(), sums.size());
-  for (uint64_t c : sums) e.largest = std::max(e.largest, c);
+  e.reference = ReferenceCount(sums, n);
+  for (size_t i = 0; i < n; ++i) e.largest = std::max(e.largest, sums[i]);
   return e;
 }
 

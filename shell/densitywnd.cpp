@@ -41,9 +41,6 @@ namespace {
 
 // Pictures per second while counting.
 constexpr int kTickMs = 100;
-// The workers' cells together stay below this in a window; a big picture with
-// deep supersampling gets fewer workers.
-constexpr uint64_t kWindowCellBytes = uint64_t(256) << 20;
 // A new run's first picture: soon, so that a change shows at once, its counts
 // still few.
 constexpr int kFirstPictureMs = 10;
@@ -54,12 +51,9 @@ constexpr int kHereIntervalMs = 4;
 // Where a new density window stands from its view.
 constexpr int kOffset = 30;
 
-// Workers for a picture of this many cells: one core is left to the frame.
-unsigned Workers(uint64_t cells) {
-  const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-  const uint64_t byMemory = std::max<uint64_t>(1, kWindowCellBytes / (cells * sizeof(uint32_t)));
-  return unsigned(std::min<uint64_t>(cores - 1, byMemory));
-}
+// Workers of a window's run: one core is left to the frame. A big picture with
+// deep supersampling keeps them all: its workers share one set of cells.
+unsigned Workers() { return std::max(2u, std::thread::hardware_concurrency()) - 1; }
 
 
 // The steps count: right-aligned, and cut short with "..." where the row is too
@@ -444,7 +438,7 @@ bool DensityWindow::makeJob(const ViewWindow& view, QSize size, DensityJob& job)
   // Lines asked of a bifurcation view: it counts points, as it can.
   s.splat = v.wType == kViewBifurcation ? DensitySplat::kDefault : splat_;
   s.steps = 0;  // until the window closes
-  s.threads = Workers(uint64_t(s.width) * s.height * uint64_t(s.supersample * s.supersample));
+  s.threads = Workers();
   const bool made = MakeDensityJob(v, s, job, problem_);
   if (made) problem_.clear();
   return made;
