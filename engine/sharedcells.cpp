@@ -67,7 +67,9 @@ void SharedCells::MoveInto(std::vector<uint64_t>& out) {
 
 CellHits::CellHits(SharedCells& cells, unsigned start)
     : cells_(cells), start_(start), hits_(kCapacity), sorted_(kCapacity),
-      bandEnd_(cells.bandCount_) {}
+      bandEnd_(cells.bandCount_) {
+  pending_.reserve(cells.bandCount_);
+}
 
 void CellHits::Flush() {
   if (n_ == 0) return;
@@ -84,19 +86,43 @@ void CellHits::Flush() {
   }
   for (size_t k = 0; k < n_; ++k) sorted_[bandEnd_[hits_[k].cell >> shift]++] = hits_[k];
   uint32_t* low = cells_.low_;
-  for (size_t i = 0; i < bands; ++i) {
-    const size_t b = (start_ + i) % bands;
-    const uint32_t begin = b ? bandEnd_[b - 1] : 0, end = bandEnd_[b];
-    if (begin == end) continue;
+  auto add = [&](size_t b) {
     SharedCells::Band& band = cells_.bands_[b];
-    std::lock_guard<std::mutex> lock(band.mutex);
-    for (uint32_t k = begin; k < end; ++k) {
+    for (uint32_t k = b ? bandEnd_[b - 1] : 0; k < bandEnd_[b]; ++k) {
       const Hit h = sorted_[k];
       const uint32_t before = low[h.cell];
       low[h.cell] = before + h.units;
       // The word wrapped: its 2^32 goes into the cell's high word.
       if (low[h.cell] < before) ++band.high[h.cell];
     }
+  };
+  // The bands with hits, from this worker's own first one on. A band another
+  // worker holds is passed over for now, not waited for: a worker put to sleep
+  // on a lock can lose its core for a long while on a busy host.
+  pending_.clear();
+  for (size_t i = 0; i < bands; ++i) {
+    const size_t b = (start_ + i) % bands;
+    if (bandEnd_[b] != (b ? bandEnd_[b - 1] : 0)) pending_.push_back(uint32_t(b));
+  }
+  while (!pending_.empty()) {
+    size_t kept = 0;
+    for (const uint32_t b : pending_) {
+      std::mutex& m = cells_.bands_[b].mutex;
+      if (!m.try_lock()) {
+        pending_[kept++] = b;
+        continue;
+      }
+      add(b);
+      m.unlock();
+    }
+    if (kept == pending_.size()) {
+      // Every band left is held: wait for the first.
+      std::lock_guard<std::mutex> lock(cells_.bands_[pending_[0]].mutex);
+      add(pending_[0]);
+      pending_.erase(pending_.begin());
+      continue;
+    }
+    pending_.resize(kept);
   }
   n_ = 0;
 }

@@ -4,7 +4,7 @@
 //
 // A worker collects its hits in its own CellHits and hands them over a band of
 // cells at a time, under that band's lock: plain additions, no atomic operation
-// per hit, and workers rarely meet in a band. A cell whose word passes 2^32
+// per hit; a band another worker holds is left for later rather than waited for. A cell whose word passes 2^32
 // carries into a table of high words beside it (under the same lock), so every
 // count stays exact. The sums commute, so the counts do not depend on which
 // worker added what when.
@@ -72,4 +72,5 @@ class CellHits {
   size_t n_ = 0;
   std::vector<Hit> hits_, sorted_;
   std::vector<uint32_t> bandEnd_;
+  std::vector<uint32_t> pending_;  // bands still to hand over
 };
