@@ -1,9 +1,11 @@
 // Lyapunov exponents per second against the same computation written by hand in
 // C++, measured in the same run:
 //   Henon (a 1.4, b 0.3): both exponents, 1M steps;
-//   Lorenz (10, 28, 8/3, Euler steps of 0.001): all three, 1M steps.
+//   Lorenz (10, 28, 8/3, Euler steps of 0.001): all three, 1M steps;
+//   Lorenz by RK4 steps of 0.01, the vectors through the stages: 1M steps.
 // The hand-written loops use the exact Jacobian and the same Gram-Schmidt; the
-// engine takes its tangent map by forward mode on the compiled step.
+// engine steps the orbit and its vectors in one call of machine code (forward
+// mode on the compiled step). --no-search: the exponents alone.
 // Then the search: candidates judged per second (quadratic2d, flow3d) on one
 // thread and on every core. Each figure is the best of several repetitions; the
 // single-thread comparisons count the thread's CPU time, the search wall time.
@@ -100,13 +102,54 @@ double HandLorenz() {
   return sums[0] / (double(kSteps) * dt);
 }
 
-double Engine(uint16_t w, double dt) {
+// Lorenz by RK4 steps of 0.01: the orbit and its three vectors as one system of
+// 12 through the classic stages (the variational equation q' = J q).
+double HandLorenzRk4() {
+  const double s = 10, r = 28, b = 8.0 / 3.0, dt = 0.01;
+  auto field = [&](const double* u, double* out, int vectors) {
+    const double x = u[0], y = u[1], z = u[2];
+    out[0] = s * (y - x);
+    out[1] = x * (r - z) - y;
+    out[2] = x * y - b * z;
+    for (int k = 0; k < vectors; ++k) {
+      const double* v = u + 3 + 3 * k;
+      double* o = out + 3 + 3 * k;
+      o[0] = s * (v[1] - v[0]);
+      o[1] = (r - z) * v[0] - v[1] - x * v[2];
+      o[2] = y * v[0] + x * v[1] - b * v[2];
+    }
+  };
+  double u[12] = {1, 1, 20, 1, 0, 0, 0, 1, 0, 0, 0, 1}, sums[3] = {};
+  auto rk4 = [&](int vectors) {
+    const int m = 3 + 3 * vectors;
+    double k1[12], k2[12], k3[12], k4[12], t[12];
+    field(u, k1, vectors);
+    for (int i = 0; i < m; ++i) t[i] = u[i] + 0.5 * dt * k1[i];
+    field(t, k2, vectors);
+    for (int i = 0; i < m; ++i) t[i] = u[i] + 0.5 * dt * k2[i];
+    field(t, k3, vectors);
+    for (int i = 0; i < m; ++i) t[i] = u[i] + dt * k3[i];
+    field(t, k4, vectors);
+    for (int i = 0; i < m; ++i) u[i] += dt / 6 * (k1[i] + 2 * (k2[i] + k3[i]) + k4[i]);
+  };
+  for (int i = 0; i < 1000; ++i) rk4(0);
+  auto& q = *reinterpret_cast<double(*)[3][3]>(u + 3);
+  for (uint64_t k = 0; k < kSteps; ++k) {
+    rk4(3);
+    Orthonormalize(q, sums);
+  }
+  return sums[0] / (double(kSteps) * dt);
+}
+
+double Engine(uint16_t w, double dt, Integrator method = Integrator::kEuler) {
   attraktor& a = Attractor[w];
   LockAttractor(w);
   LyapunovSettings s;
   s.steps = kSteps;
   s.dt = dt;
-  const LyapunovResult r = LyapunovSpectrum(AttractorSource(a), a.dStart, s);
+  StepSource src = AttractorSource(a);
+  src.integrator = method;
+  const LyapunovResult r = LyapunovSpectrum(src, a.dStart, s);
   UnlockAttractor(w);
   return r.exponents.empty() ? 0 : r.exponents[0];
 }
@@ -257,6 +300,9 @@ int main(int argc, char** argv) {
       "henon", HandHenon, [&] { return Engine(uint16_t(henon), 0.1); }, repeats);
   Compare(
       "lorenz", HandLorenz, [&] { return Engine(uint16_t(lorenz), 0.001); }, repeats);
+  Compare(
+      "lorenz rk4", HandLorenzRk4,
+      [&] { return Engine(uint16_t(lorenz), 0.01, Integrator::kRk4); }, repeats);
   if (!search) return 0;
   SearchRate("quadratic2d", 20000, repeats);
   SearchRate("flow3d", 5000, repeats);

@@ -26,7 +26,10 @@ bool CycleMap::Iterate(const double* x, int p, double* out, double* jac, double*
     for (int i = 0; i < n; ++i) total[i * n + i] = 1;
     std::memset(totalC, 0, sizeof(totalC));
   }
-  const int cell = dconst != nullptr ? cell_ : -1;
+  // The constant's column always: one step code serves the calls with and without
+  // it (the other columns do not depend on it).
+  const int cell = cell_;
+  const bool wantC = dconst != nullptr && cell >= 0;
   for (int k = 0; k < p; ++k) {
     if (!StepJacobian(program_, method_, dt_, tolerance_, cur, next, step, cell, dc)) return false;
     for (int i = 0; i < n; ++i)
@@ -34,7 +37,7 @@ bool CycleMap::Iterate(const double* x, int p, double* out, double* jac, double*
     if (wantJ) {
       // d F^(k+1) = J_k d F^k; in the constant the step's own derivative adds.
       for (int i = 0; i < n; ++i) {
-        double c = cell >= 0 ? dc[i] : 0;
+        double c = wantC ? dc[i] : 0;
         for (int j = 0; j < n; ++j) {
           double s = 0;
           for (int l = 0; l < n; ++l) s += step[i * n + l] * total[l * n + j];

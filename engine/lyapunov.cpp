@@ -141,8 +141,32 @@ bool TangentOrbit::AdvanceScheme() {
   return false;
 }
 
+void TangentOrbit::Replace(double* q, const double* basis, int k) {
+  const int n = n_;
+  vanished_[k] = true;
+  int best = 0;
+  double bestRest = -1;
+  for (int e = 0; e < n; ++e) {
+    double rest = 1;
+    for (int j = 0; j < k; ++j) rest -= basis[j * n + e] * basis[j * n + e];
+    if (rest > bestRest) bestRest = rest, best = e;
+  }
+  for (int i = 0; i < n; ++i) q[i] = i == best ? 1.0 : 0.0;
+  for (int j = 0; j < k; ++j) {
+    const double dot = basis[j * n + best];
+    for (int i = 0; i < n; ++i) q[i] -= dot * basis[j * n + i];
+  }
+  double rn = 0;
+  for (int i = 0; i < n; ++i) rn += q[i] * q[i];
+  rn = std::sqrt(rn);
+  for (int i = 0; i < n; ++i) q[i] /= rn;
+}
+
+// Inline, so that with n and the vectors known the vectors stay in registers
+// from one to the next.
 template <int N>
-bool TangentOrbit::Renormalise(double* q, const double* basis, int k, double unit) {
+[[gnu::always_inline]] inline bool TangentOrbit::Renormalise(double* q, const double* basis,
+                                                             int k, double unit) {
   const int n = N ? N : n_;
   for (int j = 0; j < k; ++j) {
     double dot = 0;
@@ -157,24 +181,8 @@ bool TangentOrbit::Renormalise(double* q, const double* basis, int k, double uni
     tangentFailed_ = true;
     return false;
   }
-  if (norm == 0) {
-    vanished_[k] = true;
-    int best = 0;
-    double bestRest = -1;
-    for (int e = 0; e < n; ++e) {
-      double rest = 1;
-      for (int j = 0; j < k; ++j) rest -= basis[j * n + e] * basis[j * n + e];
-      if (rest > bestRest) bestRest = rest, best = e;
-    }
-    for (int i = 0; i < n; ++i) q[i] = i == best ? 1.0 : 0.0;
-    for (int j = 0; j < k; ++j) {
-      const double dot = basis[j * n + best];
-      for (int i = 0; i < n; ++i) q[i] -= dot * basis[j * n + i];
-    }
-    double rn = 0;
-    for (int i = 0; i < n; ++i) rn += q[i] * q[i];
-    rn = std::sqrt(rn);
-    for (int i = 0; i < n; ++i) q[i] /= rn;
+  if (norm == 0) [[unlikely]] {
+    Replace(q, basis, k);
     return true;
   }
   Accumulate(k, norm * unit);
@@ -221,9 +229,9 @@ bool TangentOrbit::StepDopri() {
   return true;
 }
 
-template <int N>
+template <int N, int V>
 bool TangentOrbit::StepVectors() {
-  const int n = N ? N : n_;
+  const int n = N ? N : n_, vectors = V ? V : vectors_;
   const bool rk4 = method_ == Integrator::kRk4;
   // A map's point stays where it was when a vector fails.
   double before[compiled::kMaxFormulas];
@@ -238,7 +246,7 @@ bool TangentOrbit::StepVectors() {
     failed_ = taken_;
     return false;
   }
-  for (int k = 0; k < vectors_; ++k)
+  for (int k = 0; k < vectors; ++k)
     if (!Renormalise<N>(q_ + k * n, q_, k, 1.0)) {
       if (!rk4) std::memcpy(x_, before, sizeof(double) * size_t(n));  // a map's
       return false;
@@ -256,13 +264,15 @@ bool TangentOrbit::StepVectors() {
 bool TangentOrbit::Step() {
   if (failed_ || n_ < 1) return false;
   if (method_ == Integrator::kDopri5) return StepDopri();
-  // The common sizes with their loops unrolled (the same operations).
+  // The common sizes with their loops unrolled (the same operations): the whole
+  // spectrum or the largest exponent of up to four coordinates.
+  const bool all = vectors_ == n_, one = vectors_ == 1;
   switch (n_) {
-    case 1: return StepVectors<1>();
-    case 2: return StepVectors<2>();
-    case 3: return StepVectors<3>();
-    case 4: return StepVectors<4>();
-    default: return StepVectors<0>();
+    case 1: return StepVectors<1, 1>();
+    case 2: return all ? StepVectors<2, 2>() : StepVectors<2, 1>();
+    case 3: return all ? StepVectors<3, 3>() : one ? StepVectors<3, 1>() : StepVectors<3, 0>();
+    case 4: return all ? StepVectors<4, 4>() : one ? StepVectors<4, 1>() : StepVectors<4, 0>();
+    default: return StepVectors<0, 0>();
   }
 }
 

@@ -4,7 +4,9 @@
 // The tangent map is exact: the formulas' derivatives by forward mode
 // (formula/tangent.h), through every function and substitute value by the rules of
 // formula/derivatives.h, on the compiled step whose values are the views' bits, so
-// the orbit is the very orbit the views draw. The tangent vectors
+// the orbit is the very orbit the views draw. A map's step and a flow's Euler or
+// RK4 step of the orbit with all its vectors is one call of machine code
+// (TangentProgram::StepTangents), the dual numbers' bits. The tangent vectors
 // are re-orthonormalised by modified Gram-Schmidt after every step; the logarithms
 // of their stretch factors, summed, give the exponents. A flow's Euler step
 // x + dt f(x) has the tangent q + dt J(x) q. Under RK4 and
@@ -84,9 +86,9 @@ class TangentOrbit {
  private:
   template <int n>
   void Evaluate(const double* at, double* out);  // F(at), or f(at) for a flow
-  // A map's step, or a flow's Euler or RK4 step, with its vectors; N: the
-  // coordinates when known (0: n_).
-  template <int N>
+  // A map's step, or a flow's Euler or RK4 step, with its vectors; N and V: the
+  // coordinates and the vectors when known (0: n_, vectors_).
+  template <int N, int V>
   bool StepVectors();
   // The orbit and its vectors as one system: x, then vector k at n + k n.
   void Field(const double* y, double* out);
@@ -97,6 +99,8 @@ class TangentOrbit {
   // normalised; its stretch, times unit, summed. False when it is not finite.
   template <int N>
   bool Renormalise(double* q, const double* basis, int k, double unit);
+  // A vector mapped to zero: the unit vector farthest from the others instead.
+  void Replace(double* q, const double* basis, int k);
   void Accumulate(int k, double stretch);  // vector k stretched by this
   // The point moves to f (a map) or by dt f (a flow); false, and the orbit
   // failed at this step, when it leaves the finite numbers.

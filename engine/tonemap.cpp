@@ -49,14 +49,21 @@ namespace {
 // level(x, y, t) with t in [0, 1] (the map's position) for any other.
 template <class Background, class Level>
 void ToneLevels(const uint64_t* counts, uint16_t width, uint16_t height, int supersample,
-                const ToneSettings& tone, Background&& background, Level&& level) {
+                const ToneSettings& tone, ToneExtent* extent, Background&& background,
+                Level&& level) {
   const int s = std::clamp(supersample, 1, kMaxSupersample);
   // Pass 1: the box sums, kept in the picture's rows as they are read back below;
   // one cell a pixel is its own sum (no copy of a large picture's counts).
   std::vector<uint64_t> boxes;
   if (s > 1) boxes = PixelSums(counts, width, height, s);
   const uint64_t* sums = s > 1 ? boxes.data() : counts;
-  const ToneCurve curve = ToneCurve::Of(double(ReferenceCount(sums, size_t(width) * height)), tone);
+  const size_t n = size_t(width) * height;
+  const uint64_t reference = ReferenceCount(sums, n);
+  if (extent) {
+    extent->reference = reference;
+    extent->largest = n == 0 ? 0 : *std::max_element(sums, sums + n);
+  }
+  const ToneCurve curve = ToneCurve::Of(double(reference), tone);
   for (size_t y = 0; y < height; ++y)
     for (size_t x = 0; x < width; ++x) {
       const uint64_t c = sums[y * width + x];
@@ -70,14 +77,14 @@ void ToneLevels(const uint64_t* counts, uint16_t width, uint16_t height, int sup
 }  // namespace
 
 void ToneMap(const uint64_t* counts, uint16_t width, uint16_t height, int supersample,
-             const ToneSettings& tone, uint32_t* pixels, size_t stride) {
+             const ToneSettings& tone, uint32_t* pixels, size_t stride, ToneExtent* extent) {
   const ColorMap& map = tone.map ? *tone.map : DefaultColorMap();
   uint32_t lut[256];
   for (int i = 0; i < 256; ++i) lut[i] = ColorMapPixel(map, i);
   const uint32_t background = tone.hasBackground ? 0xff000000u | (tone.background & 0xffffffu)
                                                  : lut[0];
   ToneLevels(
-      counts, width, height, supersample, tone,
+      counts, width, height, supersample, tone, extent,
       [&](size_t x, size_t y) { pixels[y * stride + x] = background; },
       [&](size_t x, size_t y, double t) {
         pixels[y * stride + x] = lut[std::clamp(int(std::lround(255.0 * t)), 0, 255)];
@@ -99,7 +106,7 @@ void ToneMap16(const uint64_t* counts, uint16_t width, uint16_t height, int supe
           ? word(((bg >> 16) & 0xff) / 255.0, ((bg >> 8) & 0xff) / 255.0, (bg & 0xff) / 255.0)
           : word(map.rgb[0][0], map.rgb[0][1], map.rgb[0][2]);
   ToneLevels(
-      counts, width, height, supersample, tone,
+      counts, width, height, supersample, tone, nullptr,
       [&](size_t x, size_t y) { pixels[y * stride + x] = background; },
       [&](size_t x, size_t y, double t) {
         const double at = std::clamp(255.0 * t, 0.0, 255.0);

@@ -37,8 +37,12 @@ uint64_t ReferenceCount(const uint64_t* sums, size_t n);
 // ref) / log(1 + R))^(1/gamma), c per pixel, ref = ReferenceCount of the pixels'
 // sums, R = kToneRange. So the picture depends on the counts' proportions only:
 // longer runs of the same attractor look alike, only smoother.
+// With extent, the reference and the largest pixel's count are left there too
+// (engine/tonescale.h: what a colour bar of the picture needs).
+struct ToneExtent;
 void ToneMap(const uint64_t* counts, uint16_t width, uint16_t height, int supersample,
-             const ToneSettings& tone, uint32_t* pixels, size_t stride);
+             const ToneSettings& tone, uint32_t* pixels, size_t stride,
+             ToneExtent* extent = nullptr);
 
 // The same picture at 16 bits a channel, for print and further processing: t as
 // above, taken between the map's two nearest entries (linearly) instead of

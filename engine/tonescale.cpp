@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/splat.h"
+
 ToneCurve ToneCurve::Of(double reference, const ToneSettings& tone) {
   const double exposure = tone.exposure > 0 && std::isfinite(tone.exposure) ? tone.exposure : 1.0;
   const double gamma = tone.gamma > 0 && std::isfinite(tone.gamma) ? tone.gamma : 1.0;
@@ -40,16 +42,9 @@ std::vector<uint64_t> PixelSums(const uint64_t* counts, uint16_t width, uint16_t
   return sums;
 }
 
-ToneExtent ToneExtentOf(const uint64_t* counts, uint16_t width, uint16_t height, int supersample) {
-  // One cell a pixel is its own sum: no copy of a large picture's counts.
-  std::vector<uint64_t> boxes;
-  if (supersample > 1) boxes = PixelSums(counts, width, height, supersample);
-  const uint64_t* sums = supersample > 1 ? boxes.data() : counts;
-  const size_t n = size_t(width) * height;
-  ToneExtent e;
-  e.reference = ReferenceCount(sums, n);
-  for (size_t i = 0; i < n; ++i) e.largest = std::max(e.largest, sums[i]);
-  return e;
+CountScale CountScaleOf(bool lines, bool byTime) {
+  if (!lines) return {1, "visits per pixel"};
+  return {kLineUnit, byTime ? "steps per pixel" : "length per pixel"};
 }
 
 std::vector<BarLabel> ColourBarLabels(const ToneExtent& extent, const ToneSettings& tone,

@@ -23,12 +23,20 @@ struct ToneCurve {
 // Each pixel's sum of its supersample^2 cells, the pixels' rows from the top.
 std::vector<uint64_t> PixelSums(const uint64_t* counts, uint16_t width, uint16_t height,
                                 int supersample);
-// The reference ToneMap takes for these counts (the same arguments as ToneMap),
-// and the largest pixel's count.
+// What ToneMap found of a picture's pixels: its reference (ReferenceCount of
+// their sums) and the largest sum.
 struct ToneExtent {
   uint64_t reference = 0, largest = 0;
 };
-ToneExtent ToneExtentOf(const uint64_t* counts, uint16_t width, uint16_t height, int supersample);
+
+// What a density's counts are, for a colour bar: raw counts of one unit and the
+// unit's name.
+struct CountScale {
+  uint64_t unit = 1;
+  const char* caption = "visits per pixel";
+};
+// Points count visits; line splats kLineUnit a cell's length, or a step's time.
+CountScale CountScaleOf(bool lines, bool byTime);
 
 // One label of the bar: a count, in units of `unit` raw counts, and its entry.
 struct BarLabel {

@@ -78,11 +78,11 @@ StepCode::~StepCode() {
 
 std::unique_ptr<TangentCode> TangentCode::Generate(const compiled::Program& program,
                                                    const int* bind, Scheme scheme,
-                                                   int directions) {
+                                                   int directions, int seedCell) {
   CodeHolder code;
   if (code.init(Environment::host())) return nullptr;
   x86::Compiler cc(&code);
-  const Label entry = EmitTangentStep(cc, program, bind, scheme, directions,
+  const Label entry = EmitTangentStep(cc, program, bind, scheme, directions, seedCell,
                                       LaneIsaHere() >= LaneIsa::kAvx2);
   if (cc.finalize()) return nullptr;
   std::unique_ptr<TangentCode> t(new TangentCode);
@@ -114,7 +114,7 @@ std::unique_ptr<StepCode> StepCode::Generate(const compiled::Program&, const int
 }
 StepCode::~StepCode() = default;
 std::unique_ptr<TangentCode> TangentCode::Generate(const compiled::Program&, const int*, Scheme,
-                                                   int) {
+                                                   int, int) {
   return nullptr;
 }
 TangentCode::~TangentCode() = default;

@@ -100,9 +100,11 @@ using TangentFn = uint64_t (*)(double* point, double* tangents, const double* re
 class TangentCode {
  public:
   // The step of program by scheme with `directions` (1..kMaxFormulas + 1) tangent
-  // vectors; formula i binds cell bind[i] (-1: none). Null without a JIT.
+  // vectors; formula i binds cell bind[i] (-1: none); list cell seedCell (-1: none)
+  // moves by 1 along the last vector and not along the others (a derivative in a
+  // constant). Null without a JIT.
   static std::unique_ptr<TangentCode> Generate(const compiled::Program& program, const int* bind,
-                                               Scheme scheme, int directions);
+                                               Scheme scheme, int directions, int seedCell = -1);
   ~TangentCode();
   TangentCode(const TangentCode&) = delete;
   TangentCode& operator=(const TangentCode&) = delete;

@@ -18,9 +18,11 @@ asmjit::Label EmitScalarStep(asmjit::x86::Compiler& cc, const compiled::Program&
                              const int* bind, Scheme scheme, bool fma);
 
 // Emits the tangent step function (TangentFn) of program: one step of the scheme
-// with `directions` tangent vectors, by the rules of formula/tangentrules.h.
+// with `directions` tangent vectors (cell seedCell moving along the last), by the
+// rules of formula/tangentrules.h.
 asmjit::Label EmitTangentStep(asmjit::x86::Compiler& cc, const compiled::Program& program,
-                              const int* bind, Scheme scheme, int directions, bool fma);
+                              const int* bind, Scheme scheme, int directions, int seedCell,
+                              bool fma);
 
 // What the lane code calls for one instruction that it does not do in vector
 // registers (a function of the table, a power), on all 16 lanes at once.

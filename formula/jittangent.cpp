@@ -5,6 +5,7 @@
 
 #if defined(TARVOL_JIT) && defined(__x86_64__)
 
+#include <utility>
 #include <vector>
 
 #include "formula/jitvalue.h"
@@ -29,8 +30,8 @@ struct Tan {
 class TangentEmitter : ValueEmitter {
  public:
   TangentEmitter(x86::Compiler& cc, const compiled::Program& p, const int* bind, Scheme scheme,
-                 int directions, bool fma)
-      : ValueEmitter(cc, p, bind, fma), scheme_(scheme), m_(directions) {}
+                 int directions, int seedCell, bool fma)
+      : ValueEmitter(cc, p, bind, fma), scheme_(scheme), m_(directions), seed_(seedCell) {}
 
   Label Emit() {
     FuncNode* f = cc_.addFunc(Signature<uint64_t, double*, double*, const double*, double>());
@@ -45,6 +46,10 @@ class TangentEmitter : ValueEmitter {
     // Without math calls, a square that needs Pow leaves the step to the caller.
     leave_ = Arithmetic();
     leaveLabel_ = cc_.newLabel();
+    if (seed_ >= 0) {
+      one_ = cc_.newXmmSd();
+      cc_.movsd(one_, Const(0x3FF0000000000000ull));
+    }
     const int n = n_, total = n_ * (1 + m_);
     // The system: the point, then vector k at n + k n.
     const size_t count = size_t(total);
@@ -117,6 +122,7 @@ class TangentEmitter : ValueEmitter {
   void Field(const std::vector<x86::Xmm>& in, std::vector<x86::Xmm>& out) {
     Begin(in.data());
     in_ = &in;
+    masks_.clear();
     tangents_.assign(size_t(p_.Registers()) * size_t(m_), Tan{});
     for (const Instr& instr : p_.Code()) {
       EmitInstr(instr);
@@ -132,6 +138,7 @@ class TangentEmitter : ValueEmitter {
 
   Tan TangentOf(uint16_t r, int k) const {
     if (IsTemp(r)) return tangents_[size_t(r) * size_t(m_) + size_t(k)];
+    if (r == seed_) return k == m_ - 1 ? Tan{false, one_} : Tan{};  // as the seed overrides
     const int i = Binder(r);
     if (i >= 0) return Tan{false, (*in_)[size_t(n_ + k * n_ + i)]};
     return Tan{};
@@ -143,6 +150,16 @@ class TangentEmitter : ValueEmitter {
   }
 
   x86::Mem Zero() { return Const(0); }
+  // All ones where t is 0 (either sign), made once per tangent and evaluation.
+  x86::Xmm ZeroMask(const x86::Xmm& t) {
+    for (const auto& [id, mask] : masks_)
+      if (id == t.id()) return mask;
+    x86::Xmm mask = cc_.newXmmSd();
+    Copy(mask, t);
+    cc_.cmpsd(mask, Zero(), imm(0));
+    masks_.emplace_back(t.id(), mask);
+    return mask;
+  }
   // t in a register of its own (+0 made there).
   x86::Xmm Fresh(const Tan& t) {
     x86::Xmm d = cc_.newXmmSd();
@@ -275,15 +292,18 @@ class TangentEmitter : ValueEmitter {
 
   Scheme scheme_;
   int m_;
+  int seed_;           // the cell moving along the last vector, or -1
+  x86::Xmm one_;       // its tangent there
   const std::vector<x86::Xmm>* in_ = nullptr;
   std::vector<Tan> tangents_;  // register r's along vector k at r * m + k
+  std::vector<std::pair<uint32_t, x86::Xmm>> masks_;  // ZeroMask's, by tangent
 };
 
 }  // namespace
 
 Label EmitTangentStep(x86::Compiler& cc, const compiled::Program& program, const int* bind,
-                      Scheme scheme, int directions, bool fma) {
-  return TangentEmitter(cc, program, bind, scheme, directions, fma).Emit();
+                      Scheme scheme, int directions, int seedCell, bool fma) {
+  return TangentEmitter(cc, program, bind, scheme, directions, seedCell, fma).Emit();
 }
 
 }  // namespace jit

@@ -53,35 +53,40 @@ bool TangentProgram::Load(const StepSource& s) {
   return true;
 }
 
-bool TangentProgram::PrepareSteps(jit::Scheme scheme, int m, StepPath limit) {
+bool TangentProgram::PrepareSteps(jit::Scheme scheme, int m, StepPath limit, int seedCell) {
   code_.reset();
   stepDirections_ = 0;
-  if (!ok_ || m < 1 || m > D) return false;
+  if (!ok_ || m < 1 || m > D || seedCell >= kListCells) return false;
   scheme_ = scheme;
   stepDirections_ = m;
+  seedCell_ = seedCell < 0 ? -1 : seedCell;
   if (limit == StepPath::kJit && JitAvailable())
-    code_ = jit::TangentCode::Generate(program_, bind_, scheme, m);
+    code_ = jit::TangentCode::Generate(program_, bind_, scheme, m, seedCell_);
   return true;
 }
 
-void TangentProgram::StepTangents(double* x, double* q, double dt) {
+void TangentProgram::StepDual(double* x, double* q, double dt) {
   const int n = n_, m = stepDirections_;
   if (m < 1) return;
-  if (code_ && code_->step()(x, q, v_.data(), dt) == 0) return;
+  double seed[D] = {};
+  seed[m - 1] = 1.0;
+  const int cell = seedCell_;
   constexpr int kSystem = compiled::kMaxFormulas * (kMaxDirections + 1);
   if (scheme_ == jit::Scheme::kRk4) {
     // The point, then its vectors: one system for integrate::Rk4Step.
     double y[kSystem];
     std::memcpy(y, x, sizeof(double) * size_t(n));
     std::memcpy(y + n, q, sizeof(double) * size_t(m * n));
-    auto field = [&](const double* at, double* out) { Evaluate(at, at + n, m, out, out + n); };
+    auto field = [&](const double* at, double* out) {
+      Evaluate(at, at + n, m, out, out + n, cell, seed);
+    };
     integrate::Rk4Step<kSystem>(field, y, n + m * n, dt);
     std::memcpy(x, y, sizeof(double) * size_t(n));
     std::memcpy(q, y + n, sizeof(double) * size_t(m * n));
     return;
   }
   double f[compiled::kMaxFormulas], df[compiled::kMaxFormulas * D];
-  Evaluate(x, q, m, f, df);
+  Evaluate(x, q, m, f, df, cell, seed);
   if (scheme_ == jit::Scheme::kEuler) {
     for (int i = 0; i < n; ++i) x[i] = x[i] + dt * f[i];
     for (int j = 0; j < m * n; ++j) q[j] = q[j] + dt * df[j];
@@ -181,6 +186,7 @@ void TangentProgram::Jacobian(const double* x, double* f, double* jac) {
 bool StepJacobian(TangentProgram& p, Integrator method, double dt, double tolerance,
                   const double* x, double* next, double* jac, int constCell, double* dconst) {
   if (!p.Loaded()) return false;
+  if (constCell < 0) constCell = -1;
   const int n = p.Count();
   const int m = n + (constCell >= 0 ? 1 : 0);
   // The point, then its tangents: direction k (coordinate k, or the constant).
@@ -190,22 +196,22 @@ bool StepJacobian(TangentProgram& p, Integrator method, double dt, double tolera
   for (int k = 0; k < n; ++k) z[n + k * n + k] = 1.0;
   double seed[kMaxDirections] = {};
   if (constCell >= 0) seed[n] = 1.0;
-  const int cell = constCell;
-  auto field = [&](const double* at, double* out) {
-    p.Evaluate(at, at + n, m, out, out + n, cell, seed);
-  };
   const int total = n + m * n;
   double out[kSystem];
-  if (!p.Flow()) {
-    field(z, out);
-  } else if (method == Integrator::kEuler) {
-    field(z, out);
-    // x + dt f, and its tangents: the direction plus dt times f's derivative.
-    for (int i = 0; i < total; ++i) out[i] = z[i] + dt * out[i];
-  } else if (method == Integrator::kRk4) {
+  if (!p.Flow() || method != Integrator::kDopri5) {
+    const jit::Scheme scheme = !p.Flow()                      ? jit::Scheme::kMap
+                               : method == Integrator::kEuler ? jit::Scheme::kEuler
+                                                              : jit::Scheme::kRk4;
+    if (!p.PreparedFor(scheme, m, constCell) &&
+        !p.PrepareSteps(scheme, m, StepPath::kJit, constCell))
+      return false;
     std::memcpy(out, z, sizeof(double) * size_t(total));
-    integrate::Rk4Step<kSystem>(field, out, total, dt);
+    p.StepTangents(out, out + n, dt);
   } else {
+    const int cell = constCell;
+    auto field = [&](const double* at, double* o) {
+      p.Evaluate(at, at + n, m, o, o + n, cell, seed);
+    };
     integrate::Dopri5<kSystem> d;
     d.Start(z, total, n);
     d.Output(field, dt, tolerance, out);

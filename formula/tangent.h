@@ -52,19 +52,30 @@ class TangentProgram {
   // jac[i * n + j] = d f_i / d x_j at x, and f.
   void Jacobian(const double* x, double* f, double* jac);
 
-  // Readies StepTangents for `scheme` with m tangent vectors (1..kMaxDirections):
-  // machine code (formula/jit.h) when limit allows it and there is a JIT, else
-  // the dual numbers. False when the program did not load or m is out of range.
-  bool PrepareSteps(jit::Scheme scheme, int m, StepPath limit = StepPath::kJit);
+  // Readies StepTangents for `scheme` with m tangent vectors (1..kMaxDirections),
+  // list cell seedCell (-1: none) moving by 1 along the last of them: machine code
+  // (formula/jit.h) when limit allows it and there is a JIT, else the dual
+  // numbers. False when the program did not load or m is out of range.
+  bool PrepareSteps(jit::Scheme scheme, int m, StepPath limit = StepPath::kJit,
+                    int seedCell = -1);
+  // Whether StepTangents is ready for these.
+  bool PreparedFor(jit::Scheme scheme, int m, int seedCell) const {
+    return stepDirections_ == m && scheme_ == scheme && seedCell_ == seedCell;
+  }
   bool StepsInMachineCode() const { return code_ != nullptr; }
   // One whole step of x (Count() coordinates) and the m tangent vectors q[k * n + i],
   // in place: a map x := f(x), q := J q; Euler x + dt f, q + dt J q; RK4 one
   // integrate::Rk4Step of x with q riding along (the variational equation q' = J q).
   // Every path gives the bits of Evaluate's dual numbers. The bound cells are
   // left unspecified.
-  void StepTangents(double* x, double* q, double dt);
+  void StepTangents(double* x, double* q, double dt) {
+    if (code_ && code_->step()(x, q, v_.data(), dt) == 0) return;
+    StepDual(x, q, dt);
+  }
 
  private:
+  void StepDual(double* x, double* q, double dt);  // StepTangents on the dual numbers
+
   compiled::Program program_;
   bool ok_ = false, flow_ = false;
   int n_ = 0;
@@ -73,16 +84,17 @@ class TangentProgram {
   std::vector<double> t_;  // tangents: register r's at [r * kMaxDirections + k]
   std::vector<tangent::Rule> rules_;  // one per instruction
   jit::Scheme scheme_ = jit::Scheme::kMap;
-  int stepDirections_ = 0;
+  int stepDirections_ = 0, seedCell_ = -1;
   std::unique_ptr<jit::TangentCode> code_;
 };
 
 // One step of the attractor from x: next = the point after it, jac[i * n + j] =
 // d next_i / d x_j, and when constCell is a list cell (-1: none), dconst[i] =
 // d next_i / d (cell). A map's step is its formulas; a flow's is dt by the source's
-// integrator: Euler and RK4 differentiated operation by operation, dopri5 by its
-// variational equation over the output step from a fresh start (its steps set by
-// the orbit's error alone). False when the program did not load.
+// integrator: Euler and RK4 differentiated operation by operation (by StepTangents,
+// prepared here unless prepared for the same), dopri5 by its variational equation
+// over the output step from a fresh start (its steps set by the orbit's error
+// alone). False when the program did not load.
 bool StepJacobian(TangentProgram& p, Integrator method, double dt, double tolerance,
                   const double* x, double* next, double* jac, int constCell = -1,
                   double* dconst = nullptr);

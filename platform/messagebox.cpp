@@ -45,10 +45,34 @@ QString SuffixOf(const char* pattern) {
   return suffix.contains(QLatin1Char('*')) ? QString() : suffix;
 }
 
-std::string RunFileDialog(QWidget* owner, const FileDialog& dialog, bool saving) {
+QWidget*& shownExtra() {
+  static QWidget* extra = nullptr;
+  return extra;
+}
+
+std::string RunFileDialog(QWidget* owner, const FileDialog& dialog, bool saving,
+                          QWidget* extra = nullptr) {
+  // The extra controls are the caller's: the dialog borrows them while it runs.
+  struct Borrow {
+    QWidget* before;
+    explicit Borrow(QWidget* e) : before(shownExtra()) { shownExtra() = e; }
+    ~Borrow() { shownExtra() = before; }
+  } borrow(extra);
   if (fileHook()) return fileHook()(dialog, saving);
 
   QFileDialog box(owner, Text(dialog.title));
+  if (extra) {
+    // Qt's own dialog, whose layout takes a row of ours below its own.
+    box.setOption(QFileDialog::DontUseNativeDialog);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+      grid->addWidget(extra, grid->rowCount(), 0, 1, grid->columnCount());
+  }
+  struct GiveBack {
+    QWidget* extra;
+    ~GiveBack() {
+      if (extra) extra->setParent(nullptr);
+    }
+  } giveBack{extra};
   const QString pattern = QString::fromUtf8(dialog.pattern ? dialog.pattern : "*");
   QStringList filters;
   filters << QStringLiteral("%1 (%2)").arg(Text(dialog.filterName), pattern);
@@ -198,9 +222,11 @@ std::string GetOpenFileName(QWidget* owner, const FileDialog& dialog) {
   return RunFileDialog(owner, dialog, false);
 }
 
-std::string GetSaveFileName(QWidget* owner, const FileDialog& dialog) {
-  return RunFileDialog(owner, dialog, true);
+std::string GetSaveFileName(QWidget* owner, const FileDialog& dialog, QWidget* extra) {
+  return RunFileDialog(owner, dialog, true, extra);
 }
+
+QWidget* FileDialogExtra() { return shownExtra(); }
 
 bool RegularFileOrNew(QWidget* owner, const std::string& name) {
   struct stat st {};

@@ -64,8 +64,12 @@ class MessageBatch {
 
 // The open and save file name dialogs: title, filter ("Attractor (*.spz)") and the
 // overwrite / must-exist options of dialog.flags. An empty result means cancelled.
+// extra: controls of the caller's shown in a row below the dialog's own (still
+// the caller's afterwards), read by the caller once a name is chosen.
 std::string GetOpenFileName(QWidget* owner, const FileDialog& dialog);
-std::string GetSaveFileName(QWidget* owner, const FileDialog& dialog);
+std::string GetSaveFileName(QWidget* owner, const FileDialog& dialog, QWidget* extra = nullptr);
+// The extra controls of the file dialog that runs now, or null (tests answer them).
+QWidget* FileDialogExtra();
 
 // The program reads and writes regular files only: open() on a FIFO or a device
 // would block the window until a peer came, with nothing to cancel it by. True

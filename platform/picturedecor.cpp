@@ -9,6 +9,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/colormap.h"
+#include "engine/tonescale.h"
+
 namespace {
 
 // fonts-dejavu-core's file: the family by name could be any of several.
@@ -39,6 +42,18 @@ int ColourBarLabelGap(int rows, int textPixels) {
   if (rows <= 1) return 256;
   // A label's line and a little more, in entries of a bar of `rows` pixels.
   return int(std::ceil(1.6 * textPixels * 255.0 / (rows - 1)));
+}
+
+ColourBarScale DensityColourBar(const ToneSettings& tone, const ToneExtent& extent,
+                                const CountScale& counts, int rows, int textPixels) {
+  ColourBarScale bar;
+  const ColorMap& map = tone.map ? *tone.map : DefaultColorMap();
+  for (int i = 0; i < 256; ++i) bar.entries.push_back(ColorMapPixel(map, i));
+  const int gap = ColourBarLabelGap(rows, textPixels);
+  for (const BarLabel& l : ColourBarLabels(extent, tone, counts.unit, gap))
+    bar.labels.push_back({l.entry, TickLabels({l.value}).front()});
+  bar.caption = counts.caption;
+  return bar;
 }
 
 Decorated Decorate(const QImage& source, const Decoration& d) {

@@ -25,6 +25,14 @@ struct ColourBarScale {
   std::string caption;  // above the bar ("visits per pixel"), or empty
 };
 
+// The bar of a density picture made by tone (engine/tonescale.h), of `rows` pixels
+// with text of that height.
+struct ToneSettings;
+struct ToneExtent;
+struct CountScale;
+ColourBarScale DensityColourBar(const ToneSettings& tone, const ToneExtent& extent,
+                                const CountScale& counts, int rows, int textPixels);
+
 struct Decoration {
   std::optional<AxisTicks> across, down;  // both or neither
   std::optional<ColourBarScale> bar;

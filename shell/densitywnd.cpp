@@ -29,6 +29,8 @@
 
 #include "model/changes.h"
 #include "model/extern.h"
+#include "platform/messagebox.h"
+#include "platform/picturedecor.h"
 #include "platform/unthreadedpaint.h"
 #include "shell/jobthread.h"
 #include "shell/picturefile.h"
@@ -36,6 +38,7 @@
 #include "engine/colormap.h"
 #include "engine/densitychange.h"
 #include "engine/pool.h"
+#include "engine/splat.h"
 
 namespace {
 
@@ -381,7 +384,28 @@ void DensityWindow::setSplat(int index) {
   splat_ = kinds[index];  // the next tick starts again with it
 }
 
-void DensityWindow::savePicture() { SavePicture(this, picture_); }
+void DensityWindow::savePicture() {
+  if (picture_.isNull()) return;
+  ViewWindow* view = ViewFromHandle(view_);
+  PictureOffer offer{picture_.size(), false, made_.type != kView3D && view, true};
+  SavePicture(this, offer, [&](const PictureChoice& c) {
+    QImage plain = picture_;
+    plain.setDevicePixelRatio(1);
+    Decoration d;
+    d.textPixels = DecorationTextPixels(plain);
+    const auto w = uint16_t(plain.width()), h = uint16_t(plain.height());
+    if (c.axes && view) {
+      std::string across, down;
+      ViewAxisNames(view->state(), across, down);
+      d.across = RangeTicks(made_.xLo, made_.xHi, w, kAcrossSpacing, across);
+      d.down = RangeTicks(made_.yLo, made_.yHi, h, kDownSpacing, down);
+    }
+    if (c.colorbar) d.bar = DensityColourBar(made_.tone, made_.extent, made_.counts, h, d.textPixels);
+    const Decorated out = Decorate(plain, d);
+    if (out.image.isNull()) MessageBox(this, "Not enough memory for the picture's margin.", "Error", MB_OK);
+    return out.image;
+  });
+}
 
 void DensityWindow::followTitle(const ViewWindow& view) {
   QMdiSubWindow* sub = subWindow();
@@ -574,9 +598,15 @@ void DensityWindow::requestPicture() {
   toneChanged_ = false;
   makingPicture_ = true;
   if (engine->Paused() || engine->Finished()) shownFinal_ = true;
-  const auto make = [engine, counts, width, height, supersample, tone, run] {
+  Made made;
+  made.tone = tone;
+  made.counts = CountScaleOf(job.lines, job.weight == SplatWeight::kTime);
+  made.type = job.type;
+  made.xLo = job.xLo, made.xHi = job.xHi, made.yLo = job.yLo, made.yHi = job.yHi;
+  const auto make = [engine, counts, width, height, supersample, tone, run, made] {
     Frame frame;
     frame.run = run;
+    frame.made = made;
     // Short of memory for the counts' copy or the picture: no picture this time
     // (a null image), the counting goes on.
     try {
@@ -587,7 +617,8 @@ void DensityWindow::requestPicture() {
     frame.image = QImage(width, height, QImage::Format_RGB32);
     if (frame.image.isNull()) return frame;
     ToneMap(counts->data(), width, height, supersample, tone,
-            reinterpret_cast<uint32_t*>(frame.image.bits()), size_t(frame.image.bytesPerLine()) / 4);
+            reinterpret_cast<uint32_t*>(frame.image.bits()), size_t(frame.image.bytesPerLine()) / 4,
+            &frame.made.extent);
     return frame;
   };
   if (helper_->run([this, make] {
@@ -606,6 +637,7 @@ void DensityWindow::pictureReady(Frame frame) {
   // A picture of an earlier run is not shown: its size or mapping is gone.
   if (frame.run != runs_ || frame.image.isNull()) return;
   picture_ = std::move(frame.image);
+  made_ = frame.made;
   pictureRun_ = frame.run;
   picture_.setDevicePixelRatio(canvas_->devicePixelRatioF());
   canvas_->update();

@@ -26,6 +26,7 @@
 #include "model/wglobal.h"
 #include "shell/statusbar.h"
 #include "engine/density.h"
+#include "engine/tonescale.h"
 
 class QAction;
 class QComboBox;
@@ -75,7 +76,8 @@ class DensityWindow : public QWidget, public ProgressSource {
   void setExposure(double exposure);
   void setSupersample(int s);
   void setSplat(int index);
-  // Save PNG: the picture through the save dialog.
+  // Save PNG: the picture through the save dialog, with the axes of the region it
+  // counted (2D, bifurcation) and the colour bar beside it when asked.
   void savePicture();
   // "Restart at this size": the counts start again at the window's size now.
   void restartAtThisSize();
@@ -100,9 +102,18 @@ class DensityWindow : public QWidget, public ProgressSource {
  private:
   DensityWindow(ViewWindow* view);
   class Canvas;
+  // What a picture was made of, for its scales.
+  struct Made {
+    ToneExtent extent;
+    ToneSettings tone;
+    CountScale counts;
+    uint16_t type = 0;
+    double xLo = 0, xHi = 1, yLo = 0, yHi = 1;  // the job's mapping
+  };
   struct Frame {
     QImage image;
     int run = 0;
+    Made made;
   };
 
   QWidget* buildToolBar();
@@ -157,6 +168,7 @@ class DensityWindow : public QWidget, public ProgressSource {
   std::unique_ptr<DensityJob> refused_;
   std::string refusal_;  // what the status bar says of it
   QImage picture_;
+  Made made_;  // of picture_
   QTimer timer_;
   QTimer here_;  // the slices of a run without a worker thread
   bool makingPicture_ = false;  // until its picture is handed over

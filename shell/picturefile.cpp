@@ -9,10 +9,12 @@
 #include "model/atomicfile.h"
 #include "platform/messagebox.h"
 
-bool SavePicture(QWidget* owner, const QImage& image) {
-  const std::string path = GetSaveFileName(
-      owner, FileDialog{"Save Picture", "PNG picture", "*.png", OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST});
-  if (path.empty()) return false;
+namespace {
+
+const FileDialog kDialog{"Save Picture", "PNG picture", "*.png",
+                         OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST};
+
+bool WritePicture(QWidget* owner, const std::string& path, const QImage& image) {
   // Encoded whole first, then the one way every save is written.
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -25,4 +27,20 @@ bool SavePicture(QWidget* owner, const QImage& image) {
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool SavePicture(QWidget* owner, const QImage& image) {
+  const std::string path = GetSaveFileName(owner, kDialog);
+  return !path.empty() && WritePicture(owner, path, image);
+}
+
+bool SavePicture(QWidget* owner, const PictureOffer& offer,
+                 const std::function<QImage(const PictureChoice&)>& make) {
+  PictureOptions options(offer);
+  const std::string path = GetSaveFileName(owner, kDialog, &options);
+  if (path.empty()) return false;
+  const QImage image = make(options.choice());
+  return !image.isNull() && WritePicture(owner, path, image);
 }

@@ -1,6 +1,7 @@
 #include "shell/viewwnd.h"
 
 #include <QCloseEvent>
+#include <QPointer>
 #include <QElapsedTimer>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -32,6 +33,7 @@
 #include "shell/orbitswnd.h"
 #include "shell/dirtydc.h"
 #include "shell/picturefile.h"
+#include "shell/viewpicture.h"
 #include "shell/resources.h"
 #include "view/3d.h"
 #include "view/drawing.h"
@@ -349,16 +351,16 @@ void ViewWindow::command(int id, int) {
       if (hCentralDlg) CommandDialogToAttr(hCentralDlg, state_.wType, wAttr, state_.wWin);
       drawStart();
       break;
-    case IDM_SAVEPICTURE:
-      if (OrbitsWindow* orbits = OrbitsWindow::Of(this)) {
-        // What the view shows: the orbits drawn over it too.
-        QImage shown = image_.copy();
-        orbits->paintOnto(shown);
-        SavePicture(this, shown);
-      } else {
-        SavePicture(this, image_);
-      }
+    case IDM_SAVEPICTURE: {
+      // What the view shows: the orbits drawn over it too, at any size.
+      const QPointer<OrbitsWindow> orbits = OrbitsWindow::Of(this);
+      const auto over = [&](QImage& picture) {
+        if (orbits) orbits->paintOnto(picture);
+      };
+      SavePicture(this, {image_.size(), true, state_.wType != kView3D, false},
+                  [&](const PictureChoice& c) { return ViewPicture(this, state_, image_, c, over); });
       break;
+    }
     case IDM_SECTION:
       SectionWindow::Open(this);
       break;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 #include "model/extern.h"
 #include "view/mapping.h"
@@ -71,7 +70,9 @@ std::vector<std::string> TickLabels(const std::vector<double>& ticks) {
       // A zero that the sum of steps missed by a rounding is written as zero.
       const double v = std::fabs(t) < step * 1e-9 ? 0.0 : t;
       out.push_back(v == 0 ? std::string("0") : Written(v, digits, scientific));
-      exact = exact && std::fabs(std::strtod(out.back().c_str(), nullptr) - v) <= step * 1e-6;
+      double back = 0;
+      std::from_chars(out.back().data(), out.back().data() + out.back().size(), back);
+      exact = exact && std::fabs(back - v) <= step * 1e-6;
     }
     if (exact) break;
   }
@@ -80,22 +81,6 @@ std::vector<std::string> TickLabels(const std::vector<double>& ticks) {
 
 namespace {
 
-// The ticks of [lo, hi] over size pixels, the value at position size * ((v - lo)
-// / (hi - lo)) in the pixel MapAxis gives it (the far edge in the last pixel).
-std::vector<Tick> AxisOf(double lo, double hi, uint16_t size, int minTicks) {
-  std::vector<Tick> out;
-  if (size == 0) return out;
-  const std::vector<double> values = NiceTicks(lo, hi, minTicks);
-  const std::vector<std::string> texts = TickLabels(values);
-  for (size_t i = 0; i < values.size(); ++i) {
-    // A tick on the range's edge may land a rounding outside it.
-    const double x = AxisPosition(values[i], lo, hi - lo, size), slack = 1e-9 * size;
-    if (!(x >= -slack && x <= size + slack)) continue;
-    out.push_back({std::clamp(int(x), 0, int(size) - 1), texts[i]});
-  }
-  return out;
-}
-
 std::string Letter(const attraktor& a, uint16_t formula) {
   const char c = formula < kMaxFormulas ? a.formel[formula][0] : 0;
   return c ? std::string(1, c) : std::string();
@@ -103,20 +88,43 @@ std::string Letter(const attraktor& a, uint16_t formula) {
 
 }  // namespace
 
+AxisTicks RangeTicks(double lo, double hi, uint16_t size, int spacing, std::string name) {
+  AxisTicks out;
+  out.name = std::move(name);
+  if (size == 0) return out;
+  const std::vector<double> values =
+      NiceTicks(lo, hi, std::clamp(int(size) / std::max(spacing, 1), 2, 10));
+  const std::vector<std::string> texts = TickLabels(values);
+  for (size_t i = 0; i < values.size(); ++i) {
+    // A tick on the range's edge may land a rounding outside it.
+    const double x = AxisPosition(values[i], lo, hi - lo, size), slack = 1e-9 * size;
+    if (!(x >= -slack && x <= size + slack)) continue;
+    out.ticks.push_back({std::clamp(int(x), 0, int(size) - 1), texts[i]});
+  }
+  return out;
+}
+
+void ViewAxisNames(const ViewState& v, std::string& across, std::string& down) {
+  across.clear();
+  down.clear();
+  if (v.wAttr >= kMaxAttractors) return;
+  const attraktor& a = Attractor[v.wAttr];
+  if (v.wType == kViewBifurcation) {
+    if (v.wCon >= 'a' && v.wCon <= 'z') across = std::string(1, char(v.wCon));
+    down = Letter(a, v.wCoor1);
+  } else {
+    across = Letter(a, v.wCoor1);
+    down = Letter(a, v.wCoor2);
+  }
+}
+
 bool ViewAxisTicks(const ViewState& v, uint16_t width, uint16_t height, AxisTicks& across,
                    AxisTicks& down) {
   if (v.wType == kView3D || v.wAttr >= kMaxAttractors || v.wWin >= kMaxViews) return false;
-  const attraktor& a = Attractor[v.wAttr];
-  const representation& r = a.repr[v.wWin];
-  // About one number per 160 pixels across and per 100 down, at least two.
-  across.ticks = AxisOf(r.dConMin, r.dConMax, width, std::clamp(width / 160, 2, 10));
-  down.ticks = AxisOf(r.dVarMin, r.dVarMax, height, std::clamp(height / 100, 2, 10));
-  if (v.wType == kViewBifurcation) {
-    across.name = v.wCon >= 'a' && v.wCon <= 'z' ? std::string(1, char(v.wCon)) : std::string();
-    down.name = Letter(a, v.wCoor1);
-  } else {
-    across.name = Letter(a, v.wCoor1);
-    down.name = Letter(a, v.wCoor2);
-  }
+  const representation& r = Attractor[v.wAttr].repr[v.wWin];
+  std::string acrossName, downName;
+  ViewAxisNames(v, acrossName, downName);
+  across = RangeTicks(r.dConMin, r.dConMax, width, kAcrossSpacing, acrossName);
+  down = RangeTicks(r.dVarMin, r.dVarMax, height, kDownSpacing, downName);
   return true;
 }

@@ -33,6 +33,18 @@ struct AxisTicks {
   std::string name;
 };
 
+// Pixels between two numbers of an axis, about: across and down.
+inline constexpr int kAcrossSpacing = 160, kDownSpacing = 100;
+
+// The ticks of [lo, hi] across size pixels (a row's columns, or a column's rows
+// from the top), each in the pixel MapAxis puts its value in, about one per
+// `spacing` pixels and at least two.
+AxisTicks RangeTicks(double lo, double hi, uint16_t size, int spacing, std::string name);
+
+// The axes' names of view v: across, the swept constant (bifurcation) or the first
+// axis's variable; down, the recorded or second variable.
+void ViewAxisNames(const ViewState& v, std::string& across, std::string& down);
+
 // The ticks of a bifurcation or 2D view's region on a picture of width x height
 // pixels, each in the pixel the view maps its value to (view/mapping.h): across,
 // the constant's range (bifurcation) or the first axis's variable; down, the

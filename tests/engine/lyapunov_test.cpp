@@ -317,8 +317,10 @@ TEST_F(LyapunovTest, MachineCodeAndDualNumbersGiveTheSameBits) {
     code.Start(c.start.data());
     dual.Start(c.start.data());
     EXPECT_EQ(code.Transient(10), dual.Transient(10));
-    for (int k = 0; k < 3000; ++k)
-      if (!code.Step() | !dual.Step()) break;
+    for (int k = 0; k < 3000; ++k) {
+      const bool stepped = code.Step(), steppedToo = dual.Step();
+      if (!stepped || !steppedToo) break;
+    }
     EXPECT_EQ(code.Failed(), dual.Failed());
     EXPECT_EQ(code.TangentFailed(), dual.TangentFailed());
     for (int i = 0; i < code.Count(); ++i)

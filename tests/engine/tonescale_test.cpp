@@ -31,8 +31,8 @@ TEST(ToneScaleTest, ColourBarLabelsAreTheColoursTheirCountsGet) {
     tone.gamma = c.gamma;
     tone.exposure = c.exposure;
     std::vector<uint32_t> pixels(width);
-    ToneMap(counts.data(), width, 1, 1, tone, pixels.data(), width);
-    const ToneExtent extent = ToneExtentOf(counts.data(), width, 1, 1);
+    ToneExtent extent;
+    ToneMap(counts.data(), width, 1, 1, tone, pixels.data(), width, &extent);
     ASSERT_GT(extent.reference, 0u);
     const int gap = 12;
     const std::vector<BarLabel> labels = ColourBarLabels(extent, tone, c.unit, gap);

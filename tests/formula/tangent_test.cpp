@@ -373,4 +373,54 @@ TEST(TangentSteps, EveryFunctionAtItsEdgesStepsAlike) {
   });
 }
 
+// A whole step's Jacobian and its derivative in a constant from the machine code
+// against the dual numbers, bit for bit, with and without the constant's column.
+TEST(TangentSteps, StepJacobiansInMachineCodeAreTheDualNumbers) {
+  Parsed henon({"x=y+1-a*x^2", "y=b*x"});
+  henon.Set('a', 1.4);
+  henon.Set('b', 0.3);
+  Parsed trig({"x=sin(a*y)-cos(b*x)^2", "y=pow(abs(x),1.5)+mod(y,a)"});
+  trig.Set('a', 1.7);
+  trig.Set('b', -0.6);
+  Parsed lorenz({"x'=s*(y-x)", "y'=x*(r-z)-y", "z'=x*y-b*z"});
+  lorenz.Set('s', 10);
+  lorenz.Set('r', 28);
+  lorenz.Set('b', 8.0 / 3.0);
+  const struct {
+    Parsed* p;
+    Integrator method;
+    jit::Scheme scheme;
+    char constant;
+  } cases[] = {
+      {&henon, Integrator::kEuler, jit::Scheme::kMap, 'a'},
+      {&trig, Integrator::kEuler, jit::Scheme::kMap, 'b'},
+      {&lorenz, Integrator::kEuler, jit::Scheme::kEuler, 'r'},
+      {&lorenz, Integrator::kRk4, jit::Scheme::kRk4, 's'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.p->texts[0] + " " + IntegratorName(c.method));
+    const StepSource src = c.p->Source(c.method);
+    for (int cell : {-1, c.constant - 'a'}) {
+      TangentProgram code, dual;
+      ASSERT_TRUE(code.Load(src) && dual.Load(src));
+      const int n = code.Count();
+      ASSERT_TRUE(dual.PrepareSteps(c.scheme, n + (cell >= 0), StepPath::kCompiled, cell));
+      double x[3] = {0.3, -0.7, 20};
+      for (int step = 0; step < 20; ++step) {
+        double next[2][3], jac[2][9], dc[2][3] = {};
+        ASSERT_TRUE(StepJacobian(code, c.method, 0.01, 1e-9, x, next[0], jac[0], cell, dc[0]));
+        ASSERT_TRUE(StepJacobian(dual, c.method, 0.01, 1e-9, x, next[1], jac[1], cell, dc[1]));
+        EXPECT_EQ(code.StepsInMachineCode(), JitAvailable());
+        EXPECT_FALSE(dual.StepsInMachineCode());
+        for (int i = 0; i < n; ++i) {
+          ASSERT_TRUE(Same(next[0][i], next[1][i])) << step;
+          ASSERT_TRUE(Same(dc[0][i], dc[1][i])) << step << " d/dconstant " << i;
+        }
+        for (int j = 0; j < n * n; ++j) ASSERT_TRUE(Same(jac[0][j], jac[1][j])) << step << " " << j;
+        std::memcpy(x, next[0], sizeof(double) * size_t(n));
+      }
+    }
+  }
+}
+
 }  // namespace

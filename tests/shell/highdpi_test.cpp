@@ -3,6 +3,7 @@
 // as well.
 #include <cmath>
 
+#include "shell/orbitswnd.h"
 #include "view/mapping.h"
 #include "shell_fixture.h"
 
@@ -86,4 +87,34 @@ TEST_F(HighDpiTest, AZoomDragIsMeasuredInDevicePixels) {
   EXPECT_EQ(r.dVarMin, expected.dVarMin);
   EXPECT_EQ(r.dVarMax, expected.dVarMax);
   view->drawStop();
+}
+
+// The periodic orbits over a bifurcation view are placed in its device pixels:
+// the logistic map's fixed point 1 - 1/r at r = 2.8 is a black line where the
+// sweep would put it.
+TEST_F(HighDpiTest, TheOrbitsLieOnTheDiagramsDevicePixels) {
+  MakeAttractor({"x=r*x*(1-x)"}, {{'r', 3.2}});
+  ViewWindow* view = OpenView(kViewBifurcation);
+  ASSERT_NE(view, nullptr);
+  view->drawStop();
+  const ViewState& v = view->state();
+  SetRegionUp(Attractor[v.wAttr].repr[v.wWin], 2.5, 4, 0, 1);
+  view->command(IDM_ORBITS);
+  OrbitsWindow* w = OrbitsWindow::Of(view);
+  ASSERT_NE(w, nullptr);
+  QElapsedTimer clock;
+  clock.start();
+  while (w->computing() && clock.elapsed() < 60000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_FALSE(w->computing());
+  const QImage shown = view->grab().toImage();
+  ASSERT_EQ(shown.size(), DeviceSize(view, view->devicePixelRatioF()));
+  const OverlayFrame f = FrameOf(Attractor[v.wAttr].repr[v.wWin], v.widthpix, v.heightpix);
+  const int x = int(f.X(2.8)), y = int(f.Y(1 - 1 / 2.8));
+  int black = 0;
+  for (int dy = -1; dy <= 1; ++dy) {
+    const QRgb p = shown.pixel(x, y + dy);
+    black += std::max({qRed(p), qGreen(p), qBlue(p)}) < 100;
+  }
+  EXPECT_GT(black, 0);
 }

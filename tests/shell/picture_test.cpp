@@ -3,9 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
+#include <set>
 #include <system_error>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -18,6 +22,8 @@
 #include "shell/densitywnd.h"
 #include "shell/sectionwnd.h"
 #include "shell/dialogs.h"
+#include "shell/pictureoptions.h"
+#include "platform/messagebox.h"
 #include "shell/statusbar.h"
 #include "shell/viewdialogs.h"
 #include "shell_fixture.h"
@@ -84,6 +90,116 @@ TEST_F(PictureTest, SavePictureIntoAReadOnlyFolderIsRefusedAndKeepsTheOldFile) {
   EXPECT_EQ(spz::ReadBytes(path), old);
   QDir ro(QString::fromStdString(folder));
   EXPECT_EQ(ro.entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(), "old.png");
+}
+
+// Where plain lies inside framed, pixel for pixel; (-1, -1) when nowhere.
+QPoint Inside(const QImage& framed, const QImage& plain) {
+  for (int oy = 0; oy + plain.height() <= framed.height(); ++oy)
+    for (int ox = 0; ox + plain.width() <= framed.width(); ++ox) {
+      bool same = true;
+      for (int y = 0; y < plain.height() && same; ++y)
+        same = std::memcmp(framed.constScanLine(oy + y) + size_t(ox) * 4, plain.constScanLine(y),
+                           size_t(plain.width()) * 4) == 0;
+      if (same) return {ox, oy};
+    }
+  return {-1, -1};
+}
+
+// The inked pixels' bounds.
+QRect Ink(const QImage& p) {
+  QRect r;
+  for (int y = 0; y < p.height(); ++y)
+    for (int x = 0; x < p.width(); ++x)
+      if ((p.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) r |= QRect(x, y, 1, 1);
+  return r;
+}
+
+class PictureChoiceTest : public PictureTest {
+ protected:
+  // The next Save Picture's dialog answers with path and this choice.
+  void Answer(const std::string& path, PictureChoice choice) {
+    SetFileDialogHook([this, path, choice](const FileDialog& d, bool) {
+      fileDialogs.push_back(d.title);
+      auto* options = qobject_cast<PictureOptions*>(FileDialogExtra());
+      if (!options) return std::string();
+      options->setChoice(choice);
+      return path;
+    });
+  }
+  static QImage Saved(const std::string& path) {
+    return QImage(QString::fromStdString(path), "png").convertToFormat(QImage::Format_RGB32);
+  }
+};
+
+// At twice the window's size the engine draws the view again: each of its points
+// lands in the window's pixel of half its place (trunc(2a) / 2 = trunc(a)), so the
+// big picture's red pixels halved are the window's. The window, its view and the
+// attractor are as they were.
+TEST_F(PictureChoiceTest, AtTwiceTheWindowsSizeTheViewIsDrawnAgain) {
+  ViewWindow* view = DrawnHenon();
+  const QImage shown = view->image().convertToFormat(QImage::Format_RGB32);
+  const ViewState before = view->state();
+  const std::string path = dir.File("big.png");
+  Answer(path, {shown.size() * 2, false, false});
+  view->command(IDM_SAVEPICTURE);
+  EXPECT_TRUE(messages.empty());
+  const QImage big = Saved(path);
+  ASSERT_EQ(big.size(), shown.size() * 2);
+  std::set<std::pair<int, int>> halved, window;
+  for (int y = 2; y < big.height(); ++y)
+    for (int x = 2; x < big.width(); ++x)
+      if ((big.pixel(x, y) & 0xFFFFFF) == 0xFF0000) halved.insert({x / 2, y / 2});
+  for (int y = 1; y < shown.height(); ++y)
+    for (int x = 1; x < shown.width(); ++x)
+      if ((shown.pixel(x, y) & 0xFFFFFF) == 0xFF0000) window.insert({x, y});
+  EXPECT_GT(window.size(), 50u);
+  EXPECT_EQ(halved, window);
+  EXPECT_EQ(view->image().convertToFormat(QImage::Format_RGB32), shown);
+  EXPECT_EQ(view->state().widthpix, before.widthpix);
+  EXPECT_EQ(view->state().heightpix, before.heightpix);
+  EXPECT_EQ(Attractor[before.wAttr].bStatus, kIdle);
+}
+
+// With the axes at the window's size the picture is the window's, unchanged, in
+// its margin; a 3D view offers no axes and is drawn again zoomed with its size,
+// its context put back; while the attractor draws, another size is refused.
+TEST_F(PictureChoiceTest, AxesGoAroundTheWindowsPictureAnd3DViewsZoomWithTheSize) {
+  ViewWindow* view = DrawnHenon();
+  const QImage shown = view->image().convertToFormat(QImage::Format_RGB32);
+  Answer(dir.File("axes.png"), {shown.size(), true, false});
+  view->command(IDM_SAVEPICTURE);
+  const QImage framed = Saved(dir.File("axes.png"));
+  EXPECT_GT(framed.width(), shown.width());
+  EXPECT_GT(framed.height(), shown.height());
+  EXPECT_NE(Inside(framed, shown), QPoint(-1, -1));
+
+  MakeHenon();
+  ViewWindow* solid = OpenView(kView3D);
+  solid->state().dwNumPoints = 2000;
+  solid->command(IDM_DRAW);
+  ASSERT_TRUE(RunToEnd(solid));
+  const QImage small = solid->image().convertToFormat(QImage::Format_RGB32);
+  const three context = *Attractor[solid->state().wAttr].repr[solid->state().wWin].lpThree;
+  Answer(dir.File("3d.png"), {small.size() * 2, true, false});
+  solid->command(IDM_SAVEPICTURE);
+  const QImage big = Saved(dir.File("3d.png"));
+  ASSERT_EQ(big.size(), small.size() * 2);  // no axes: no margin
+  const QRect a = Ink(small), b = Ink(big);
+  EXPECT_NEAR(b.width(), 2 * a.width(), 4);
+  EXPECT_NEAR(b.height(), 2 * a.height(), 4);
+  EXPECT_NEAR(b.center().x(), 2 * a.center().x(), 4);
+  EXPECT_EQ(std::memcmp(&context, Attractor[solid->state().wAttr].repr[solid->state().wWin].lpThree,
+                        sizeof context),
+            0);
+
+  EXPECT_TRUE(messages.empty());
+  solid->state().dwNumPoints = 100000000;
+  solid->command(IDM_DRAW);
+  Answer(dir.File("busy.png"), {small.size() * 2, false, false});
+  solid->command(IDM_SAVEPICTURE);
+  EXPECT_EQ(MessageTexts().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("busy.png")));
+  solid->command(IDM_DRAW);  // STOP
 }
 
 }  // namespace
@@ -258,6 +374,39 @@ TEST_F(DensityTest, OpensBesideItsViewTakesNoSlotAndClosesWithItsAttractor) {
   OpenView(kView3D)->command(IDM_DENSITY);
   ASSERT_EQ(Densities().size(), 1u);
   frame.reset();
+}
+
+// Save PNG with the axes and the colour bar: the picture it shows, unchanged, in a
+// margin wider than the axes alone; a 3D view's offers no axes.
+TEST_F(DensityTest, SavePngPutsTheAxesAndTheColourBarAroundThePicture) {
+  MakeHenon();
+  ViewWindow* view = OpenView(kView2D);
+  view->command(IDM_DENSITY);
+  DensityWindow* d = Densities().at(0);
+  ASSERT_TRUE(Counted(d));
+  d->setPaused(true);
+  Settle(d);
+  const QImage shown = d->picture().convertToFormat(QImage::Format_RGB32);
+  QSize sizes[2];
+  for (int bar = 0; bar < 2; ++bar) {
+    const std::string path = dir.File("scaled.png");
+    bool axesOffered = false;
+    SetFileDialogHook([&](const FileDialog&, bool) {
+      auto* options = qobject_cast<PictureOptions*>(FileDialogExtra());
+      if (!options) return std::string();
+      axesOffered = options->findChild<QCheckBox*>()->isEnabled();
+      options->setChoice({shown.size(), true, bar == 1});
+      return path;
+    });
+    d->savePicture();
+    EXPECT_TRUE(axesOffered);
+    const QImage saved = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+    sizes[bar] = saved.size();
+    EXPECT_NE(Inside(saved, shown), QPoint(-1, -1)) << bar;
+  }
+  EXPECT_GT(sizes[0].width(), shown.width());
+  EXPECT_GT(sizes[1].width(), sizes[0].width() + 20);
+  EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(DensityTest, StartsAgainWhenItsViewOrItsSizeChangesNotForItsColours) {

@@ -2,8 +2,6 @@
 
 #include <QImage>
 
-#include "engine/colormap.h"
-#include "engine/tonescale.h"
 #include "platform/picturedecor.h"
 #include "tools/cli/options.h"
 #include "tools/cli/session.h"
@@ -48,16 +46,8 @@ bool DecorateRender(const ViewState& v, const DecorOptions& o, const DensityOpti
       d.down = down;
     }
   }
-  if (o.colorbar) {
-    ColourBarScale bar;
-    const ColorMap& map = density.tone.map ? *density.tone.map : DefaultColorMap();
-    for (int i = 0; i < 256; ++i) bar.entries.push_back(ColorMapPixel(map, i));
-    const int gap = ColourBarLabelGap(image.height(), d.textPixels);
-    for (const BarLabel& l : ColourBarLabels(scale.extent, density.tone, scale.unit, gap))
-      bar.labels.push_back({l.entry, TickLabels({l.value}).front()});
-    bar.caption = scale.caption;
-    d.bar = bar;
-  }
+  if (o.colorbar)
+    d.bar = DensityColourBar(density.tone, scale.extent, scale.counts, image.height(), d.textPixels);
   Decorated out = Decorate(image, d);
   if (out.image.isNull()) {
     reason = "no memory for the picture with its margin";

@@ -224,13 +224,10 @@ RunEnd DrawDensity(ViewState& v, QImage& image, const DensityOptions& d, Progres
                 reinterpret_cast<uint64_t*>(image.bits()), size_t(image.bytesPerLine()) / 8);
     else
       ToneMap(counts.data(), v.widthpix, v.heightpix, job.supersample, d.tone,
-              reinterpret_cast<uint32_t*>(image.bits()), size_t(image.bytesPerLine()) / 4);
+              reinterpret_cast<uint32_t*>(image.bits()), size_t(image.bytesPerLine()) / 4,
+              scale ? &scale->extent : nullptr);
     if (scale) {
-      scale->extent = ToneExtentOf(counts.data(), v.widthpix, v.heightpix, job.supersample);
-      scale->unit = job.lines ? kLineUnit : 1;
-      scale->caption = !job.lines                            ? "visits per pixel"
-                       : job.weight == SplatWeight::kTime ? "steps per pixel"
-                                                          : "length per pixel";
+      scale->counts = CountScaleOf(job.lines, job.weight == SplatWeight::kTime);
     }
   } catch (const std::bad_alloc&) {
     return NoMemory(job);

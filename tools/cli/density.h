@@ -46,8 +46,7 @@ RunEnd CountDensity(const DensityJob& job, Progress& progress, std::vector<uint6
 // With scale, what a colour bar of the picture needs is left there.
 struct DensityScale {
   ToneExtent extent;  // of the counts the picture was made of
-  uint64_t unit = 1;  // raw counts of one visit, a cell's length of line or a step's time
-  const char* caption = "visits per pixel";  // what the counts are
+  CountScale counts;  // what they are
 };
 RunEnd DrawDensity(ViewState& v, QImage& image, const DensityOptions& d, Progress& progress,
                    const std::string& countsFile = "", DensityScale* scale = nullptr);

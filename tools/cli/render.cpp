@@ -350,7 +350,7 @@ int RunRender(const std::vector<std::string>& args) {
                                        density.counts.empty()
                                            ? std::string()
                                            : NumberedTarget(density.counts, k, numbered),
-                                       decor.colorbar ? &scale : nullptr)
+                                       &scale)
                          : DrawRun(v, image, line.isSet("axis"), progress, &record);
     }
     if (end == RunEnd::kInterrupted) {
