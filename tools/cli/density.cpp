@@ -237,11 +237,11 @@ RunEnd CountDensity(const DensityJob& job, Progress& progress, std::vector<uint6
     });
     if (engine.MemoryShort()) return RefuseDensityMemory(job);
     if (!whole) return progress.interrupted() ? RunEnd::kInterrupted : RunEnd::kCut;
+    if (depth) engine.SnapshotDepth(*depth);
     if (values)
       engine.Snapshot(counts, *values);
     else
-      engine.Snapshot(counts);
-    if (depth) engine.SnapshotDepth(*depth);
+      engine.TakeCounts(counts);
   } catch (const std::bad_alloc&) {
     return RefuseDensityMemory(job);
   }
