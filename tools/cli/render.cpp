@@ -4,6 +4,8 @@
 #include <QImage>
 #include <algorithm>
 #include <cstdio>
+#include <set>
+#include <string>
 
 #include "engine/orbitoverlay.h"
 #include "model/extern.h"
@@ -19,6 +21,7 @@
 #include "tools/cli/fit.h"
 #include "tools/cli/frames.h"
 #include "tools/cli/input.h"
+#include "tools/cli/guiapp.h"
 #include "tools/cli/options.h"
 #include "tools/cli/output.h"
 #include "tools/cli/parts.h"
@@ -179,9 +182,24 @@ RunEnd DrawRun(ViewState& v, QImage& image, bool axis, Progress& progress,
   return end;
 }
 
+// Whether a render with these options draws without Qt's application object:
+// options known to draw no text, nor to write through Qt (its formats are seen
+// to where they are chosen). Any other option, a newer one too, makes the object.
+bool DrawsWithoutGuiApplication(const CommandLine& line) {
+  static const std::set<std::string> plain = {
+      "view",   "size",    "fit",   "step",     "integrator", "tolerance", "section",
+      "record", "hash",    "out",   "depth",    "part",       "density",   "animate",
+      "frames", "steps",   "orbits", "gamma",   "exposure",   "colormap",  "background",
+      "splat",  "counts",  "supersample"};
+  for (const std::string& name : line.given())
+    if (!plain.count(name)) return false;
+  return !IsSvgTarget(line.value("out"));
+}
+
 int RunRender(const std::vector<std::string>& args) {
   for (const std::string& a : args) {
     if (a == "--") break;
+    if (a == "--lyapunov-map" || a == "--basins") NeedGuiApplication();
     if (a == "--lyapunov-map") return RunLyapunovMap(args);
     if (a == "--basins") return RunBasins(args);
   }
@@ -189,6 +207,7 @@ int RunRender(const std::vector<std::string>& args) {
   CommandLine line(syntax);
   if (int e = line.parse(args)) return e;
   if (line.helpShown()) return kExitOk;
+  if (!DrawsWithoutGuiApplication(line)) NeedGuiApplication();
   RunOptions run;
   if (int e = ReadRunOptions(line, run)) return e;
   PartSpec part;
@@ -332,7 +351,8 @@ int RunRender(const std::vector<std::string>& args) {
       continue;
     }
 
-    QImage image(v.widthpix, v.heightpix, deep ? QImage::Format_RGBX64 : QImage::Format_RGB32);
+    QImage image =
+        NewPicture(v.widthpix, v.heightpix, deep ? QImage::Format_RGBX64 : QImage::Format_RGB32);
     if (image.isNull()) {
       Error("cannot make a picture of %ux%u pixels", unsigned(v.widthpix), unsigned(v.heightpix));
       return kExitBadInput;
