@@ -4,7 +4,9 @@
 // The tangent map is exact: the formulas' derivatives by forward mode
 // (formula/tangent.h), through every function and substitute value by the rules of
 // formula/derivatives.h, on the compiled step whose values are the views' bits, so
-// the orbit is the very orbit the views draw. The tangent vectors
+// the orbit is the very orbit the views draw. A map's step and a flow's Euler or
+// RK4 step of the orbit with all its vectors is one call of machine code
+// (TangentProgram::StepTangents), the dual numbers' bits. The tangent vectors
 // are re-orthonormalised by modified Gram-Schmidt after every step; the logarithms
 // of their stretch factors, summed, give the exponents. A flow's Euler step
 // x + dt f(x) has the tangent q + dt J(x) q. Under RK4 and

@@ -5,6 +5,7 @@
 
 #if defined(TARVOL_JIT) && defined(__x86_64__)
 
+#include <utility>
 #include <vector>
 
 #include "formula/jitvalue.h"
@@ -121,6 +122,7 @@ class TangentEmitter : ValueEmitter {
   void Field(const std::vector<x86::Xmm>& in, std::vector<x86::Xmm>& out) {
     Begin(in.data());
     in_ = &in;
+    masks_.clear();
     tangents_.assign(size_t(p_.Registers()) * size_t(m_), Tan{});
     for (const Instr& instr : p_.Code()) {
       EmitInstr(instr);
@@ -148,6 +150,16 @@ class TangentEmitter : ValueEmitter {
   }
 
   x86::Mem Zero() { return Const(0); }
+  // All ones where t is 0 (either sign), made once per tangent and evaluation.
+  x86::Xmm ZeroMask(const x86::Xmm& t) {
+    for (const auto& [id, mask] : masks_)
+      if (id == t.id()) return mask;
+    x86::Xmm mask = cc_.newXmmSd();
+    Copy(mask, t);
+    cc_.cmpsd(mask, Zero(), imm(0));
+    masks_.emplace_back(t.id(), mask);
+    return mask;
+  }
   // t in a register of its own (+0 made there).
   x86::Xmm Fresh(const Tan& t) {
     x86::Xmm d = cc_.newXmmSd();
@@ -284,6 +296,7 @@ class TangentEmitter : ValueEmitter {
   x86::Xmm one_;       // its tangent there
   const std::vector<x86::Xmm>* in_ = nullptr;
   std::vector<Tan> tangents_;  // register r's along vector k at r * m + k
+  std::vector<std::pair<uint32_t, x86::Xmm>> masks_;  // ZeroMask's, by tangent
 };
 
 }  // namespace

@@ -233,6 +233,15 @@ TEST_F(CliTest, SvgRefusesWhatIsNoDrawing) {
     EXPECT_FALSE(r.err.empty());
     EXPECT_FALSE(fs::exists(Path("x.svg"))) << c.args[0];
   }
+  // One vertex more than a file holds: a line that zigzags between the top and the
+  // bottom row, each vertex a new one.
+  r = Run({"make", "--formula", "x=x+1", "--formula", "y=1-y", "--view", "2d", "--mode", "lines",
+           "--points", "4194305", "--region", "0,5000000,0,1", "--out", Path("big.spz")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  r = Run({"render", Path("big.spz"), "--out", "x.svg"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("more than 4194304 points; nothing written"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(Path("x.svg")));
 }
 
 }  // namespace

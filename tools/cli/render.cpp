@@ -51,7 +51,7 @@ const CommandSyntax kSyntax = {
     "for plotters and print: the picture's size and orientation, values at their exact\n"
     "place to 0.01 px, one group <g> per start point's colour (a bifurcation view's one\n"
     "red group), points as one path of dots (round caps 1 px across, each place once),\n"
-    "lines and the last polygon as paths; at most 8388608 dots and vertices, and no\n"
+    "lines and the last polygon as paths; at most 4194304 dots and vertices, and no\n"
     "--density (a density is pixels: png). obj and ply write a 3D view's orbits as\n"
     "polylines. With one view drawn, the picture is exactly --out; with several\n"
     "\"-N\" goes before the extension (pic.png: pic-0.png, pic-1.png, ...). --out -\n"

@@ -117,12 +117,6 @@ class Drawing {
 };
 
 bool Write(const std::string& path, const std::string& text) {
-  if (path == "-") {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
-      return true;
-    Error("cannot write the SVG to standard output: %s", std::strerror(errno));
-    return false;
-  }
   if (ReplaceFileAtomically(path, std::span<const uint8_t>(
                                       reinterpret_cast<const uint8_t*>(text.data()), text.size())))
     return true;

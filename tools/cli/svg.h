@@ -27,9 +27,9 @@ class Progress;
 bool IsSvgTarget(const std::string& path);
 
 // Dots and vertices a file holds at most: some hundred megabytes of text.
-inline constexpr uint64_t kMaxSvgMarks = uint64_t(1) << 23;
+inline constexpr uint64_t kMaxSvgMarks = uint64_t(1) << 22;
 
-// Runs view v (its attractor idle) and writes its drawing to path ("-": standard
-// output), all or nothing. False after the message (a Cube view, more than
+// Runs view v (its attractor idle) and writes its drawing to path, all or
+// nothing (a link followed, a device or FIFO written directly). False after the message (a Cube view, more than
 // kMaxSvgMarks marks, interrupted, the file not written).
 bool WriteSvg(uint16_t attr, ViewState& v, const std::string& path, Progress& progress);
