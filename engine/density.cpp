@@ -55,6 +55,7 @@ struct DensityEngine::Task {
   uint64_t transientLeft = 0;
   uint64_t stepsLeft = 0;  // counted steps to go
   uint64_t sinceCheck = 0;  // counted steps since it was last tested for finite
+  uint64_t index = 0;       // an orbit's counted steps so far (colour by age)
   bool endless = false;
   // dopri5: the orbit's (or each lane's) own integrator state, as the task goes
   // from worker to worker.
@@ -83,6 +84,10 @@ struct DensityEngine::Worker {
   uint64_t sinceFold = 0;  // hits added since the cells were last folded
   // A run on shared cells: the worker's hits on their way there, in place of cells.
   std::unique_ptr<CellHits> hits;
+  // A colour-by run's value layers (engine/colorby.h), layer k at k * cells, the
+  // worker's own also on shared cells; whole numbers that wrap, so the workers'
+  // sums add up alike in any order.
+  std::vector<uint64_t> values;
 };
 
 DensityEngine::DensityEngine() = default;
@@ -152,6 +157,7 @@ void DensityEngine::Start(const DensityJob& job) {
       workers_.back()->hits = std::make_unique<CellHits>(*shared_, w * 7);
     else
       workers_.back()->cells.assign(cells, 0);
+    workers_.back()->values.assign(cells * size_t(ValueLayers(j.colorBy)), 0);
   }
   running_ = unsigned(workers_.size());
   for (size_t i = 0; i < workers_.size(); ++i) try {
@@ -351,6 +357,101 @@ struct Trace {
   }
 };
 
+// Colour by: an orbit's last step, for the quantity of its next.
+struct Motion {
+  double prev[kCoords];
+  double u = 0, v = 0;  // its place in the cells
+  bool placed = false;
+  uint64_t index = 0;  // the next step's
+};
+
+// A colour-by step's hits: its count's units to the cells, and as many times its
+// quantity to the value layers.
+template <class Sink>
+struct ValuedHits {
+  Sink& cells;
+  uint64_t* values;
+  size_t n;
+  int layers;
+  const int64_t* q;
+  void operator()(size_t c, uint32_t w) const {
+    cells(c, w);
+    for (int k = 0; k < layers; ++k) values[size_t(k) * n + c] += uint64_t(w) * uint64_t(q[k]);
+  }
+};
+
+// Each step's quantity into the value layers beside its count or its segment.
+template <class Sink>
+struct Valuer {
+  const Binner<Sink>& bin;
+  uint64_t* values;
+  size_t cells;
+  int count, layers;
+  ColorBy by;
+  int coord;
+  ValueScale scale;
+  Valuer(const Binner<Sink>& b, uint64_t* v, int c)
+      : bin(b), values(v), cells(size_t(b.W) * size_t(b.H)), count(c),
+        layers(ValueLayers(b.j.colorBy)), by(b.j.colorBy), coord(b.j.colorCoord),
+        scale(b.j.valueScale) {}
+  // p[i * stride]: the orbit's point before the chunk.
+  void Start(Motion& m, const double* p, size_t stride, uint64_t index) const {
+    for (int i = 0; i < count; ++i) m.prev[i] = p[size_t(i) * stride];
+    m.placed = Place(p, stride, m.u, m.v);
+    m.index = index;
+  }
+  bool Place(const double* q, size_t stride, double& u, double& v) const {
+    const DensityJob& j = bin.j;
+    return bin.Place(q[size_t(j.coordX) * stride], q[size_t(j.coordY) * stride],
+                     j.type == kView3D ? q[size_t(j.coordZ) * stride] : 0, u, v);
+  }
+  // The step to q (q[i * stride]); returns a line splat's units.
+  uint64_t Step(Motion& m, const double* q, size_t stride) const {
+    double u = 0, v = 0;
+    const bool placed = Place(q, stride, u, v);
+    int64_t fix[2] = {0, 0};
+    switch (by) {
+      case ColorBy::kSpeed:
+        fix[0] = scale.Fix(StepLength(m.prev, q, stride, count));
+        break;
+      case ColorBy::kDirection:
+        // The unit vector of the motion on the picture, up positive; a step
+        // that does not move on it adds nothing to the circular mean.
+        if (placed && m.placed) {
+          const double du = u - m.u, dv = m.v - v, len = std::hypot(du, dv);
+          if (len > 0) {
+            fix[0] = std::llround(kValueUnits * (du / len));
+            fix[1] = std::llround(kValueUnits * (dv / len));
+          }
+        }
+        break;
+      case ColorBy::kAge:
+        fix[0] = scale.Fix(double(m.index));
+        break;
+      case ColorBy::kCoord:
+        fix[0] = scale.Fix(q[size_t(coord) * stride]);
+        break;
+      case ColorBy::kDensity:
+        break;
+    }
+    ValuedHits<Sink> hits{bin.cells, values, cells, layers, fix};
+    uint64_t units = 0;
+    if (bin.j.lines) {
+      if (placed && m.placed)
+        units = SplatSegmentInto(hits, bin.W, bin.H, m.u, m.v, u, v, bin.j.weight);
+    } else if (placed) {
+      const int cx = CellOf(u, bin.W), cy = CellOf(v, bin.H);
+      if (cx >= 0 && cy >= 0) hits(size_t(cy) * size_t(bin.W) + size_t(cx), 1);
+    }
+    for (int i = 0; i < count; ++i) m.prev[i] = q[size_t(i) * stride];
+    m.u = u;
+    m.v = v;
+    m.placed = placed;
+    ++m.index;
+    return units;
+  }
+};
+
 }  // namespace
 
 uint64_t DensityEngine::ChunkOf(const Task& t) {
@@ -422,7 +523,7 @@ size_t DensityEngine::Batch(const Counter& counter) const {
 // returns the steps done, and the line splats' units added in `units`.
 template <class Sink>
 uint64_t DensityEngine::CountSteps(Sink& cells, Counter& counter, Task** taken, size_t m,
-                                   uint64_t n, uint64_t& units) {
+                                   uint64_t n, uint64_t& units, uint64_t* values) {
   const DensityJob& j = *job_;
   Stepper& st = counter.st;
   std::vector<double>& record = counter.record;
@@ -433,6 +534,7 @@ uint64_t DensityEngine::CountSteps(Sink& cells, Counter& counter, Task** taken, 
   const int count = st.Count();
   const bool pieces = counter.pieces;
   const bool lines = j.lines;
+  const bool valued = values != nullptr;
   uint64_t counted = 0;
   if (block) {
     Task& t = *taken[0];
@@ -465,6 +567,7 @@ uint64_t DensityEngine::CountSteps(Sink& cells, Counter& counter, Task** taken, 
     // The orbits of the batch in lanes; lanes past it repeat its first orbit
     // and count nowhere.
     const Binner<Sink> bin(j, cells);
+    const Valuer<Sink> val(bin, values, count);
     double p[kCoords * kLanes];
     for (int i = 0; i < kCoords; ++i)
       for (int l = 0; l < kLanes; ++l)
@@ -477,9 +580,19 @@ uint64_t DensityEngine::CountSteps(Sink& cells, Counter& counter, Task** taken, 
     Trace trace[kLanes];
     if (lines)
       for (size_t l = 0; l < m; ++l) trace[l].Start(bin, taken[l]->point);
+    Motion motion[kLanes];
+    if (valued)
+      for (size_t l = 0; l < m; ++l) val.Start(motion[l], taken[l]->point, 1, taken[l]->index);
     for (uint64_t k = 0; k < n; k += most) {
       const uint64_t piece = std::min(most, n - k);
       st.RunLanesPoints(p, dt, piece, record.data());
+      if (valued) {
+        for (uint64_t s = 0; s < piece; ++s) {
+          const double* q = record.data() + s * stride;
+          for (size_t l = 0; l < m; ++l) units += val.Step(motion[l], q + l, kLanes);
+        }
+        continue;
+      }
       if (lines) {
         for (uint64_t s = 0; s < piece; ++s) {
           const double* q = record.data() + s * stride;
@@ -508,23 +621,29 @@ uint64_t DensityEngine::CountSteps(Sink& cells, Counter& counter, Task** taken, 
     for (size_t b = 0; b < m; ++b) {
       Task& t = *taken[b];
       for (int i = 0; i < kCoords; ++i) t.point[i] = p[i * kLanes + int(b)];
+      t.index += n;
       counted += Counted(t, n, bin.Alive(t.point));
     }
   } else {
     Task& t = *taken[0];
     const Binner<Sink> bin(j, cells);
+    const Valuer<Sink> val(bin, values, count);
     double* p = t.point;
     if (own && t.flow.empty()) t.flow.resize(1);
     const int ix = j.coordX, iy = j.coordY, iz = j.type == kView3D ? j.coordZ : 0;
     Trace trace;
     if (lines) trace.Start(bin, p);
+    Motion motion;
+    if (valued) val.Start(motion, p, 1, t.index);
     if (pieces) {
       for (uint64_t k = 0; k < n; k += kPiece) {
         const uint64_t piece = std::min(kPiece, n - k);
         st.RunPoints(p, dt, piece, record.data());
         for (uint64_t s = 0; s < piece; ++s) {
           const double* q = record.data() + s * size_t(count);
-          if (lines)
+          if (valued)
+            units += val.Step(motion, q, 1);
+          else if (lines)
             units += trace.To(bin, q[ix], q[iy], q[iz]);
           else
             bin.Count(q[ix], q[iy], q[iz]);
@@ -536,12 +655,15 @@ uint64_t DensityEngine::CountSteps(Sink& cells, Counter& counter, Task** taken, 
           st.Run(t.flow[0], p, dt, 1);
         else
           st.Step(p, dt);
-        if (lines)
+        if (valued)
+          units += val.Step(motion, p, 1);
+        else if (lines)
           units += trace.To(bin, p[ix], p[iy], p[iz]);
         else
           bin.Count(p[ix], p[iy], p[iz]);
       }
     }
+    t.index += n;
     counted = Counted(t, n, bin.Alive(p));
   }
   return counted;
@@ -608,13 +730,14 @@ void DensityEngine::CountChunk(Worker& w, Counter& counter, Task** taken, size_t
   if (!lines) w.sinceFold += hits;
   uint64_t counted = 0;
   uint64_t units = 0;  // line splats' units added
+  uint64_t* values = w.values.empty() ? nullptr : w.values.data();
   if (w.hits) {
-    counted = CountSteps(*w.hits, counter, taken, m, n, units);
+    counted = CountSteps(*w.hits, counter, taken, m, n, units, values);
     // Every step of the chunk is in the shared cells before a Snapshot may look.
     w.hits->Flush();
   } else {
     OwnCells mine{w.cells.data()};
-    counted = CountSteps(mine, counter, taken, m, n, units);
+    counted = CountSteps(mine, counter, taken, m, n, units, values);
   }
   w.sinceFold += units;
   done_.fetch_add(counted, std::memory_order_relaxed);
@@ -623,7 +746,23 @@ void DensityEngine::CountChunk(Worker& w, Counter& counter, Task** taken, size_t
 }
 
 void DensityEngine::Snapshot(std::vector<uint64_t>& counts) const {
-  counts.assign(job_ ? size_t(job_->cellsWide) * size_t(job_->cellsHigh) : 0, 0);
+  Snapshot(counts, nullptr);
+}
+
+void DensityEngine::Snapshot(std::vector<uint64_t>& counts, std::vector<int64_t>& values) const {
+  Snapshot(counts, &values);
+}
+
+void DensityEngine::Snapshot(std::vector<uint64_t>& counts, std::vector<int64_t>* values) const {
+  const size_t cells = job_ ? size_t(job_->cellsWide) * size_t(job_->cellsHigh) : 0;
+  counts.assign(cells, 0);
+  std::vector<uint64_t> sums;
+  if (values) sums.assign(job_ ? cells * size_t(ValueLayers(job_->colorBy)) : 0, 0);
+  // The workers' value layers, each worker's mutex held.
+  const auto addValues = [&](const Worker& w) {
+    if (values && w.values.size() == sums.size())
+      for (size_t i = 0; i < sums.size(); ++i) sums[i] += w.values[i];
+  };
   if (shared_) {
     // Every worker held between its chunks at once, so the shared cells hold
     // whole chunks only and nothing is added while they are read.
@@ -632,9 +771,11 @@ void DensityEngine::Snapshot(std::vector<uint64_t>& counts) const {
     held.reserve(workers_.size());
     for (const auto& w : workers_) held.emplace_back(w->mutex);
     shared_->AddTo(counts.data(), 0, counts.size());
+    for (const auto& w : workers_) addValues(*w);
     for (const auto& w : workers_) w->wanted = false;
     held.clear();
     for (const auto& w : workers_) w->read.notify_all();
+    if (values) values->assign(sums.begin(), sums.end());
     return;
   }
   for (const auto& w : workers_) {
@@ -645,8 +786,10 @@ void DensityEngine::Snapshot(std::vector<uint64_t>& counts) const {
       for (size_t i = 0; i < counts.size(); ++i) counts[i] += c[i];
       if (!w->folded.empty())
         for (size_t i = 0; i < counts.size(); ++i) counts[i] += w->folded[i];
+      addValues(*w);
       w->wanted = false;
     }
     w->read.notify_all();
   }
+  if (values) values->assign(sums.begin(), sums.end());
 }

@@ -41,6 +41,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/colorby.h"
 #include "formula/formel.h"
 #include "formula/stepper.h"
 #include "model/wglobal.h"
@@ -68,6 +69,9 @@ struct DensitySettings {
   uint32_t transient = 1000;           // uncounted steps of each orbit first
   double jitter = 1e-9;                // of the orbits beyond one per start point
   DensitySplat splat = DensitySplat::kDefault;
+  // The quantity whose per-pixel mean gives the hue (engine/colorby.h); 2D and
+  // 3D views of a whole run only (not a part), a letter one of the system's.
+  ColorByChoice colorBy;
   // Part `part` of `parts` of the run (tarvol-cli render --part): only its share
   // (engine/share.h) of the orbits (2D, 3D) or of the cell columns (bifurcation),
   // each counted exactly as in the whole run, so that the parts' counts sum to
@@ -109,6 +113,11 @@ struct DensityJob {
   // Steps add their segments (fixed-point lengths, kLineUnit a cell) rather than
   // one hit each; weighted by length, or by time (kLineUnit a step).
   bool lines = false;
+  // Colour by: the quantity summed beside the counts (kDensity: none), the
+  // variable's index for kCoord, and the sums' fixed point.
+  ColorBy colorBy = ColorBy::kDensity;
+  int colorCoord = 0;
+  ValueScale valueScale;
   SplatWeight weight = SplatWeight::kLength;
   // The cells and the work.
   int supersample = 1;
@@ -138,9 +147,16 @@ struct DensityJob {
 // is locked for the copy (LockAttractor) and unlocked after, one a drawing view
 // holds locked stays so. False, with a reason, when the view cannot be drawn this way (no formulas,
 // a 3D view without its context, a size of 0, supersampling outside 1..4, more
-// than kMaxDensityOrbits orbits, line splats asked of a bifurcation view).
+// than kMaxDensityOrbits orbits, line splats asked of a bifurcation view, colour
+// by other than density for a bifurcation view or a part, or by a letter that is
+// no variable of the system). A colour-by job probes a few thousand steps of its
+// first orbit for the quantity's range (its fixed point).
 bool MakeDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& job,
                     std::string& why);
+
+// Whether colour-by choice c names a variable of view v's system (a letter
+// does); false with the reason.
+bool ColorByFits(const ViewState& v, const ColorByChoice& c, std::string& why);
 
 // One thread controls an engine: Start, Pause, Resume, Stop and Wait are called
 // from it (a window's GUI thread, the command line's main thread). Snapshot may
@@ -195,6 +211,10 @@ class DensityEngine {
   // It adds up every worker's cells: workers x cells additions, some milliseconds
   // for a window of a million cells on 15 threads.
   void Snapshot(std::vector<uint64_t>& counts) const;
+  // And, in the same pass, a colour-by run's value layers (engine/colorby.h:
+  // ValueLayers of its quantity, each cellsWide * cellsHigh sums); empty for a
+  // plain run.
+  void Snapshot(std::vector<uint64_t>& counts, std::vector<int64_t>& values) const;
 
  private:
   struct Task;
@@ -207,13 +227,14 @@ class DensityEngine {
     bool pieces = false;  // orbits step in pieces of whole points (RunPoints)
     bool lanes = false;   // and side by side in the lanes (the step has lane code)
   };
+  void Snapshot(std::vector<uint64_t>& counts, std::vector<int64_t>* values) const;
   void Work(Worker& w);
   // Tasks a counting thread takes at once.
   size_t Batch(const Counter& counter) const;
   void CountChunk(Worker& w, Counter& counter, Task** taken, size_t m);
   template <class Sink>
   uint64_t CountSteps(Sink& cells, Counter& counter, Task** taken, size_t m, uint64_t n,
-                      uint64_t& units);
+                      uint64_t& units, uint64_t* values);
   // Up to `most` tasks from the queue (m of them), all in their transient or all
   // past it; false when the run is over.
   bool NextTasks(Task** out, size_t most, size_t& m);

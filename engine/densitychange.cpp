@@ -32,5 +32,6 @@ bool SameDensityWork(const DensityJob& a, const DensityJob& b) {
   if (!SameBits(ra, rb) || !SameBits(a.projection, b.projection) || a.laneCell != b.laneCell)
     return false;
   return a.supersample == b.supersample && a.width == b.width && a.height == b.height &&
-         a.transient == b.transient && a.lines == b.lines && a.weight == b.weight;
+         a.transient == b.transient && a.lines == b.lines && a.weight == b.weight &&
+         a.colorBy == b.colorBy && a.colorCoord == b.colorCoord;
 }

@@ -3,6 +3,7 @@
 #include "engine/density.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -19,6 +20,8 @@ namespace {
 // (a small picture: each worker's cells stay in its caches, and nothing is
 // shared); beyond it every worker counts into one set of shared cells.
 constexpr uint64_t kOwnCellsBytes = uint64_t(256) << 20;
+// The value layers of a colour-by run's workers together stay below this.
+constexpr uint64_t kValueLayerBytes = uint64_t(1) << 30;
 
 }  // namespace
 
@@ -46,6 +49,75 @@ uint64_t DensityJob::TotalSteps() const {
 }
 
 namespace {
+
+// Steps of the probe that sets a colour-by run's fixed point, after its transient
+// (at most kProbeTransient of it).
+constexpr uint64_t kProbeSteps = 4096;
+constexpr uint64_t kProbeTransient = 1u << 16;
+
+// The range of speed or a variable on the first orbit, for the sums' fixed point;
+// the others' ranges are known beforehand.
+ValueScale ProbeValueScale(const DensityJob& job) {
+  if (job.colorBy == ColorBy::kAge) return AgeScale(job.stepsPerTask);
+  if (job.colorBy != ColorBy::kSpeed && job.colorBy != ColorBy::kCoord) return ValueScale{};
+  Stepper st;
+  st.Load(job.Source());
+  FlowState flow;
+  const bool own = job.flow && job.integrator == Integrator::kDopri5;
+  double p[kCoords];
+  std::memcpy(p, job.start, sizeof p);
+  auto step = [&](double* q) {
+    if (own)
+      st.Run(flow, q, job.dt, 1);
+    else
+      st.Step(q, job.dt);
+  };
+  for (uint64_t k = std::min<uint64_t>(job.transient, kProbeTransient); k > 0; --k) step(p);
+  double lo = HUGE_VAL, hi = -HUGE_VAL, prev[kCoords];
+  for (uint64_t k = 0; k < kProbeSteps; ++k) {
+    std::memcpy(prev, p, sizeof prev);
+    step(p);
+    const double q = job.colorBy == ColorBy::kSpeed ? StepLength(prev, p, 1, job.count)
+                                                    : p[job.colorCoord];
+    if (!std::isfinite(q)) break;
+    lo = std::min(lo, q);
+    hi = std::max(hi, q);
+  }
+  return RangeScale(lo, hi);
+}
+
+// The index of the formula that assigns letter, or -1 with the reason.
+int ColorCoord(const char* letters, int count, char letter, std::string& why) {
+  std::string names;
+  int at = -1;
+  for (int i = 0; i < count; ++i)
+    if (letters[i]) {
+      if (letters[i] == letter) at = i;
+      names += (names.empty() ? "" : ", ") + std::string(1, letters[i]);
+    }
+  if (at < 0) why = "no variable '" + std::string(1, letter) + "' in this system (" + names + ")";
+  return at;
+}
+
+// The colour-by choice on job (made but for it), or false with the reason.
+bool SetColorBy(const ColorByChoice& c, const DensitySettings& s, DensityJob& job,
+                std::string& why) {
+  job.colorBy = c.by;
+  if (c.by == ColorBy::kDensity) return true;
+  if (job.type == kViewBifurcation) {
+    why = "a bifurcation view is coloured by density only";
+    return false;
+  }
+  if (s.parts > 1) {
+    why = "a part of a run is coloured by density only; colour the whole run";
+    return false;
+  }
+  if (c.by == ColorBy::kCoord &&
+      (job.colorCoord = ColorCoord(job.letters, job.count, c.letter, why)) < 0)
+    return false;
+  job.valueScale = ProbeValueScale(job);
+  return true;
+}
 
 // MakeDensityJob with the view's attractor locked.
 bool CopyDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& job,
@@ -156,9 +228,15 @@ bool CopyDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
     job.endTask = share.end;
     tasks = share.size();
   }
-  job.threads = unsigned(std::max<uint64_t>(1, std::min<uint64_t>(threads, tasks)));
+  // A colour-by run's workers keep value layers of their own (8 bytes a cell a
+  // layer): fewer of them on a large picture.
+  const uint64_t layerBytes = cells * sizeof(int64_t) * uint64_t(ValueLayers(s.colorBy.by));
+  const uint64_t byLayers = layerBytes ? std::max<uint64_t>(1, kValueLayerBytes / layerBytes)
+                                       : UINT64_MAX;
+  job.threads =
+      unsigned(std::max<uint64_t>(1, std::min<uint64_t>({threads, tasks, byLayers})));
   job.sharedCells = job.threads * cells * sizeof(uint32_t) > kOwnCellsBytes;
-  return true;
+  return SetColorBy(s.colorBy, s, job, why);
 }
 
 }  // namespace
@@ -175,4 +253,14 @@ bool MakeDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
   const bool made = CopyDensityJob(v, s, job, why);
   if (lock) UnlockAttractor(v.wAttr);
   return made;
+}
+
+bool ColorByFits(const ViewState& v, const ColorByChoice& c, std::string& why) {
+  if (c.by != ColorBy::kCoord) return true;
+  if (v.wAttr >= kMaxAttractors) {
+    why = "no such view";
+    return false;
+  }
+  const StepSource src = AttractorSource(Attractor[v.wAttr]);
+  return ColorCoord(src.letters, src.count, c.letter, why) >= 0;
 }

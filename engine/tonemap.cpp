@@ -88,3 +88,11 @@ void ToneMap16(const uint64_t* counts, uint16_t width, uint16_t height, int supe
             word(a[0] + f * (b[0] - a[0]), a[1] + f * (b[1] - a[1]), a[2] + f * (b[2] - a[2]));
       });
 }
+
+void TonePixelLevels(const uint64_t* counts, uint16_t width, uint16_t height, int supersample,
+                     const ToneSettings& tone, std::vector<double>& levels) {
+  levels.assign(size_t(width) * height, -1.0);
+  ToneLevels(
+      counts, width, height, supersample, tone, nullptr, [](size_t, size_t) {},
+      [&](size_t x, size_t y, double t) { levels[y * width + x] = t; });
+}

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/colormap.h"
 
@@ -54,3 +55,8 @@ void ToneMap(const uint64_t* counts, uint16_t width, uint16_t height, int supers
 // a level (grey: 1 level).
 void ToneMap16(const uint64_t* counts, uint16_t width, uint16_t height, int supersample,
                const ToneSettings& tone, uint64_t* pixels, size_t stride);
+
+// ToneMap's level t of each pixel (width x height, row-major), or -1 where
+// nothing landed: the brightness a colour-by picture gives its hues.
+void TonePixelLevels(const uint64_t* counts, uint16_t width, uint16_t height, int supersample,
+                     const ToneSettings& tone, std::vector<double>& levels);

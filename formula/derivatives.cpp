@@ -11,6 +11,13 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// Whether pow(a, b) of finite a and b is the substitute for an overflow: the
+// program's own power (never the C library's, whose bits may differ) gave the
+// largest double.
+bool Overflowed(double a, double b) {
+  return std::isfinite(a) && std::isfinite(b) && std::fabs(mathfn::Pow(a, b)) == DBL_MAX;
+}
+
 // The slope of ln or log where the program's value is not a substitute.
 double LogSlope(double a, double scale) {
   if (std::isnan(a) || a < 0.0) return kNaN;
@@ -34,7 +41,7 @@ double DLn(double a, double) { return LogSlope(a, 1.0); }
 double DLog10(double a, double) { return LogSlope(a, 2.302585092994045684); }
 double DExp(double a, double) {
   if (a >= 709.7822265625 || a <= -708.39599609375) return 0.0;  // the substitutes
-  return std::exp(a);
+  return mathfn::Exp(a);
 }
 
 double DPowIntegral(double a, long long n) {
@@ -51,17 +58,16 @@ double DPowBase(double a, double b) {
   }
   if (a < 0.0 && !integral) return kNaN;
   if (integral && std::fabs(b) < 4096.0) return DPowIntegral(a, static_cast<long long>(b));
-  const double exact = std::pow(a, b);
-  if (std::isinf(exact) && std::isfinite(a) && std::isfinite(b)) return 0.0;  // the substitute
+  if (Overflowed(a, b)) return 0.0;  // the substitute
   return b * mathfn::Pow(a, b - 1.0);
 }
 
 double DPowExponent(double a, double b) {
   if (std::isnan(a) || std::isnan(b) || a < 0.0) return kNaN;
   if (a == 0.0) return 0.0;
-  const double exact = std::pow(a, b);
-  if (std::isinf(exact) && std::isfinite(a) && std::isfinite(b)) return 0.0;
-  return mathfn::Pow(a, b) * std::log(a);
+  if (Overflowed(a, b)) return 0.0;
+  // ln of infinity is infinite here, not Ln's substitute: the power's own slope.
+  return mathfn::Pow(a, b) * (std::isinf(a) ? a : mathfn::Ln(a));
 }
 
 double DAbs(double a, double) {
@@ -81,11 +87,11 @@ double DAsin(double a, double) {
 }
 double DAcos(double a, double) { return -DAsin(a, 0.0); }
 double DSinh(double a, double) {
-  return std::fabs(mathfn::Sinh(a)) == DBL_MAX ? 0.0 : std::cosh(a);
+  return std::fabs(mathfn::Sinh(a)) == DBL_MAX ? 0.0 : mathfn::Cosh(a);
 }
-double DCosh(double a, double) { return mathfn::Cosh(a) == DBL_MAX ? 0.0 : std::sinh(a); }
+double DCosh(double a, double) { return mathfn::Cosh(a) == DBL_MAX ? 0.0 : mathfn::Sinh(a); }
 double DTanh(double a, double) {
-  const double t = std::tanh(a);
+  const double t = mathfn::Tanh(a);
   return 1.0 - t * t;
 }
 double DZero(double a, double) { return std::isnan(a) ? kNaN : 0.0; }

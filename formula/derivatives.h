@@ -1,5 +1,6 @@
 // The derivatives of the formula language's functions, as the program computes
-// them (formula/mathfn.h), for the table's derivative slots (formula/functions.h)
+// them, on the program's own math (formula/mathfn.h: the same bits on every
+// machine, never the C library's transcendental functions), for the table's derivative slots (formula/functions.h)
 // and the forward-mode tangents (formula/tangent.h). Each takes the arguments
 // (a, b) of the call; a unary one ignores b.
 //

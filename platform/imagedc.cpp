@@ -95,7 +95,14 @@ void ImageDC::LineTo(int x, int y) {
   curY_ = y;
 }
 
+namespace {
+void (*gBeforeFonts)() = nullptr;
+}  // namespace
+
+void ImageDC::SetBeforeFonts(void (*before)()) { gBeforeFonts = before; }
+
 QFont ImageDC::TextFont() {
+  if (gBeforeFonts) gBeforeFonts();
   QFont font(QStringLiteral("DejaVu Sans Mono"));
   font.setStyleHint(QFont::Monospace);
   font.setPixelSize(12);

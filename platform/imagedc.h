@@ -29,6 +29,9 @@ class ImageDC : public DC {
   // The font TextOut writes with: a fixed 12-pixel monospace face, not anti-aliased,
   // so that a picture does not depend on the screen's font settings.
   static QFont TextFont();
+  // Fonts need Qt's application object. A program that makes it only when it is
+  // needed sets this; TextFont calls it first.
+  static void SetBeforeFonts(void (*before)());
 
  private:
   // One pixel of a line: the pen colour, or the inverse of the pixel for R2_NOT.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/colorby.h"
 #include "engine/colormap.h"
 #include "engine/tonescale.h"
 
@@ -53,6 +54,33 @@ ColourBarScale DensityColourBar(const ToneSettings& tone, const ToneExtent& exte
   for (const BarLabel& l : ColourBarLabels(extent, tone, counts.unit, gap))
     bar.labels.push_back({l.entry, TickLabels({l.value}).front()});
   bar.caption = counts.caption;
+  return bar;
+}
+
+ColourBarScale HueColourBar(const ColorMap& map, ColorBy by, const std::string& quantity,
+                            double lo, double hi, int rows, int textPixels) {
+  ColourBarScale bar;
+  for (int i = 0; i < 256; ++i) bar.entries.push_back(ColorMapPixel(map, i));
+  const bool angle = by == ColorBy::kDirection;
+  const double k = angle ? 180 / 3.14159265358979323846 : 1;
+  lo *= k;
+  hi *= k;
+  if (hi > lo) {
+    const int gap = ColourBarLabelGap(rows, textPixels);
+    const std::vector<double> ticks = NiceTicks(lo, hi);
+    const std::vector<std::string> labels = TickLabels(ticks);
+    int last = -gap;
+    for (size_t i = 0; i < ticks.size(); ++i) {
+      const int entry = int(std::lround(255 * (ticks[i] - lo) / (hi - lo)));
+      if (entry < 0 || entry > 255 || entry - last < gap) continue;
+      bar.labels.push_back({entry, labels[i]});
+      last = entry;
+    }
+  }
+  bar.caption = angle                  ? "mean direction, degrees"
+                : by == ColorBy::kAge   ? "mean age, steps"
+                : by == ColorBy::kSpeed ? "mean speed, length a step"
+                                        : "mean " + quantity;
   return bar;
 }
 

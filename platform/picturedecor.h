@@ -33,6 +33,14 @@ struct CountScale;
 ColourBarScale DensityColourBar(const ToneSettings& tone, const ToneExtent& extent,
                                 const CountScale& counts, int rows, int textPixels);
 
+// The bar of a colour-by picture (engine/colorby.h): the map's hues, labelled
+// with the mean quantity from lo at entry 0 to hi at 255 (direction's radians in
+// degrees, counterclockwise from the right).
+struct ColorMap;
+enum class ColorBy : uint8_t;
+ColourBarScale HueColourBar(const ColorMap& map, ColorBy by, const std::string& quantity,
+                            double lo, double hi, int rows, int textPixels);
+
 struct Decoration {
   std::optional<AxisTicks> across, down;  // both or neither
   std::optional<ColourBarScale> bar;

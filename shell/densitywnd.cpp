@@ -38,6 +38,7 @@
 #include "engine/colormap.h"
 #include "engine/densitychange.h"
 #include "engine/pool.h"
+#include "view/iterate.h"
 #include "engine/splat.h"
 
 namespace {
@@ -119,7 +120,10 @@ class DensityWindow::Canvas : public QWidget {
     if (scaled)
       painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRegion beyond = QRegion(rect()) - QRegion(shown.toAlignedRect().adjusted(1, 1, -1, -1));
-    const QColor background = QColor::fromRgb(ColorMapPixel(*owner_.tone_.map, 0));
+    // A colour-by picture is on black.
+    const QColor background = owner_.made_.hue != ColorBy::kDensity
+                                  ? QColor(Qt::black)
+                                  : QColor::fromRgb(ColorMapPixel(*owner_.tone_.map, 0));
     const qreal ratio = picture.isNull() ? 1 : picture.devicePixelRatio();
     for (const QRect& r : beyond) FillRectUnthreaded(painter, r, background, ratio);
     if (scaled)
@@ -195,7 +199,8 @@ DensityWindow* DensityWindow::Open(ViewWindow* view) {
 }
 
 DensityWindow::DensityWindow(ViewWindow* view)
-    : view_(view->handle()), counts_(std::make_shared<std::vector<uint64_t>>()) {
+    : view_(view->handle()), counts_(std::make_shared<std::vector<uint64_t>>()),
+      values_(std::make_shared<std::vector<int64_t>>()) {
   // A click on the picture takes the keys (Ctrl+F4 closes it, as it closes a view).
   setFocusPolicy(Qt::StrongFocus);
   tone_.map = &DefaultColorMap();
@@ -325,6 +330,18 @@ QWidget* DensityWindow::buildToolBar() {
                           "weighted by length, or by time");
   if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(splatAction)))
     button->setPopupMode(QToolButton::InstantPopup);
+  // The letters are the system's as it is when the menu opens.
+  colorByMenu_ = new QMenu(this);
+  colorByGroup_ = new QActionGroup(colorByMenu_);
+  connect(colorByMenu_, &QMenu::aboutToShow, this, &DensityWindow::fillColorByMenu);
+  fillColorByMenu();
+  QAction* colorByAction = bar->addAction("Colour by");
+  colorByAction->setMenu(colorByMenu_);
+  colorByAction->setToolTip("The hue: the density alone, or the mean in each pixel of the "
+                            "steps' speed, direction, age or a variable, the density its "
+                            "brightness");
+  if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(colorByAction)))
+    button->setPopupMode(QToolButton::InstantPopup);
   return bars;
 }
 
@@ -390,6 +407,44 @@ void DensityWindow::setSplat(int index) {
   splat_ = kinds[index];  // the next tick starts again with it
 }
 
+void DensityWindow::fillColorByMenu() {
+  colorByMenu_->clear();
+  auto add = [&](const QString& text, ColorByChoice by) {
+    QAction* choice = colorByMenu_->addAction(text);
+    choice->setCheckable(true);
+    choice->setChecked(by == colorBy_);
+    choice->setData(QString::fromStdString(ColorByName(by)));
+    colorByGroup_->addAction(choice);
+    connect(choice, &QAction::triggered, this, [this, by] { setColorBy(by); });
+  };
+  add("Density", {});
+  add("Speed", {ColorBy::kSpeed, 0});
+  add("Direction", {ColorBy::kDirection, 0});
+  add("Age", {ColorBy::kAge, 0});
+  ViewWindow* view = ViewFromHandle(view_);
+  const uint16_t w = view ? view->state().wAttr : kMaxAttractors;
+  if (w >= kMaxAttractors || view->state().wType == kViewBifurcation) return;
+  const StepSource src = AttractorSource(Attractor[w]);
+  bool first = true;
+  for (int i = 0; i < src.count; ++i)
+    if (src.letters[i] >= 'a' && src.letters[i] <= 'z') {
+      if (first) colorByMenu_->addSeparator();
+      first = false;
+      add(QStringLiteral("Variable %1").arg(QLatin1Char(src.letters[i])),
+          {ColorBy::kCoord, src.letters[i]});
+    }
+}
+
+void DensityWindow::setColorBy(const ColorByChoice& by) {
+  if (by == colorBy_) return;
+  colorBy_ = by;  // the next tick starts again with it
+  const ColorMap& map = by.by == ColorBy::kDensity ? DefaultColorMap() : DefaultColorByMap(by.by);
+  setColorMap(int(&map - ColorMaps().data()));
+  const QString name = QString::fromStdString(ColorByName(by));
+  for (QAction* a : colorByMenu_->actions())
+    if (a->isCheckable()) a->setChecked(a->data().toString() == name);
+}
+
 void DensityWindow::savePicture() {
   if (picture_.isNull()) return;
   ViewWindow* view = ViewFromHandle(view_);
@@ -406,7 +461,11 @@ void DensityWindow::savePicture() {
       d.across = RangeTicks(made_.xLo, made_.xHi, w, kAcrossSpacing, across);
       d.down = RangeTicks(made_.yLo, made_.yHi, h, kDownSpacing, down);
     }
-    if (c.colorbar) d.bar = DensityColourBar(made_.tone, made_.extent, made_.counts, h, d.textPixels);
+    if (c.colorbar && made_.hue != ColorBy::kDensity)
+      d.bar = HueColourBar(*made_.tone.map, made_.hue, made_.quantity, made_.hueLo, made_.hueHi,
+                           h, d.textPixels);
+    else if (c.colorbar)
+      d.bar = DensityColourBar(made_.tone, made_.extent, made_.counts, h, d.textPixels);
     const Decorated out = Decorate(plain, d);
     if (out.image.isNull()) MessageBox(this, "Not enough memory for the picture's margin.", "Error", MB_OK);
     return out.image;
@@ -468,6 +527,10 @@ bool DensityWindow::makeJob(const ViewWindow& view, QSize size, DensityJob& job)
   // Lines asked of a bifurcation view: it counts points, as it can.
   s.splat = v.wType == kViewBifurcation ? DensitySplat::kDefault : splat_;
   s.steps = 0;  // until the window closes
+  // A bifurcation view, or a letter the system no longer has: the density alone.
+  std::string unfit;
+  if (v.wType == kViewBifurcation || !ColorByFits(v, colorBy_, unfit)) colorBy_ = {};
+  s.colorBy = colorBy_;
   s.threads = Workers(uint64_t(s.width) * s.height * uint64_t(s.supersample * s.supersample));
   const bool made = MakeDensityJob(v, s, job, problem_);
   if (made) problem_.clear();
@@ -512,7 +575,7 @@ bool DensityWindow::mayHaveChanged() const {
   // supersampling are the window's own.
   return !checked_ || ModelGeneration() != checkedGeneration_ ||
          pictureSize() != checkedSize_ || supersample_ != checkedSupersample_ ||
-         splat_ != checkedSplat_;
+         splat_ != checkedSplat_ || !(colorBy_ == checkedColorBy_);
 }
 
 void DensityWindow::markLooked() {
@@ -521,6 +584,7 @@ void DensityWindow::markLooked() {
   checkedSize_ = pictureSize();
   checkedSupersample_ = supersample_;
   checkedSplat_ = splat_;
+  checkedColorBy_ = colorBy_;
 }
 
 void DensityWindow::followNow() {
@@ -596,7 +660,10 @@ void DensityWindow::started(std::shared_ptr<DensityEngine> fresh, const DensityJ
 void DensityWindow::requestPicture() {
   const std::shared_ptr<DensityEngine> engine = engine_;
   const std::shared_ptr<std::vector<uint64_t>> counts = counts_;
+  const std::shared_ptr<std::vector<int64_t>> values = values_;
   const DensityJob& job = *engine->Job();
+  const ColorBy by = job.colorBy;
+  const ValueScale scale = job.valueScale;
   const uint16_t width = job.width, height = job.height;
   const int supersample = job.supersample;
   const ToneSettings tone = tone_;
@@ -609,22 +676,37 @@ void DensityWindow::requestPicture() {
   made.counts = CountScaleOf(job.lines, job.weight == SplatWeight::kTime);
   made.type = job.type;
   made.xLo = job.xLo, made.xHi = job.xHi, made.yLo = job.yLo, made.yHi = job.yHi;
-  const auto make = [engine, counts, width, height, supersample, tone, run, made] {
+  made.hue = by;
+  made.quantity = ColorByName(colorBy_);
+  const auto make = [engine, counts, values, by, scale, width, height, supersample, tone, run,
+                     made] {
     Frame frame;
     frame.run = run;
     frame.made = made;
     // Short of memory for the counts' copy or the picture: no picture this time
     // (a null image), the counting goes on.
     try {
-      engine->Snapshot(*counts);
+      if (by != ColorBy::kDensity)
+        engine->Snapshot(*counts, *values);
+      else
+        engine->Snapshot(*counts);
     } catch (const std::bad_alloc&) {
       return frame;
     }
     frame.image = QImage(width, height, QImage::Format_RGB32);
     if (frame.image.isNull()) return frame;
-    ToneMap(counts->data(), width, height, supersample, tone,
-            reinterpret_cast<uint32_t*>(frame.image.bits()), size_t(frame.image.bytesPerLine()) / 4,
-            &frame.made.extent);
+    uint32_t* pixels = reinterpret_cast<uint32_t*>(frame.image.bits());
+    const size_t stride = size_t(frame.image.bytesPerLine()) / 4;
+    try {
+      if (by != ColorBy::kDensity)
+        ToneMapColored(counts->data(), values->data(), by, scale, width, height, supersample,
+                       tone, pixels, stride, &frame.made.hueLo, &frame.made.hueHi);
+      else
+        ToneMap(counts->data(), width, height, supersample, tone, pixels, stride,
+                &frame.made.extent);
+    } catch (const std::bad_alloc&) {
+      frame.image = QImage();
+    }
     return frame;
   };
   if (helper_->run([this, make] {

@@ -29,9 +29,11 @@
 #include "engine/tonescale.h"
 
 class QAction;
+class QActionGroup;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
+class QMenu;
 class QToolBar;
 class QWidgetAction;
 class QMdiSubWindow;
@@ -76,6 +78,12 @@ class DensityWindow : public QWidget, public ProgressSource {
   void setExposure(double exposure);
   void setSupersample(int s);
   void setSplat(int index);
+  // "Colour by": the hue from the mean of a quantity of the steps
+  // (engine/colorby.h). The next tick counts again with its value layer; the
+  // colour map becomes the quantity's own (twilight for direction, viridis for
+  // the others, the default again for density), which the user may change.
+  void setColorBy(const ColorByChoice& by);
+  const ColorByChoice& colorBy() const { return colorBy_; }
   // Save PNG: the picture through the save dialog, with the axes of the region it
   // counted (2D, bifurcation) and the colour bar beside it when asked.
   void savePicture();
@@ -109,6 +117,10 @@ class DensityWindow : public QWidget, public ProgressSource {
     CountScale counts;
     uint16_t type = 0;
     double xLo = 0, xHi = 1, yLo = 0, yHi = 1;  // the job's mapping
+    // A colour-by picture's quantity and its mean at the map's two ends.
+    ColorBy hue = ColorBy::kDensity;
+    std::string quantity;
+    double hueLo = 0, hueHi = 0;
   };
   struct Frame {
     QImage image;
@@ -117,6 +129,8 @@ class DensityWindow : public QWidget, public ProgressSource {
   };
 
   QWidget* buildToolBar();
+  // The "Colour by" menu: the quantities and the letters of the view's system.
+  void fillColorByMenu();
   void followTitle(const ViewWindow& view);
   // A job of the view as it stands, for the counting area's size; false with
   // problem_ set when it cannot be made.
@@ -159,6 +173,10 @@ class DensityWindow : public QWidget, public ProgressSource {
   int supersample_ = 1;
   DensitySplat splat_ = DensitySplat::kDefault;
   DensitySplat checkedSplat_ = DensitySplat::kDefault;
+  QMenu* colorByMenu_ = nullptr;
+  QActionGroup* colorByGroup_ = nullptr;
+  ColorByChoice colorBy_, checkedColorBy_;
+  std::shared_ptr<std::vector<int64_t>> values_;  // a colour-by picture's sums, as counts_
   int runs_ = 0;
   int pictureRun_ = 0;
   bool toneChanged_ = false;

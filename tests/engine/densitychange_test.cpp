@@ -138,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
         Change{"width", [](DensityJob& j) { j.width = 41; }, true},
         Change{"height", [](DensityJob& j) { j.height = 31; }, true},
         Change{"transient", [](DensityJob& j) { j.transient = 10; }, true},
+        Change{"colorBy", [](DensityJob& j) { j.colorBy = ColorBy::kSpeed; }, true},
+        Change{"colorCoord", [](DensityJob& j) { j.colorCoord = 1; }, true},
         Change{"lines", [](DensityJob& j) { j.lines = true; }, true},
         Change{"weight", [](DensityJob& j) { j.weight = SplatWeight::kTime; }, true},
         // The division of the work.

@@ -17,6 +17,7 @@
 #include "formula/formel.h"
 #include "formula/functions.h"
 #include "formula/jit.h"
+#include "formula/mathfn.h"
 #include "support/formula_cases.h"
 
 namespace {
@@ -107,6 +108,28 @@ TEST(Derivatives, RulesAtTheEdges) {
       {"sin at 2^53", dmath::DSin(9007199254740992.0, 0), kNaN},
   };
   for (const auto& c : cases) ExpectSame(c.got, c.want, c.what);
+}
+
+// The slopes of exp, sinh, cosh and tanh are the program's own values of exp, cosh,
+// sinh and tanh, bit for bit: the C library's functions, whose bits vary with its
+// version, would make the exponents differ between machines.
+TEST(Derivatives, SlopesAreTheProgramsOwnMath) {
+  std::mt19937_64 g(5);
+  for (int k = 0; k < 2000; ++k) {
+    const double a = std::uniform_real_distribution<double>(-700, 700)(g) / (k % 2 ? 1 : 300);
+    const double t = mathfn::Tanh(a);
+    const struct {
+      const char* what;
+      double got, want;
+    } cases[] = {
+        {"exp", dmath::DExp(a, 0), mathfn::Exp(a)},
+        {"sinh", dmath::DSinh(a, 0), mathfn::Cosh(a)},
+        {"cosh", dmath::DCosh(a, 0), mathfn::Sinh(a)},
+        {"tanh", dmath::DTanh(a, 0), 1.0 - t * t},
+        {"pow in b", dmath::DPowExponent(1.5, a), mathfn::Pow(1.5, a) * mathfn::Ln(1.5)},
+    };
+    for (const auto& c : cases) ASSERT_TRUE(Same(c.got, c.want)) << c.what << " at " << Hex(a);
+  }
 }
 
 // Every function of the table, where it is smooth, against the central difference

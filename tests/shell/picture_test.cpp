@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include <QAction>
+#include <QComboBox>
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
@@ -270,7 +271,7 @@ TEST_F(DensityTest, ToolBarFits640PixelsAndThePictureIsTheViews) {
         EXPECT_LE(w->mapTo(d, QPoint(w->width(), 0)).x(), d->width()) << a->text().toStdString();
         ++shown;
       }
-    EXPECT_EQ(shown, 12);  // the 7 of the first row (Supersampling as one) and 5
+    EXPECT_EQ(shown, 13);  // the 7 of the first row (Supersampling as one) and 6
   }
   for (QLabel* l : d->findChildren<QLabel*>()) {
     if (!l->text().endsWith(QLatin1String(" steps"))) continue;
@@ -299,6 +300,56 @@ TEST_F(DensityTest, SplatChoiceCountsAgainOnce) {
   lines->trigger();
   Settle(d);
   EXPECT_EQ(d->runs(), runs + 1);
+}
+
+// "Colour by" lists the quantities and the system's letters; choosing one counts
+// again with its layer and its own map, once, and shows a picture on black;
+// density again is the plain picture in the default map.
+TEST_F(DensityTest, ColourByCountsAgainWithItsMap) {
+  MakeHenon();
+  ViewWindow* view = OpenView(kView2D);
+  view->command(IDM_DENSITY);
+  ASSERT_EQ(Densities().size(), 1u);
+  DensityWindow* d = Densities()[0];
+  Settle(d);
+  auto find = [&](const char* text) {
+    QAction* found = nullptr;
+    for (QAction* a : d->findChildren<QAction*>())
+      if (a->text() == QLatin1String(text)) found = a;
+    return found;
+  };
+  for (const char* text : {"Density", "Speed", "Direction", "Age", "Variable x", "Variable y"})
+    EXPECT_NE(find(text), nullptr) << text;
+  const struct {
+    const char* item;
+    ColorBy by;
+    const char* map;
+  } steps[] = {{"Direction", ColorBy::kDirection, "twilight"},
+               {"Variable y", ColorBy::kCoord, "viridis"},
+               {"Density", ColorBy::kDensity, "inferno"}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.item);
+    QAction* choice = find(step.item);
+    ASSERT_NE(choice, nullptr);
+    const int runs = d->runs();
+    choice->trigger();
+    Settle(d);
+    EXPECT_EQ(d->runs(), runs + 1);
+    EXPECT_EQ(d->colorBy().by, step.by);
+    QComboBox* maps = nullptr;
+    for (QComboBox* box : d->findChildren<QComboBox*>())
+      if (box->findText(QStringLiteral("twilight")) >= 0) maps = box;
+    ASSERT_NE(maps, nullptr);
+    EXPECT_EQ(maps->currentText(), QLatin1String(step.map));
+    while (d->pictureRun() != d->runs()) QCoreApplication::processEvents();
+    // Black where no orbit came in a coloured picture, the map's first entry in
+    // a plain one.
+    const QRgb corner = d->picture().pixel(0, 0);
+    EXPECT_EQ(corner == 0xff000000u, step.by != ColorBy::kDensity) << std::hex << corner;
+    find(step.item)->trigger();  // the same again: nothing new
+    Settle(d);
+    EXPECT_EQ(d->runs(), runs + 1);
+  }
 }
 
 // With no thread to be had (a limit on the process's tasks) the window starts,

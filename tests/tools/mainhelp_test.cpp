@@ -73,4 +73,37 @@ TEST_F(StartTest, CommandsWithoutPicturesRunWithoutAQtPlatform) {
   }
 }
 
+// A plain PNG render makes Qt's application object only when its picture needs
+// it (text, Qt's formats): its pictures are the bytes of the pictures made with
+// the object there from the start (a platform named with options makes it at
+// once), the text of a 3D view's axes included.
+TEST_F(StartTest, RendersWithAndWithoutTheApplicationObjectAreTheSameBytes) {
+  ASSERT_EQ(Run({"make", "--formula", "x=1-a*x^2+y", "--formula", "y=0.3*x", "--const", "a=1.4",
+                 "--start", "0.1,0.1", "--view", "2d", "--view", "bifurcation", "--con", "a",
+                 "--region", "1,1.4,-1.5,1.5", "--out", "h.spz"})
+                .code,
+            0);
+  ASSERT_EQ(Run({"make", "--formula", "x'=10*(y-x)", "--formula", "y'=x*(28-z)-y", "--formula",
+                 "z'=x*y-8/3*z", "--start", "1,1,20", "--view", "3d", "--mode", "polygons",
+                 "--out", "l.spz"})
+                .code,
+            0);
+  const std::vector<std::vector<std::string>> renders = {
+      {"render", "h.spz", "--view", "0", "--size", "40x30"},
+      {"render", "h.spz", "--view", "1", "--size", "40x30"},
+      {"render", "h.spz", "--view", "0", "--size", "40x30", "--density", "--steps", "20000"},
+      {"render", "l.spz", "--size", "60x50"},
+  };
+  for (const auto& args : renders) {
+    std::vector<std::string> lazy = args, eager = args;
+    lazy.insert(lazy.end(), {"--out", "lazy.png"});
+    eager.insert(eager.end(), {"--out", "eager.png"});
+    cli::Result r = RunShell("QT_QPA_PLATFORM=offscreen ", lazy, "");
+    ASSERT_EQ(r.code, 0) << args[1] << ": " << r.err;
+    r = RunShell("QT_QPA_PLATFORM=offscreen: ", eager, "");
+    ASSERT_EQ(r.code, 0) << args[1] << ": " << r.err;
+    EXPECT_EQ(cli::ReadText(Path("lazy.png")), cli::ReadText(Path("eager.png"))) << args[1] << " " << args[3];
+  }
+}
+
 }  // namespace

@@ -458,6 +458,58 @@ TEST_F(CliTest, DensityOptionsAreChecked) {
   EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, 0u);  // grey's first entry: black
 }
 
+// --color-by: what it cannot colour is a usage error with its reason, writing
+// nothing; density is the plain picture to the byte; another quantity keeps the
+// plain picture's empty pixels (the background) and colours the others.
+TEST_F(CliTest, ColourByIsCheckedAndKeepsThePlainPicturesPixels) {
+  const std::string file =
+      Write("h.spz", spz::BuildSpz(HenonFile({"", 594, {{0, 0}}, -1.5, 1.5, -0.5, 0.5, 80, 60, 1000})));
+  const struct {
+    std::vector<std::string> extra;
+    const char* says;
+  } bad[] = {
+      {{"--color-by", "speed", "--out", "x.png"}, "--color-by needs --density"},
+      {{"--density", "--color-by", "velocity", "--out", "x.png"}, "bad --color-by 'velocity'"},
+      {{"--density", "--color-by", "q", "--out", "x.png"}, "no variable 'q' in this system (x, y)"},
+      {{"--density", "--color-by", "age", "--part", "0/2", "--out", "x.tvp"}, "not with --part"},
+      {{"--density", "--color-by", "age", "--depth", "16", "--out", "x.png"}, "not with --depth 16"},
+  };
+  for (const auto& b : bad) {
+    std::vector<std::string> args = {"render", file, "--size", "80x60"};
+    args.insert(args.end(), b.extra.begin(), b.extra.end());
+    const Result r = Run(args);
+    EXPECT_EQ(r.code, 2) << b.says << ": " << r.err;
+    EXPECT_NE(r.err.find(b.says), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(Path("x.png")));
+    EXPECT_FALSE(fs::exists(Path("x.tvp")));
+  }
+  auto render = [&](std::vector<std::string> extra, const char* out) {
+    std::vector<std::string> args = {"render", file, "--size", "80x60", "--density", "--steps",
+                                     "30000", "--background", "#0000ff", "--out", out};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const Result r = Run(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    return QImage(QString::fromStdString(Path(out)));
+  };
+  const QImage plain = render({}, "plain.png");
+  EXPECT_EQ(render({"--color-by", "density"}, "density.png"), plain);
+  for (const char* by : {"speed", "direction", "age", "x", "y"}) {
+    SCOPED_TRACE(by);
+    const QImage coloured = render({"--color-by", by}, "by.png");
+    ASSERT_EQ(coloured.size(), plain.size());
+    int hit = 0;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 80; ++x) {
+        const bool empty = (plain.pixel(x, y) & 0xffffff) == 0x0000ff;
+        EXPECT_EQ((coloured.pixel(x, y) & 0xffffff) == 0x0000ff, empty) << x << ", " << y;
+        hit += !empty;
+      }
+    EXPECT_GT(hit, 100);
+  }
+  // Its colour bar is of the hues, beside the picture.
+  EXPECT_GT(render({"--color-by", "direction", "--colorbar"}, "bar.png").width(), 80);
+}
+
 // --counts writes the raw counts as numpy loads them: shape rows x columns of
 // cells, unsigned 64-bit; they add up to the steps of a point run that stays in
 // the picture, and to the picture itself where a pixel was hit.

@@ -1,6 +1,7 @@
 #include "tools/cli/decorate.h"
 
 #include <QImage>
+#include <cmath>
 
 #include "platform/picturedecor.h"
 #include "tools/cli/options.h"
@@ -18,7 +19,8 @@ void AddDecorOptions(std::vector<QCommandLineOption>& options) {
                      QStringLiteral("With --density: the colour map beside the picture, "
                                     "labelled with the counts per pixel that the picture "
                                     "shows in those colours (line splats: the length in "
-                                    "cells, or the steps).")});
+                                    "cells, or the steps); with --color-by, with the "
+                                    "mean quantity of its hues.")});
 }
 
 int ReadDecorOptions(const CommandLine& line, const DensityOptions& density, DecorOptions& out) {
@@ -46,7 +48,11 @@ bool DecorateRender(const ViewState& v, const DecorOptions& o, const DensityOpti
       d.down = down;
     }
   }
-  if (o.colorbar)
+  if (o.colorbar && scale.hue != ColorBy::kDensity)
+    d.bar = HueColourBar(density.tone.map ? *density.tone.map : DefaultColorByMap(scale.hue),
+                         scale.hue, scale.quantity, scale.lo, scale.hi, image.height(),
+                         d.textPixels);
+  else if (o.colorbar)
     d.bar = DensityColourBar(density.tone, scale.extent, scale.counts, image.height(), d.textPixels);
   Decorated out = Decorate(image, d);
   if (out.image.isNull()) {

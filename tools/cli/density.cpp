@@ -22,7 +22,8 @@ namespace {
 
 // The options that only --density takes.
 const char* const kDensityOnly[] = {"steps", "orbits", "gamma", "exposure",
-                                    "colormap", "background", "supersample", "splat", "counts"};
+                                    "colormap", "background", "supersample", "splat", "counts",
+                                    "color-by"};
 
 }  // namespace
 
@@ -69,6 +70,19 @@ void AddDensityOptions(std::vector<QCommandLineOption>& options) {
                                     "step weighs the same however long, so where the flow is "
                                     "slow comes out brighter. Bifurcation views count points."),
                      QStringLiteral("KIND")});
+  options.push_back({QStringLiteral("color-by"),
+                     QStringLiteral("The hue: density (default: the colour map by the log "
+                                    "density alone), or the mean in each pixel of the steps' "
+                                    "speed (a step's length in all the system's variables), "
+                                    "direction (the angle of the motion on the picture; "
+                                    "twilight, a cyclic map, unless --colormap names another), "
+                                    "age (a step's index in its orbit's run) or a variable's "
+                                    "letter (its value), from the 1st to the 99th percentile "
+                                    "of the pixels through the colour map (default viridis); "
+                                    "the log density is the brightness, over black unless "
+                                    "--background. 2D and 3D views of a whole run: not with "
+                                    "--part or --section."),
+                     QStringLiteral("WHAT")});
   options.push_back({QStringLiteral("counts"),
                      QStringLiteral("Also writes the raw counts as a NumPy array (.npy: unsigned "
                                     "64-bit, rows x columns of cells, row 0 at the top; line "
@@ -119,6 +133,11 @@ int ReadDensityOptions(const CommandLine& line, DensityOptions& out) {
     else
       return line.usage("bad splat '%s' (point, line or line-time)", kind.c_str());
   }
+  if (line.isSet("color-by") &&
+      !ParseColorBy(line.value("color-by"), s.colorBy))
+    return line.usage("bad --color-by '%s' (density, speed, direction, age or a variable's "
+                      "letter)",
+                      line.value("color-by").c_str());
   const struct {
     const char* name;
     double* target;
@@ -179,7 +198,8 @@ RunEnd NoMemory(const DensityJob& job) {
 
 }  // namespace
 
-RunEnd CountDensity(const DensityJob& job, Progress& progress, std::vector<uint64_t>& counts) {
+RunEnd CountDensity(const DensityJob& job, Progress& progress, std::vector<uint64_t>& counts,
+                    std::vector<int64_t>* values) {
   // Every worker's cells, the summed counts: a picture at an accepted size may
   // still need more memory than there is, which is a refusal, not an abort.
   try {
@@ -191,7 +211,10 @@ RunEnd CountDensity(const DensityJob& job, Progress& progress, std::vector<uint6
     });
     if (engine.MemoryShort()) return NoMemory(job);
     if (!whole) return progress.interrupted() ? RunEnd::kInterrupted : RunEnd::kCut;
-    engine.Snapshot(counts);
+    if (values)
+      engine.Snapshot(counts, *values);
+    else
+      engine.Snapshot(counts);
   } catch (const std::bad_alloc&) {
     return NoMemory(job);
   }
@@ -203,7 +226,9 @@ RunEnd DrawDensity(ViewState& v, QImage& image, const DensityOptions& d, Progres
   DensityJob job;
   if (!MakeViewDensityJob(v, d.settings, job)) return RunEnd::kNotStarted;
   std::vector<uint64_t> counts;
-  const RunEnd end = CountDensity(job, progress, counts);
+  std::vector<int64_t> values;
+  const bool colored = job.colorBy != ColorBy::kDensity;
+  const RunEnd end = CountDensity(job, progress, counts, colored ? &values : nullptr);
   if (end != RunEnd::kEnded) return end;
   if (!countsFile.empty()) {
     bool written = false;
@@ -219,7 +244,20 @@ RunEnd DrawDensity(ViewState& v, QImage& image, const DensityOptions& d, Progres
     }
   }
   try {
-    if (image.format() == QImage::Format_RGBX64)  // --depth 16
+    if (colored) {
+      double lo = 0, hi = 0;
+      ToneMapColored(counts.data(), values.data(), job.colorBy, job.valueScale, v.widthpix,
+                     v.heightpix, job.supersample, d.tone,
+                     reinterpret_cast<uint32_t*>(image.bits()), size_t(image.bytesPerLine()) / 4,
+                     &lo, &hi);
+      if (scale) {
+        scale->hue = job.colorBy;
+        scale->lo = lo;
+        scale->hi = hi;
+        scale->quantity = ColorByName(d.settings.colorBy);
+      }
+    }
+    else if (image.format() == QImage::Format_RGBX64)  // --depth 16
       ToneMap16(counts.data(), v.widthpix, v.heightpix, job.supersample, d.tone,
                 reinterpret_cast<uint64_t*>(image.bits()), size_t(image.bytesPerLine()) / 8);
     else

@@ -34,10 +34,12 @@ bool MakeViewDensityJob(const ViewState& v, DensitySettings s, DensityJob& job);
 // Runs job to its end, its progress shown and Ctrl+C heard, and gives its counts:
 // kEnded, kInterrupted, kCut for a run that would not end, or kRefused after
 // "cannot make a picture ..." when the memory for the cells is not to be had.
-RunEnd CountDensity(const DensityJob& job, Progress& progress, std::vector<uint64_t>& counts);
+// With values, a colour-by run's value layers too (DensityEngine::Snapshot).
+RunEnd CountDensity(const DensityJob& job, Progress& progress, std::vector<uint64_t>& counts,
+                    std::vector<int64_t>* values = nullptr);
 
 // Counts view v (its attractor idle) on the pool and tone-maps the counts onto
-// image (the view's size; Format_RGBX64: at 16 bits a channel, ToneMap16). Progress shows the steps; Ctrl+C stops the run and
+// image (the view's size; Format_RGBX64: at 16 bits a channel, ToneMap16), coloured by the settings' choice (8 bits a channel). Progress shows the steps; Ctrl+C stops the run and
 // kInterrupted is returned; kNotStarted, with the message, when the view cannot
 // be counted; kRefused, with the message, when memory is short.
 // With countsFile, the raw counts are written there too (a .npy array, all or
@@ -47,6 +49,10 @@ RunEnd CountDensity(const DensityJob& job, Progress& progress, std::vector<uint6
 struct DensityScale {
   ToneExtent extent;  // of the counts the picture was made of
   CountScale counts;  // what they are
+  // A colour-by picture's hues: the mean quantity at the map's two ends.
+  ColorBy hue = ColorBy::kDensity;
+  double lo = 0, hi = 0;
+  std::string quantity;  // "speed", "x", ...
 };
 RunEnd DrawDensity(ViewState& v, QImage& image, const DensityOptions& d, Progress& progress,
                    const std::string& countsFile = "", DensityScale* scale = nullptr);

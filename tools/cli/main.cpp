@@ -3,16 +3,16 @@
 // points as CSV, makes .spz files and checks formulas. Files are read and written
 // by the program's own loader and saver and views drawn by its own drawing code,
 // so what comes out is what the program shows.
-#include <QGuiApplication>
+#include <QtGlobal>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "tools/cli/commands.h"
 #include "tools/cli/diagnose.h"
+#include "tools/cli/guiapp.h"
 #include "tools/cli/session.h"
 
 #ifndef TARVOL_VERSION
@@ -31,9 +31,9 @@ struct Command {
   const char* name;
   int (*run)(const std::vector<std::string>&);
   Usage forms[3];  // the further ones only for a command of several forms
-  // Whether it makes pictures, which need Qt's application object: a QImage takes
-  // its resolution from the object's screen, text its fonts. Making the object
-  // costs more than the rest of a small command's start, so the others go without.
+  // Whether it makes pictures, which may need Qt's application object
+  // (tools/cli/guiapp.h). Making the object costs more than the rest of a small
+  // command's start, so the others go without.
   bool pictures = false;
 };
 constexpr Command kCommands[] = {
@@ -154,12 +154,15 @@ int main(int argc, char** argv) {
   qInstallMessageHandler(QuietQtMessages);
   static int qtArgc = 1;
   static char* qtArgv[] = {argv[0], nullptr};
-  std::optional<QGuiApplication> app;
-  if (command->pictures) app.emplace(qtArgc, qtArgv);
   // The user's locale, as the application object takes it; numbers are read and
   // written the C way.
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
+  // A render makes the object when its picture needs it, on the offscreen
+  // platform, whose screen gives every picture the same resolution.
+  if (command->pictures)
+    StartGuiApplication(qtArgc, qtArgv,
+                        command->run != RunRender || qgetenv("QT_QPA_PLATFORM") != "offscreen");
 
   int status;
   {
@@ -170,5 +173,6 @@ int main(int argc, char** argv) {
     Error("cannot write to standard output");
     if (status == kExitOk) status = kExitBadInput;
   }
+  EndGuiApplication();
   return status;
 }

@@ -155,6 +155,12 @@ std::vector<std::string> CommandLine::values(const char* name) const {
   return out;
 }
 
+std::vector<std::string> CommandLine::given() const {
+  std::vector<std::string> out;
+  for (const QString& name : parser_.optionNames()) out.push_back(name.toStdString());
+  return out;
+}
+
 std::vector<std::string> CommandLine::positional() const {
   std::vector<std::string> out;
   for (const QString& v : parser_.positionalArguments()) out.push_back(Bytes(v));

@@ -48,6 +48,8 @@ class CommandLine {
   std::string value(const char* name) const;
   std::vector<std::string> values(const char* name) const;
   std::vector<std::string> positional() const;
+  // The options given, by the names they were given with.
+  std::vector<std::string> given() const;
 
   // "tarvol-cli NAME: message" and the hint at --help, on stderr; kExitUsage.
   int usage(const char* format, ...) const __attribute__((format(printf, 2, 3)));

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "model/atomicfile.h"
+#include "tools/cli/guiapp.h"
 #include "tools/cli/options.h"
 #include "tools/cli/png.h"
 #include "tools/cli/threads.h"
@@ -41,6 +42,7 @@ bool Encode(const QImage& image, const QByteArray& format, PngRows rows, QIODevi
     reason = device.errorString().toStdString();
     return false;
   }
+  NeedGuiApplication();
   const bool direct = image.format() == QImage::Format_RGB32;
   const QImage rgb = direct ? image : image.convertToFormat(QImage::Format_RGB888);
   QImageWriter writer(&device, format);
@@ -87,6 +89,7 @@ QByteArray ImageFormatFor(const std::string& path) {
   QByteArray ext = QByteArray::fromStdString(path.substr(dot + 1)).toLower();
   if (ext == "jpeg") ext = "jpg";
   if (ext != "png" && ext != "jpg" && ext != "bmp" && ext != "ppm") return {};
+  if (ext != "png") NeedGuiApplication();  // Qt's writers
   return ext == "png" || QImageWriter::supportedImageFormats().contains(ext) ? ext : QByteArray();
 }
 

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <algorithm>
 #include <cstdio>
+#include <set>
+#include <string>
 
 #include "engine/orbitoverlay.h"
 #include "model/extern.h"
@@ -19,6 +21,7 @@
 #include "tools/cli/fit.h"
 #include "tools/cli/frames.h"
 #include "tools/cli/input.h"
+#include "tools/cli/guiapp.h"
 #include "tools/cli/options.h"
 #include "tools/cli/output.h"
 #include "tools/cli/parts.h"
@@ -41,8 +44,8 @@ const CommandSyntax kSyntax = {
     "FILE.spz|- [--view N] [--size WxH] [--axis] [--axes] [--fit[=justify]] [--step H]\n"
     "                         [--hash] [--density [--steps N] [--orbits K] [--gamma G]\n"
     "                         [--exposure E] [--colormap NAME] [--background COLOR]\n"
-    "                         [--supersample S] [--depth 8|16] [--colorbar]]\n"
-    "                         [--out FILE|-]",
+    "                         [--supersample S] [--depth 8|16] [--colorbar]\n"
+    "                         [--splat KIND] [--color-by WHAT]] [--out FILE|-]",
     "Runs views of the attractor to their end, exactly as an uninterrupted run in a\n"
     "window of the given size draws them, and writes each picture as 8-bit RGB (a\n"
     "density with --depth 16 as 16-bit RGB).",
@@ -179,9 +182,24 @@ RunEnd DrawRun(ViewState& v, QImage& image, bool axis, Progress& progress,
   return end;
 }
 
+// Whether a render with these options draws without Qt's application object:
+// options known to draw no text, nor to write through Qt (its formats are seen
+// to where they are chosen). Any other option, a newer one too, makes the object.
+bool DrawsWithoutGuiApplication(const CommandLine& line) {
+  static const std::set<std::string> plain = {
+      "view",   "size",    "fit",   "step",     "integrator", "tolerance", "section",
+      "record", "hash",    "out",   "depth",    "part",       "density",   "animate",
+      "frames", "steps",   "orbits", "gamma",   "exposure",   "colormap",  "background",
+      "splat",  "counts",  "supersample"};
+  for (const std::string& name : line.given())
+    if (!plain.count(name)) return false;
+  return !IsSvgTarget(line.value("out"));
+}
+
 int RunRender(const std::vector<std::string>& args) {
   for (const std::string& a : args) {
     if (a == "--") break;
+    if (a == "--lyapunov-map" || a == "--basins") NeedGuiApplication();
     if (a == "--lyapunov-map") return RunLyapunovMap(args);
     if (a == "--basins") return RunBasins(args);
   }
@@ -189,6 +207,7 @@ int RunRender(const std::vector<std::string>& args) {
   CommandLine line(syntax);
   if (int e = line.parse(args)) return e;
   if (line.helpShown()) return kExitOk;
+  if (!DrawsWithoutGuiApplication(line)) NeedGuiApplication();
   RunOptions run;
   if (int e = ReadRunOptions(line, run)) return e;
   PartSpec part;
@@ -209,6 +228,12 @@ int RunRender(const std::vector<std::string>& args) {
     return line.usage("--section and --record draw one picture: not with --part or --animate");
   if (section.record && density.on)
     return line.usage("--record draws the diagram's points: not with --density");
+  if (density.settings.colorBy.by != ColorBy::kDensity) {
+    if (partial)
+      return line.usage("--color-by colours one whole run: not with --part (its parts would "
+                        "not merge to the same hues)");
+    if (section.section) return line.usage("--section counts by density only: no --color-by");
+  }
   if (!density.counts.empty() && (section.section || part.given || animation.given))
     return line.usage("--counts writes one run's counts: not with --section, --part or --animate");
   const std::string path = line.positional()[0];
@@ -283,6 +308,8 @@ int RunRender(const std::vector<std::string>& args) {
   }
   if (deep && !density.on)
     return line.usage("--depth 16 is for density pictures; a drawing's colours are 8-bit");
+  if (deep && density.settings.colorBy.by != ColorBy::kDensity)
+    return line.usage("--color-by makes 8-bit pictures: not with --depth 16");
   if (deep && (partial || hash || overlay || section.section || ImageFormatFor(out) != "png"))
     return line.usage("--depth 16 writes one PNG picture of a density: not with --part, --hash, "
                       "--overlay-orbits, --section or an --out other than .png");
@@ -320,6 +347,11 @@ int RunRender(const std::vector<std::string>& args) {
       return kExitBadInput;
     FitView(uint16_t(attr), viewSlots[k], run.fit, density.on ? DensityFitSteps(density) : 0);
     ViewState& v = *SlotView(uint16_t(attr), viewSlots[k]);
+    if (density.on) {
+      std::string why;
+      if (!ColorByFits(v, density.settings.colorBy, why))
+        return line.usage("bad --color-by for view %zu: %s", k, why.c_str());
+    }
     if (partial) return RenderPart(v, part, density, out, k);
     if (polylines) {
       Progress progress("view " + std::to_string(k));
@@ -332,7 +364,8 @@ int RunRender(const std::vector<std::string>& args) {
       continue;
     }
 
-    QImage image(v.widthpix, v.heightpix, deep ? QImage::Format_RGBX64 : QImage::Format_RGB32);
+    QImage image =
+        NewPicture(v.widthpix, v.heightpix, deep ? QImage::Format_RGBX64 : QImage::Format_RGB32);
     if (image.isNull()) {
       Error("cannot make a picture of %ux%u pixels", unsigned(v.widthpix), unsigned(v.heightpix));
       return kExitBadInput;
