@@ -2,7 +2,9 @@
 // C++, measured in the same run: Henon (a 1.4, b 0.3) on an 800 x 800 picture,
 // each step mapped to its cell and counted. The hand loops: one orbit, and eight
 // orbits interleaved (independent chains, which the processor overlaps). The
-// engine: one worker, 64 orbits (the default), and one orbit alone. Each figure
+// engine: one worker, 64 orbits (the default), and one orbit alone. Then Lorenz's
+// line splats against its point splats, and a large picture's shared cells
+// against a worker's own. Each figure
 // is the best of several repetitions of the process's CPU time, which a busy
 // machine's descheduling does not inflate.
 #include <algorithm>
@@ -151,5 +153,17 @@ int main(int argc, char** argv) {
               kSize);
   std::printf("  point splats          %6.2f ns  1.00x\n", 1e9 * lp / nl);
   std::printf("  line splats           %6.2f ns  %5.2fx\n", 1e9 * ll / nl, ll / lp);
+  // A large picture's cells: the worker's own against shared ones (the hits
+  // handed over a band at a time), the same Henon on 4000 x 4000 cells.
+  DensityJob own = HenonJob(kDefaultDensityOrbits);
+  own.width = own.height = 4000;
+  own.cellsWide = own.cellsHigh = 4000;
+  DensityJob shared = own;
+  shared.sharedCells = true;
+  const double to = BestSeconds(Clock::kProcessCpu, [&] { gSink = Engine(own); }, repeats);
+  const double ts = BestSeconds(Clock::kProcessCpu, [&] { gSink = Engine(shared); }, repeats);
+  std::printf("Henon density, 4000x4000, one thread (ns a step; against the worker's own cells)\n");
+  std::printf("  own cells             %6.2f ns  1.00x\n", 1e9 * to / n);
+  std::printf("  shared cells          %6.2f ns  %5.2fx\n", 1e9 * ts / n, ts / to);
   return 0;
 }

@@ -745,6 +745,14 @@ void DensityEngine::CountChunk(Worker& w, Counter& counter, Task** taken, size_t
   ReturnTasks(taken, m);
 }
 
+void DensityEngine::TakeCounts(std::vector<uint64_t>& counts) {
+  Stop();
+  if (shared_)
+    shared_->MoveInto(counts);
+  else
+    Snapshot(counts);  // cells of the workers' own are small
+}
+
 void DensityEngine::Snapshot(std::vector<uint64_t>& counts) const {
   Snapshot(counts, nullptr);
 }

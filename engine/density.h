@@ -215,6 +215,11 @@ class DensityEngine {
   // ValueLayers of its quantity, each cellsWide * cellsHigh sums); empty for a
   // plain run.
   void Snapshot(std::vector<uint64_t>& counts, std::vector<int64_t>& values) const;
+  // The counts of a run that has ended (Wait returned), as Snapshot gives them,
+  // taken out of the engine: shared cells give their memory back as their counts
+  // come out, so that a large picture's cells and counts are never whole at
+  // once (a Snapshot after gives them as zero).
+  void TakeCounts(std::vector<uint64_t>& counts);
 
  private:
   struct Task;

@@ -4,7 +4,7 @@
 //
 // A worker collects its hits in its own CellHits and hands them over a band of
 // cells at a time, under that band's lock: plain additions, no atomic operation
-// per hit, and workers rarely meet in a band. A cell whose word passes 2^32
+// per hit; a band another worker holds is left for later rather than waited for. A cell whose word passes 2^32
 // carries into a table of high words beside it (under the same lock), so every
 // count stays exact. The sums commute, so the counts do not depend on which
 // worker added what when.
@@ -30,6 +30,10 @@ class SharedCells {
   // worker hands hits over (the workers held or done).
   uint64_t operator[](size_t i) const;
   void AddTo(uint64_t* out, size_t first, size_t n) const;
+  // Every count into out (its room reused), the cells' own memory given back a
+  // stretch at a time as its counts are out, so that the two are never whole at
+  // once; the cells are empty after.
+  void MoveInto(std::vector<uint64_t>& out);
 
  private:
   friend class CellHits;
@@ -38,7 +42,8 @@ class SharedCells {
     std::unordered_map<uint32_t, uint64_t> high;  // cell -> times its word wrapped
   };
   size_t n_ = 0;
-  uint32_t* low_ = nullptr;  // calloc'd: pages no orbit reaches stay unmapped
+  uint32_t* low_ = nullptr;  // mapped zero pages: those no orbit reaches take no memory
+  size_t bytes_ = 0;
   int shift_ = 0;            // cell i is in band i >> shift_
   std::unique_ptr<Band[]> bands_;
   size_t bandCount_ = 0;
@@ -67,4 +72,5 @@ class CellHits {
   size_t n_ = 0;
   std::vector<Hit> hits_, sorted_;
   std::vector<uint32_t> bandEnd_;
+  std::vector<uint32_t> pending_;  // bands still to hand over
 };

@@ -7,14 +7,40 @@
 #include "engine/tonescale.h"
 
 uint64_t ReferenceCount(const uint64_t* sums, size_t n) {
-  std::vector<uint64_t> hit;
-  hit.reserve(n);
+  size_t hits = 0;
+  uint64_t top = 0;
   for (size_t i = 0; i < n; ++i)
-    if (sums[i]) hit.push_back(sums[i]);
-  if (hit.empty()) return 0;
-  const size_t k = std::min(hit.size() - 1, size_t(std::floor(kTonePercentile * double(hit.size() - 1))));
-  std::nth_element(hit.begin(), hit.begin() + std::ptrdiff_t(k), hit.end());
-  return hit[k];
+    if (sums[i]) {
+      ++hits;
+      top = std::max(top, sums[i]);
+    }
+  if (hits == 0) return 0;
+  const size_t k = std::min(hits - 1, size_t(std::floor(kTonePercentile * double(hits - 1))));
+  // The k-th smallest of the nonzero sums, from 0: [lo, hi] narrowed to the bin
+  // of a histogram that holds it, pass after pass, until it is one value. No
+  // copy of the sums, which for a large picture would be as large as they.
+  constexpr int kBinBits = 16;
+  std::vector<uint32_t> bins(size_t(1) << kBinBits);
+  uint64_t lo = 1, hi = top;
+  while (lo < hi) {
+    int shift = 0;  // bins of 2^shift values span [lo, hi]
+    while (shift < 64 - kBinBits && ((hi - lo) >> shift) >= (uint64_t(1) << kBinBits)) ++shift;
+    std::fill(bins.begin(), bins.end(), 0u);
+    size_t below = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const uint64_t v = sums[i];
+      if (v == 0 || v > hi) continue;
+      if (v < lo)
+        ++below;
+      else
+        ++bins[size_t((v - lo) >> shift)];
+    }
+    size_t b = 0, seen = below;
+    while (seen + bins[b] <= k) seen += bins[b++];
+    lo += uint64_t(b) << shift;
+    hi = std::min(hi, lo + ((uint64_t(1) << shift) - 1));
+  }
+  return lo;
 }
 
 namespace {
@@ -26,12 +52,16 @@ void ToneLevels(const uint64_t* counts, uint16_t width, uint16_t height, int sup
                 const ToneSettings& tone, ToneExtent* extent, Background&& background,
                 Level&& level) {
   const int s = std::clamp(supersample, 1, kMaxSupersample);
-  // Pass 1: the box sums, kept in the picture's rows as they are read back below.
-  const std::vector<uint64_t> sums = PixelSums(counts, width, height, s);
-  const uint64_t reference = ReferenceCount(sums.data(), sums.size());
+  // Pass 1: the box sums, kept in the picture's rows as they are read back below;
+  // one cell a pixel is its own sum (no copy of a large picture's counts).
+  std::vector<uint64_t> boxes;
+  if (s > 1) boxes = PixelSums(counts, width, height, s);
+  const uint64_t* sums = s > 1 ? boxes.data() : counts;
+  const size_t n = size_t(width) * height;
+  const uint64_t reference = ReferenceCount(sums, n);
   if (extent) {
     extent->reference = reference;
-    extent->largest = sums.empty() ? 0 : *std::max_element(sums.begin(), sums.end());
+    extent->largest = n == 0 ? 0 : *std::max_element(sums, sums + n);
   }
   const ToneCurve curve = ToneCurve::Of(double(reference), tone);
   for (size_t y = 0; y < height; ++y)

@@ -522,7 +522,11 @@ TEST_F(DensityTest, OrbitsGroupedAnyWayCountTheSame) {
       EXPECT_TRUE(engine.Wait());
       EXPECT_EQ(engine.StepsDone(), job.TotalSteps());
       std::vector<uint64_t> counts;
-      engine.Snapshot(counts);
+      // Shared cells handed over whole, as the command line takes them.
+      if (shared)
+        engine.TakeCounts(counts);
+      else
+        engine.Snapshot(counts);
       return counts;
     };
     std::vector<uint64_t> reference;

@@ -46,4 +46,25 @@ TEST(SharedCellsTest, WorkersOnThreadsAddUpExactly) {
   EXPECT_EQ(got, expected);
 }
 
+// Moved out, the counts come whole over several stretches and pages, carries
+// included, and the cells are left empty.
+TEST(SharedCellsTest, MovedOutCountsAreWholeAndTheCellsEmpty) {
+  constexpr size_t kCells = 2'500'003;  // three stretches, the last page partly used
+  SharedCells cells(kCells);
+  CellHits hits(cells, 0);
+  const size_t at[] = {0, 1'048'575, 1'048'576, kCells - 1};
+  for (size_t c : at) hits(c, uint32_t(c % 1000 + 1));
+  hits(kCells - 1, 0xffffffffu);
+  hits.Flush();
+  std::vector<uint64_t> out = {9, 9};
+  cells.MoveInto(out);
+  ASSERT_EQ(out.size(), kCells);
+  uint64_t sum = 0;
+  for (uint64_t c : out) sum += c;
+  EXPECT_EQ(sum, 1 + 576 + 577 + (kCells - 1) % 1000 + 1 + uint64_t(0xffffffffu));
+  EXPECT_EQ(out[kCells - 1], (kCells - 1) % 1000 + 1 + uint64_t(0xffffffffu));
+  EXPECT_EQ(out[1'048'576], 577u);
+  for (size_t c : at) EXPECT_EQ(cells[c], 0u) << c;
+}
+
 }  // namespace

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -75,6 +78,22 @@ TEST(ToneMapTest, ReferenceIsAHighPercentileOfTheHitPixels) {
   };
   for (const auto& c : cases) EXPECT_EQ(ReferenceCount(c.sums.data(), c.sums.size()), c.reference) << c.name;
   EXPECT_EQ(ReferenceCount(nullptr, 0), 0u);
+}
+
+// The reference is the very sum a sort puts at that rank, whatever the spread of
+// the sums: small ones, ones past 2^32 (several narrowing passes), many equal.
+TEST(ToneMapTest, ReferenceIsTheSortedSumAtItsRank) {
+  std::mt19937_64 random(7);
+  for (const uint64_t spread : {uint64_t(3), uint64_t(70000), uint64_t(1) << 40, ~uint64_t(0)}) {
+    std::vector<uint64_t> sums(20011);
+    for (uint64_t& v : sums) v = random() % 4 == 0 ? 0 : 1 + random() % spread;
+    std::vector<uint64_t> hit;
+    for (uint64_t v : sums)
+      if (v) hit.push_back(v);
+    std::sort(hit.begin(), hit.end());
+    const size_t k = size_t(std::floor(kTonePercentile * double(hit.size() - 1)));
+    EXPECT_EQ(ReferenceCount(sums.data(), sums.size()), hit[k]) << spread;
+  }
 }
 
 // A run a hundred times as long gives the same picture, and a few hot pixels do

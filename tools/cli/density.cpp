@@ -214,7 +214,7 @@ RunEnd CountDensity(const DensityJob& job, Progress& progress, std::vector<uint6
     if (values)
       engine.Snapshot(counts, *values);
     else
-      engine.Snapshot(counts);
+      engine.TakeCounts(counts);
   } catch (const std::bad_alloc&) {
     return NoMemory(job);
   }
