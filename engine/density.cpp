@@ -418,10 +418,11 @@ struct Valuer {
         // The unit vector of the motion on the picture, up positive; a step
         // that does not move on it adds nothing to the circular mean.
         if (placed && m.placed) {
-          const double du = u - m.u, dv = m.v - v, len = std::hypot(du, dv);
-          if (len > 0) {
-            fix[0] = std::llround(kValueUnits * (du / len));
-            fix[1] = std::llround(kValueUnits * (dv / len));
+          const double du = u - m.u, dv = m.v - v, len2 = du * du + dv * dv;
+          if (len2 > 0) {
+            const double k = kValueUnits / std::sqrt(len2);
+            fix[0] = ValueScale::RoundFixed(k * du);
+            fix[1] = ValueScale::RoundFixed(k * dv);
           }
         }
         break;
