@@ -6,7 +6,8 @@
 // line splats against its point splats, and a large picture's shared cells
 // against a worker's own. Each figure
 // is the best of several repetitions of the process's CPU time, which a busy
-// machine's descheduling does not inflate.
+// machine's descheduling does not inflate. Last, colouring by a quantity
+// (engine/colorby.h) against the plain density of the same run.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -117,6 +118,14 @@ DensityJob LorenzJob(bool lines) {
   return job;
 }
 
+// The job coloured by `by` (its fixed point any: the cost is the same).
+DensityJob Coloured(DensityJob job, ColorBy by) {
+  job.colorBy = by;
+  job.colorCoord = 0;
+  job.valueScale = RangeScale(-2, 2);
+  return job;
+}
+
 uint64_t Engine(const DensityJob& job) {
   DensityEngine engine;
   engine.Start(job);
@@ -165,5 +174,20 @@ int main(int argc, char** argv) {
   std::printf("Henon density, 4000x4000, one thread (ns a step; against the worker's own cells)\n");
   std::printf("  own cells             %6.2f ns  1.00x\n", 1e9 * to / n);
   std::printf("  shared cells          %6.2f ns  %5.2fx\n", 1e9 * ts / n, ts / to);
+  const struct {
+    const char* name;
+    ColorBy by;
+  } quantities[] = {{"speed", ColorBy::kSpeed},
+                    {"direction", ColorBy::kDirection},
+                    {"age", ColorBy::kAge},
+                    {"x", ColorBy::kCoord}};
+  std::printf("Colour by, one thread (ns a step; against the plain density of the same run)\n");
+  for (const auto& q : quantities) {
+    const DensityJob henon = Coloured(many, q.by), lorenz = Coloured(lorenzLines, q.by);
+    const double h = BestSeconds(Clock::kProcessCpu, [&] { gSink = Engine(henon); }, repeats);
+    const double l = BestSeconds(Clock::kProcessCpu, [&] { gSink = Engine(lorenz); }, repeats);
+    std::printf("  %-10s Henon points %6.2f ns  %5.2fx   Lorenz lines %6.2f ns  %5.2fx\n", q.name,
+                1e9 * h / n, h / e64, 1e9 * l / nl, l / ll);
+  }
   return 0;
 }

@@ -251,6 +251,29 @@ void ScreenRate(uint64_t candidates, int repeats) {
   }
 }
 
+// What making the tangent step's machine code costs (once per orbit, map or
+// candidate): Load and PrepareSteps of a compiled program, against the steps it
+// saves.
+void CodeCost(uint16_t w, jit::Scheme scheme, const char* name, int repeats) {
+  attraktor& a = Attractor[w];
+  LockAttractor(w);
+  StepSource src = AttractorSource(a);
+  constexpr int kMakes = 200;
+  const double t = BestSeconds(
+      Clock::kThreadCpu,
+      [&] {
+        for (int k = 0; k < kMakes; ++k) {
+          TangentProgram p;
+          p.Load(src);
+          p.PrepareSteps(scheme, src.count);
+          gSink = p.StepsInMachineCode() ? 1 : 0;
+        }
+      },
+      repeats);
+  UnlockAttractor(w);
+  std::printf("tangent code for %-10s %8.1f us to make\n", name, t / kMakes * 1e6);
+}
+
 void SearchRate(const char* kindName, uint64_t candidates, int repeats) {
   const SearchKindInfo& kind = *FindSearchKind(kindName);
   const SearchSettings settings;
@@ -303,6 +326,8 @@ int main(int argc, char** argv) {
   Compare(
       "lorenz rk4", HandLorenzRk4,
       [&] { return Engine(uint16_t(lorenz), 0.01, Integrator::kRk4); }, repeats);
+  CodeCost(uint16_t(henon), jit::Scheme::kMap, "henon", repeats);
+  CodeCost(uint16_t(lorenz), jit::Scheme::kRk4, "lorenz rk4", repeats);
   if (!search) return 0;
   SearchRate("quadratic2d", 20000, repeats);
   SearchRate("flow3d", 5000, repeats);

@@ -55,13 +55,6 @@ std::string ColorByName(const ColorByChoice& c) {
   return "density";
 }
 
-int64_t ValueScale::Fix(double q) const {
-  const double f = (q - centre) * scale;
-  if (!std::isfinite(f)) return 0;
-  const double bound = double(kValueBound);
-  return int64_t(std::llround(std::clamp(f, -bound, bound)));
-}
-
 ValueScale AgeScale(uint64_t steps) {
   const double horizon = steps ? double(steps) : 0x1p32;
   return {0.0, 2 * kValueUnits / horizon};

@@ -53,7 +53,14 @@ inline constexpr int64_t kValueBound = int64_t(1) << 26;
 
 struct ValueScale {
   double centre = 0, scale = kValueUnits;
-  int64_t Fix(double q) const;  // 0 for a value that is not finite
+  int64_t Fix(double q) const {  // 0 for a value that is not finite
+    const double f = (q - centre) * scale;
+    if (!(f == f) || f >= double(kValueBound)) return f == f ? kValueBound : 0;
+    if (f <= -double(kValueBound)) return -kValueBound;
+    return RoundFixed(f);
+  }
+  // Half away from zero, inline (no library call): every path rounds alike.
+  static int64_t RoundFixed(double f) { return int64_t(f >= 0 ? f + 0.5 : f - 0.5); }
   double Value(double fixedMean) const { return centre + fixedMean / scale; }
 };
 

@@ -13,6 +13,7 @@
 #include "view/iterate.h"
 #include "view/mapping.h"
 #include "engine/pool.h"
+#include "engine/shade.h"
 #include "engine/sharedcells.h"
 #include "engine/share.h"
 #include "engine/splat.h"
@@ -82,6 +83,8 @@ struct DensityEngine::Worker {
   std::vector<uint32_t> cells;
   std::vector<uint64_t> folded;  // empty until the first fold
   uint64_t sinceFold = 0;  // hits added since the cells were last folded
+  // The depth layer of a run that keeps one (engine/shade.h).
+  std::vector<DepthCell> depth;
   // A run on shared cells: the worker's hits on their way there, in place of cells.
   std::unique_ptr<CellHits> hits;
   // A colour-by run's value layers (engine/colorby.h), layer k at k * cells, the
@@ -157,6 +160,7 @@ void DensityEngine::Start(const DensityJob& job) {
       workers_.back()->hits = std::make_unique<CellHits>(*shared_, w * 7);
     else
       workers_.back()->cells.assign(cells, 0);
+    if (j.depth) workers_.back()->depth.assign(size_t(DepthBlocks(j.width)) * DepthBlocks(j.height), {});
     workers_.back()->values.assign(cells * size_t(ValueLayers(j.colorBy)), 0);
   }
   running_ = unsigned(workers_.size());
@@ -288,10 +292,35 @@ struct Binner {
   Sink& cells;
   int W, H;
   double S, xlo, xspan, ylo, yspan, cx, cy;
+  DepthCell* depth = nullptr;  // a 3D run's depth layer, if it keeps one
+  int depthWide = 0, depthHigh = 0;
+  double perBlock = 0;  // blocks per cell
   Binner(const DensityJob& job, Sink& c)
       : j(job), cells(c), W(job.cellsWide), H(job.cellsHigh), S(job.supersample),
         xlo(job.xLo), xspan(job.xHi - job.xLo), ylo(job.yLo), yspan(job.yHi - job.yLo),
         cx(S * (job.width / 2)), cy(S * (job.height / 2)) {}
+  // Counts go with their depths into these (empty: no depth layer).
+  Binner& KeepDepth(DepthCell* layer) {
+    if (layer) {
+      depth = layer;
+      depthWide = DepthBlocks(j.width);
+      depthHigh = DepthBlocks(j.height);
+      perBlock = 1.0 / (S * kDepthBlock);
+    }
+    return *this;
+  }
+  // The depth block of (u, v) on the cells, or null off them.
+  DepthCell* Block(double u, double v) const {
+    if (CellOf(u, W) < 0 || CellOf(v, H) < 0) return nullptr;
+    const int bx = std::min(int(u * perBlock), depthWide - 1);
+    const int by = std::min(int(v * perBlock), depthHigh - 1);
+    return &depth[size_t(by) * size_t(depthWide) + size_t(bx)];
+  }
+  // The depth of the point (x, y, z) into its block.
+  void Depth(DepthCell& c, double x, double y, double z) const {
+    ++c.hits;
+    c.sum += int64_t(ViewDepth(j.projection, x, y, z) * kDepthUnits);
+  }
   // A 2D view's cell of (x, y) as an index, or -1.
   int Cell(double x, double y) const {
     const int cx0 = CellOf(W * ((x - xlo) / xspan), W);
@@ -305,6 +334,7 @@ struct Binner {
       if (!ProjectOffset(j.projection, x, y, z, dx, dy)) return;
       cx0 = CellOf(cx + S * dx, W);
       cy0 = CellOf(cy + S * dy, H);
+      if (depth && cx0 >= 0 && cy0 >= 0) Depth(*Block(cx + S * dx, cy + S * dy), x, y, z);
     } else {
       cx0 = CellOf(W * ((x - xlo) / xspan), W);
       cy0 = CellOf(H * ((y - ylo) / yspan), H);
@@ -349,7 +379,11 @@ struct Trace {
       placed = false;
       return 0;
     }
+    // The depth's block is fetched while the segment is laid.
+    DepthCell* block = bin.depth ? bin.Block(nu, nv) : nullptr;
+    if (block) __builtin_prefetch(block, 1);
     const uint64_t added = placed ? SplatSegmentInto(bin.cells, bin.W, bin.H, u, v, nu, nv, bin.j.weight) : 0;
+    if (block) bin.Depth(*block, x, y, z);
     u = nu;
     v = nv;
     placed = true;
@@ -418,10 +452,11 @@ struct Valuer {
         // The unit vector of the motion on the picture, up positive; a step
         // that does not move on it adds nothing to the circular mean.
         if (placed && m.placed) {
-          const double du = u - m.u, dv = m.v - v, len = std::hypot(du, dv);
-          if (len > 0) {
-            fix[0] = std::llround(kValueUnits * (du / len));
-            fix[1] = std::llround(kValueUnits * (dv / len));
+          const double du = u - m.u, dv = m.v - v, len2 = du * du + dv * dv;
+          if (len2 > 0) {
+            const double k = kValueUnits / std::sqrt(len2);
+            fix[0] = ValueScale::RoundFixed(k * du);
+            fix[1] = ValueScale::RoundFixed(k * dv);
           }
         }
         break;
@@ -523,7 +558,8 @@ size_t DensityEngine::Batch(const Counter& counter) const {
 // returns the steps done, and the line splats' units added in `units`.
 template <class Sink>
 uint64_t DensityEngine::CountSteps(Sink& cells, Counter& counter, Task** taken, size_t m,
-                                   uint64_t n, uint64_t& units, uint64_t* values) {
+                                   uint64_t n, uint64_t& units, uint64_t* values,
+                                   DepthCell* depth) {
   const DensityJob& j = *job_;
   Stepper& st = counter.st;
   std::vector<double>& record = counter.record;
@@ -566,7 +602,8 @@ uint64_t DensityEngine::CountSteps(Sink& cells, Counter& counter, Task** taken, 
   } else if (m > 1) {
     // The orbits of the batch in lanes; lanes past it repeat its first orbit
     // and count nowhere.
-    const Binner<Sink> bin(j, cells);
+    Binner<Sink> binner(j, cells);
+    const Binner<Sink>& bin = binner.KeepDepth(depth);
     const Valuer<Sink> val(bin, values, count);
     double p[kCoords * kLanes];
     for (int i = 0; i < kCoords; ++i)
@@ -626,7 +663,8 @@ uint64_t DensityEngine::CountSteps(Sink& cells, Counter& counter, Task** taken, 
     }
   } else {
     Task& t = *taken[0];
-    const Binner<Sink> bin(j, cells);
+    Binner<Sink> binner(j, cells);
+    const Binner<Sink>& bin = binner.KeepDepth(depth);
     const Valuer<Sink> val(bin, values, count);
     double* p = t.point;
     if (own && t.flow.empty()) t.flow.resize(1);
@@ -731,18 +769,39 @@ void DensityEngine::CountChunk(Worker& w, Counter& counter, Task** taken, size_t
   uint64_t counted = 0;
   uint64_t units = 0;  // line splats' units added
   uint64_t* values = w.values.empty() ? nullptr : w.values.data();
+  DepthCell* depth = w.depth.empty() ? nullptr : w.depth.data();
   if (w.hits) {
-    counted = CountSteps(*w.hits, counter, taken, m, n, units, values);
+    counted = CountSteps(*w.hits, counter, taken, m, n, units, values, depth);
     // Every step of the chunk is in the shared cells before a Snapshot may look.
     w.hits->Flush();
   } else {
     OwnCells mine{w.cells.data()};
-    counted = CountSteps(mine, counter, taken, m, n, units, values);
+    counted = CountSteps(mine, counter, taken, m, n, units, values, depth);
   }
   w.sinceFold += units;
   done_.fetch_add(counted, std::memory_order_relaxed);
   hold.unlock();
   ReturnTasks(taken, m);
+}
+
+void DensityEngine::SnapshotDepth(DepthLayer& depth) const {
+  const bool kept = job_ && job_->depth;
+  depth.wide = kept ? DepthBlocks(job_->width) : 0;
+  depth.high = kept ? DepthBlocks(job_->height) : 0;
+  depth.cells.assign(size_t(depth.wide) * size_t(depth.high), {});
+  if (!kept) return;
+  for (const auto& w : workers_) {
+    w->wanted = true;
+    {
+      std::lock_guard<std::mutex> lock(w->mutex);
+      for (size_t i = 0; i < depth.cells.size(); ++i) {
+        depth.cells[i].sum += w->depth[i].sum;
+        depth.cells[i].hits += w->depth[i].hits;
+      }
+      w->wanted = false;
+    }
+    w->read.notify_all();
+  }
 }
 
 void DensityEngine::TakeCounts(std::vector<uint64_t>& counts) {

@@ -50,6 +50,8 @@
 #include "view/viewstate.h"
 
 struct ColorMap;
+struct DepthCell;
+struct DepthLayer;
 class SharedCells;
 
 // How a step adds to the cells: one hit at its point, or its segment from the
@@ -69,6 +71,10 @@ struct DensitySettings {
   uint32_t transient = 1000;           // uncounted steps of each orbit first
   double jitter = 1e-9;                // of the orbits beyond one per start point
   DensitySplat splat = DensitySplat::kDefault;
+  // 3D views only: also keep the depth layer (engine/shade.h), and turn the view
+  // by this many radians about its vertical axis (one eye of a stereo pair).
+  bool depth = false;
+  double eyeTurn = 0;
   // The quantity whose per-pixel mean gives the hue (engine/colorby.h); 2D and
   // 3D views of a whole run only (not a part), a letter one of the system's.
   ColorByChoice colorBy;
@@ -113,6 +119,8 @@ struct DensityJob {
   // Steps add their segments (fixed-point lengths, kLineUnit a cell) rather than
   // one hit each; weighted by length, or by time (kLineUnit a step).
   bool lines = false;
+  // Each counted point's depth goes into the depth layer (engine/shade.h).
+  bool depth = false;
   // Colour by: the quantity summed beside the counts (kDensity: none), the
   // variable's index for kCoord, and the sums' fixed point.
   ColorBy colorBy = ColorBy::kDensity;
@@ -149,8 +157,9 @@ struct DensityJob {
 // a 3D view without its context, a size of 0, supersampling outside 1..4, more
 // than kMaxDensityOrbits orbits, line splats asked of a bifurcation view, colour
 // by other than density for a bifurcation view or a part, or by a letter that is
-// no variable of the system). A colour-by job probes a few thousand steps of its
-// first orbit for the quantity's range (its fixed point).
+// no variable of the system, depth or an eye's turn asked of a view that is not
+// 3D, depth of a part or with colour by). A colour-by job probes a few thousand
+// steps of its first orbit for the quantity's range (its fixed point).
 bool MakeDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& job,
                     std::string& why);
 
@@ -211,6 +220,9 @@ class DensityEngine {
   // It adds up every worker's cells: workers x cells additions, some milliseconds
   // for a window of a million cells on 15 threads.
   void Snapshot(std::vector<uint64_t>& counts) const;
+  // The depth layer so far (width x height pixels), as Snapshot gathers the
+  // counts; empty for a run without one.
+  void SnapshotDepth(DepthLayer& depth) const;
   // And, in the same pass, a colour-by run's value layers (engine/colorby.h:
   // ValueLayers of its quantity, each cellsWide * cellsHigh sums); empty for a
   // plain run.
@@ -238,8 +250,9 @@ class DensityEngine {
   size_t Batch(const Counter& counter) const;
   void CountChunk(Worker& w, Counter& counter, Task** taken, size_t m);
   template <class Sink>
+  // depth: the worker's depth layer, or null.
   uint64_t CountSteps(Sink& cells, Counter& counter, Task** taken, size_t m, uint64_t n,
-                      uint64_t& units, uint64_t* values);
+                      uint64_t& units, uint64_t* values, DepthCell* depth);
   // Up to `most` tasks from the queue (m of them), all in their transient or all
   // past it; false when the run is over.
   bool NextTasks(Task** out, size_t most, size_t& m);

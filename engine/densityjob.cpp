@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/pool.h"
+#include "engine/shade.h"
 #include "engine/share.h"
 #include "model/lifecycle.h"
 #include "view/3d.h"
@@ -155,6 +156,18 @@ bool CopyDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
     why = "a bifurcation view counts points only, not lines";
     return false;
   }
+  if ((s.depth || s.eyeTurn != 0) && v.wType != kView3D) {
+    why = "depth, light and stereo are for 3D views";
+    return false;
+  }
+  if (s.depth && s.colorBy.by != ColorBy::kDensity) {
+    why = "depth and light shade a density's own colours, not colour by";
+    return false;
+  }
+  if (s.depth && s.parts > 1) {
+    why = "depth and light need the whole run, not a part";
+    return false;
+  }
   const representation& r = a.repr[v.wWin];
   if (v.wType == kView3D && !r.lpThree) {
     why = "the 3D view has no context";
@@ -188,10 +201,15 @@ bool CopyDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
   job.yLo = r.dVarMin;
   job.yHi = r.dVarMax;
   if (v.wType == kView3D) {
-    three t = *r.lpThree;
-    PREPAREDRAWING(&t);
-    std::memcpy(job.projection, t.PMatrix, sizeof job.projection);
+    if (s.eyeTurn != 0) {
+      TurnedProjection(*r.lpThree, s.eyeTurn, job.projection);
+    } else {
+      three t = *r.lpThree;
+      PREPAREDRAWING(&t);
+      std::memcpy(job.projection, t.PMatrix, sizeof job.projection);
+    }
   }
+  job.depth = s.depth;
   if (v.wType == kViewBifurcation && v.wCon >= 'a' && v.wCon <= 'z') job.laneCell = v.wCon - 'a';
   job.lines = v.wType != kViewBifurcation &&
               (s.splat == DensitySplat::kLine || s.splat == DensitySplat::kLineTime ||
@@ -235,6 +253,12 @@ bool CopyDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
                                        : UINT64_MAX;
   job.threads =
       unsigned(std::max<uint64_t>(1, std::min<uint64_t>({threads, tasks, byLayers})));
+  // A worker's own depth layer (a sum and a number a block): fewer workers where
+  // the layers would pass the budget of own cells.
+  if (s.depth) {
+    const uint64_t layer = uint64_t(DepthBlocks(s.width)) * DepthBlocks(s.height) * sizeof(DepthCell);
+    job.threads = unsigned(std::max<uint64_t>(1, std::min<uint64_t>(job.threads, kOwnCellsBytes / layer)));
+  }
   job.sharedCells = job.threads * cells * sizeof(uint32_t) > kOwnCellsBytes;
   return SetColorBy(s.colorBy, s, job, why);
 }

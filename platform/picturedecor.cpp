@@ -113,7 +113,7 @@ Decorated Decorate(const QImage& source, const Decoration& d) {
     barLeft = w + (axes ? line : 0) + barGap;  // from the picture's left edge
     right = barLeft - w + line + barWide + line + tick + pad + barWidest + pad;
     if (!d.bar->caption.empty()) {
-      top = std::max(top, textHigh + 2 * pad);
+      top = std::max(top, textHigh + textHigh / 2 + 2 * pad);  // above the top label's half
       right = std::max(right, barLeft - w + wide(d.bar->caption) + pad);
     }
     bottom = std::max(bottom, textHigh / 2 + pad);
@@ -188,7 +188,7 @@ Decorated Decorate(const QImage& source, const Decoration& d) {
       p.drawText(x + tick + pad, top + r + line / 2 + middle, Text(l.text));
     }
     if (!d.bar->caption.empty())
-      p.drawText(x0 - line, top - line - pad - fm.descent(), Text(d.bar->caption));
+      p.drawText(x0 - line, top - line - textHigh / 2 - pad - fm.descent(), Text(d.bar->caption));
   }
   p.end();
   return {canvas, inside.topLeft()};

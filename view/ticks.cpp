@@ -37,7 +37,7 @@ std::string Written(double v, int digits, bool scientific) {
 
 std::vector<double> NiceTicks(double a, double b, int minTicks) {
   const double lo = std::min(a, b), hi = std::max(a, b), span = hi - lo;
-  if (!std::isfinite(lo) || !std::isfinite(hi) || !(span > 0)) return {};
+  if (!std::isfinite(span) || !(span > 0)) return {};
   minTicks = std::max(minTicks, 2);
   // A range too narrow for its doubles to tell its ticks apart has none.
   if (span < 1e-12 * std::max(std::fabs(lo), std::fabs(hi))) return {};

@@ -175,7 +175,7 @@ TEST_F(ColorByTest, LinesWeighTheQuantityAsTheirLength) {
   EXPECT_GT(lit, 20u);  // a segment across the picture, not a point
 }
 
-// The sums are whole numbers: 1, 2, 5 or 13 workers, on their own cells or on
+// The sums are whole numbers: 1, 2, 4 or 13 workers, on their own cells or on
 // shared ones, in lanes or one orbit at a time, points or lines, 2D or 3D, give
 // the same counts and sums to the bit.
 TEST_F(ColorByTest, SumsAreTheSameOnAnyNumberOfThreads) {
@@ -216,7 +216,7 @@ TEST_F(ColorByTest, SumsAreTheSameOnAnyNumberOfThreads) {
         bool any = false;
         for (int64_t x : one.values) any |= x != 0;
         EXPECT_TRUE(any);
-        for (unsigned threads : {2u, 5u, 13u})
+        for (unsigned threads : {2u, 4u, 13u})
           for (bool shared : {false, true}) {
             s.threads = threads;
             const Counted many = Count(v, s, nullptr, shared);

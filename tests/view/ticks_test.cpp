@@ -32,6 +32,8 @@ TEST(TicksTest, NiceValuesAndTheirNumbers) {
       {1, 1, 4, {}},
       {0, INFINITY, 4, {}},
       {NAN, 1, 4, {}},
+      {-1.7e308, 1.7e308, 4, {}},  // wider than a double holds
+      {1, 1 + 1e-14, 4, {}},        // narrower than its doubles tell apart
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.a) + ".." + std::to_string(c.b));

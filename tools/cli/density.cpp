@@ -16,6 +16,7 @@
 #include "engine/splat.h"
 #include "engine/tonescale.h"
 #include "model/atomicfile.h"
+#include "tools/cli/densityshade.h"
 #include "tools/cli/npy.h"
 
 namespace {
@@ -23,7 +24,7 @@ namespace {
 // The options that only --density takes.
 const char* const kDensityOnly[] = {"steps", "orbits", "gamma", "exposure",
                                     "colormap", "background", "supersample", "splat", "counts",
-                                    "color-by"};
+                                    "color-by", "shade",      "stereo",   "eye-angle"};
 
 }  // namespace
 
@@ -89,6 +90,24 @@ void AddDensityOptions(std::vector<QCommandLineOption>& options) {
                                     "splats in 1/256 of a cell's length, line-time in 1/256 of a step); with several views "
                                     "\"-N\" goes before the extension."),
                      QStringLiteral("FILE")});
+  options.push_back({QStringLiteral("shade"),
+                     QStringLiteral("3D views: none (default); depth, fog along the view "
+                                    "direction, nearer brighter; or solid, the pixels' mean "
+                                    "depth lit as a surface by one light over the viewer's "
+                                    "left shoulder (diffuse and a little specular), times "
+                                    "the density."),
+                     QStringLiteral("KIND")});
+  options.push_back({QStringLiteral("stereo"),
+                     QStringLiteral("3D views: off (default); anaglyph, red-cyan (left eye "
+                                    "red), each eye's grey picture from the view turned by "
+                                    "half the eye angle about its vertical axis; or pair, the "
+                                    "two eyes' pictures side by side (left eye's on the left, "
+                                    "twice the width)."),
+                     QStringLiteral("KIND")});
+  options.push_back({QStringLiteral("eye-angle"),
+                     QStringLiteral("The angle between the eyes of --stereo, in degrees, "
+                                    "0.1 to 30 (default 4)."),
+                     QStringLiteral("DEG")});
   options.push_back({QStringLiteral("supersample"),
                      QStringLiteral("Counts on S x S cells per pixel and averages them, for "
                                     "smooth edges: 1 (default), 2, 3 or 4."),
@@ -166,6 +185,17 @@ int ReadDensityOptions(const CommandLine& line, DensityOptions& out) {
     out.counts = line.value("counts");
     if (out.counts.empty()) return line.usage("empty --counts");
   }
+  if (line.isSet("shade") && !ParseShade(line.value("shade"), out.shade))
+    return line.usage("bad shade '%s' (none, depth or solid)", line.value("shade").c_str());
+  if (line.isSet("stereo") && !ParseStereo(line.value("stereo"), out.stereo))
+    return line.usage("bad stereo '%s' (off, anaglyph or pair)", line.value("stereo").c_str());
+  if (line.isSet("eye-angle")) {
+    if (out.stereo == DensityStereo::kOff) return line.usage("--eye-angle needs --stereo");
+    double v = 0;
+    if (!ParseDecimal(line.value("eye-angle"), v) || !(v >= kMinEyeAngle && v <= kMaxEyeAngle))
+      return line.usage("bad eye angle '%s' (0.1 to 30 degrees)", line.value("eye-angle").c_str());
+    out.eyeAngle = v;
+  }
   s.threads = CliThreads();
   return kExitOk;
 }
@@ -188,18 +218,14 @@ bool MakeViewDensityJob(const ViewState& v, DensitySettings s, DensityJob& job) 
   return made;
 }
 
-namespace {
-
-RunEnd NoMemory(const DensityJob& job) {
+RunEnd RefuseDensityMemory(const DensityJob& job) {
   Error("%s (%dx%d cells of counts)", NoPictureReason(uint16_t(job.width), uint16_t(job.height)).c_str(),
         job.cellsWide, job.cellsHigh);
   return RunEnd::kRefused;
 }
 
-}  // namespace
-
 RunEnd CountDensity(const DensityJob& job, Progress& progress, std::vector<uint64_t>& counts,
-                    std::vector<int64_t>* values) {
+                    std::vector<int64_t>* values, DepthLayer* depth) {
   // Every worker's cells, the summed counts: a picture at an accepted size may
   // still need more memory than there is, which is a refusal, not an abort.
   try {
@@ -209,20 +235,35 @@ RunEnd CountDensity(const DensityJob& job, Progress& progress, std::vector<uint6
       progress.update(engine.StepsDone(), engine.StepsTotal());
       return progress.interrupted();
     });
-    if (engine.MemoryShort()) return NoMemory(job);
+    if (engine.MemoryShort()) return RefuseDensityMemory(job);
     if (!whole) return progress.interrupted() ? RunEnd::kInterrupted : RunEnd::kCut;
+    if (depth) engine.SnapshotDepth(*depth);
     if (values)
       engine.Snapshot(counts, *values);
     else
       engine.TakeCounts(counts);
   } catch (const std::bad_alloc&) {
-    return NoMemory(job);
+    return RefuseDensityMemory(job);
   }
   return RunEnd::kEnded;
 }
 
+bool WriteCountsFile(const std::string& file, const DensityJob& job,
+                     const std::vector<uint64_t>& counts) {
+  bool written = false;
+  try {
+    written = ReplaceFileAtomically(
+        file, NpyCounts(counts.data(), size_t(job.cellsHigh), size_t(job.cellsWide)));
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+  }
+  if (!written) FileError(file, "cannot write: %s", std::strerror(errno));
+  return written;
+}
+
 RunEnd DrawDensity(ViewState& v, QImage& image, const DensityOptions& d, Progress& progress,
                    const std::string& countsFile, DensityScale* scale) {
+  if (d.Shaded()) return DrawShadedDensity(v, image, d, progress, countsFile, scale);
   DensityJob job;
   if (!MakeViewDensityJob(v, d.settings, job)) return RunEnd::kNotStarted;
   std::vector<uint64_t> counts;
@@ -230,19 +271,7 @@ RunEnd DrawDensity(ViewState& v, QImage& image, const DensityOptions& d, Progres
   const bool colored = job.colorBy != ColorBy::kDensity;
   const RunEnd end = CountDensity(job, progress, counts, colored ? &values : nullptr);
   if (end != RunEnd::kEnded) return end;
-  if (!countsFile.empty()) {
-    bool written = false;
-    try {
-      written = ReplaceFileAtomically(
-          countsFile, NpyCounts(counts.data(), size_t(job.cellsHigh), size_t(job.cellsWide)));
-    } catch (const std::bad_alloc&) {
-      errno = ENOMEM;
-    }
-    if (!written) {
-      FileError(countsFile, "cannot write: %s", std::strerror(errno));
-      return RunEnd::kRefused;
-    }
-  }
+  if (!countsFile.empty() && !WriteCountsFile(countsFile, job, counts)) return RunEnd::kRefused;
   try {
     if (colored) {
       double lo = 0, hi = 0;
@@ -268,7 +297,7 @@ RunEnd DrawDensity(ViewState& v, QImage& image, const DensityOptions& d, Progres
       scale->counts = CountScaleOf(job.lines, job.weight == SplatWeight::kTime);
     }
   } catch (const std::bad_alloc&) {
-    return NoMemory(job);
+    return RefuseDensityMemory(job);
   }
   return RunEnd::kEnded;
 }

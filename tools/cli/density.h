@@ -8,6 +8,7 @@
 
 #include "tools/cli/render.h"
 #include "engine/density.h"
+#include "engine/shade.h"
 #include "engine/tonescale.h"
 
 class CommandLine;
@@ -17,6 +18,11 @@ struct DensityOptions {
   DensitySettings settings;
   ToneSettings tone;
   std::string counts;  // --counts: the raw counts' .npy file, or empty
+  // --shade, --stereo, --eye-angle (degrees): 3D views only (engine/shade.h).
+  DensityShade shade = DensityShade::kNone;
+  DensityStereo stereo = DensityStereo::kOff;
+  double eyeAngle = kDefaultEyeAngle;
+  bool Shaded() const { return shade != DensityShade::kNone || stereo != DensityStereo::kOff; }
 };
 
 // --density and the options that go with it, for render's option list.
@@ -34,9 +40,16 @@ bool MakeViewDensityJob(const ViewState& v, DensitySettings s, DensityJob& job);
 // Runs job to its end, its progress shown and Ctrl+C heard, and gives its counts:
 // kEnded, kInterrupted, kCut for a run that would not end, or kRefused after
 // "cannot make a picture ..." when the memory for the cells is not to be had.
-// With values, a colour-by run's value layers too (DensityEngine::Snapshot).
+// With values, a colour-by run's value layers too (DensityEngine::Snapshot); with
+// depth, the run's depth layer (a job that keeps one).
 RunEnd CountDensity(const DensityJob& job, Progress& progress, std::vector<uint64_t>& counts,
-                    std::vector<int64_t>* values = nullptr);
+                    std::vector<int64_t>* values = nullptr, DepthLayer* depth = nullptr);
+// Writes a run's counts to file as a .npy array, all or nothing; false after the
+// message.
+bool WriteCountsFile(const std::string& file, const DensityJob& job,
+                     const std::vector<uint64_t>& counts);
+// The refusal of a picture whose memory is not to be had, after its message.
+RunEnd RefuseDensityMemory(const DensityJob& job);
 
 // Counts view v (its attractor idle) on the pool and tone-maps the counts onto
 // image (the view's size; Format_RGBX64: at 16 bits a channel, ToneMap16), coloured by the settings' choice (8 bits a channel). Progress shows the steps; Ctrl+C stops the run and
@@ -44,7 +57,8 @@ RunEnd CountDensity(const DensityJob& job, Progress& progress, std::vector<uint6
 // be counted; kRefused, with the message, when memory is short.
 // With countsFile, the raw counts are written there too (a .npy array, all or
 // nothing) before the picture is made; kRefused after the message when they
-// cannot be.
+// cannot be. Shaded or stereo (3D views), it is DrawShadedDensity's picture
+// (tools/cli/densityshade.h), twice as wide for a stereo pair.
 // With scale, what a colour bar of the picture needs is left there.
 struct DensityScale {
   ToneExtent extent;  // of the counts the picture was made of

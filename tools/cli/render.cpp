@@ -16,6 +16,7 @@
 #include "tools/cli/decorate.h"
 #include "tools/cli/density.h"
 #include "tools/cli/densitypart.h"
+#include "tools/cli/densityshade.h"
 #include "tools/cli/polyline.h"
 #include "tools/cli/svg.h"
 #include "tools/cli/fit.h"
@@ -45,7 +46,8 @@ const CommandSyntax kSyntax = {
     "                         [--hash] [--density [--steps N] [--orbits K] [--gamma G]\n"
     "                         [--exposure E] [--colormap NAME] [--background COLOR]\n"
     "                         [--supersample S] [--depth 8|16] [--colorbar]\n"
-    "                         [--splat KIND] [--color-by WHAT]] [--out FILE|-]",
+    "                         [--splat KIND] [--color-by WHAT] [--shade KIND]\n"
+    "                         [--stereo KIND] [--eye-angle DEG]] [--out FILE|-]",
     "Runs views of the attractor to their end, exactly as an uninterrupted run in a\n"
     "window of the given size draws them, and writes each picture as 8-bit RGB (a\n"
     "density with --depth 16 as 16-bit RGB).",
@@ -67,6 +69,13 @@ const CommandSyntax kSyntax = {
     "--animate names the frames \"-0000\", \"-0001\", ... before the extension\n"
     "(after a view's \"-N\"), even a single frame, so --out - is refused with it;\n"
     "scripts/video makes a video of them.\n"
+    "\n"
+    "--shade and --stereo light a 3D view's --density by its depth along the view\n"
+    "direction: depth fades the farther points towards the background, solid lights\n"
+    "the pixels' mean depth as a surface; --stereo counts the run once for each eye,\n"
+    "the view turned by -/+ half --eye-angle about its vertical axis through the\n"
+    "picture's centre, and puts the two together (red-cyan glasses, or side by side\n"
+    "for parallel viewing). Not for 2D or bifurcation views, nor with --part.\n"
     "\n"
     "Exit status: 0 written, 1 bad file or failed write, 2 bad usage, 130\n"
     "interrupted (Ctrl+C, SIGTERM or SIGHUP: only whole results are written).\n",
@@ -228,12 +237,19 @@ int RunRender(const std::vector<std::string>& args) {
     return line.usage("--section and --record draw one picture: not with --part or --animate");
   if (section.record && density.on)
     return line.usage("--record draws the diagram's points: not with --density");
+  if (density.Shaded() && (partial || section.section || section.record))
+    return line.usage("--shade and --stereo light a whole run's picture: not with --part, "
+                      "--section or --record");
+  if (density.stereo != DensityStereo::kOff && !density.counts.empty())
+    return line.usage("--counts writes one run's counts; --stereo makes two");
   if (density.settings.colorBy.by != ColorBy::kDensity) {
     if (partial)
       return line.usage("--color-by colours one whole run: not with --part (its parts would "
                         "not merge to the same hues)");
     if (section.section) return line.usage("--section counts by density only: no --color-by");
   }
+  if (density.Shaded() && density.settings.colorBy.by != ColorBy::kDensity)
+    return line.usage("--shade and --stereo light a density's own colours: not with --color-by");
   if (!density.counts.empty() && (section.section || part.given || animation.given))
     return line.usage("--counts writes one run's counts: not with --section, --part or --animate");
   const std::string path = line.positional()[0];
@@ -261,6 +277,11 @@ int RunRender(const std::vector<std::string>& args) {
 
   const bool all = run.view < 0;
   const size_t first = all ? 0 : size_t(run.view), last = all ? count - 1 : size_t(run.view);
+  for (size_t k = first; k <= last; ++k) {
+    std::string why;
+    if (!ShadeFits(*SlotView(uint16_t(attr), ViewSlots(attr)[k]), density, why))
+      return line.usage("view %zu: %s", k, why.c_str());
+  }
   const bool numbered = all && count > 1;
   if (numbered && out == "-")
     return line.usage("--out - takes one picture; %s holds %zu views (choose one with --view)",
@@ -313,8 +334,12 @@ int RunRender(const std::vector<std::string>& args) {
   if (deep && (partial || hash || overlay || section.section || ImageFormatFor(out) != "png"))
     return line.usage("--depth 16 writes one PNG picture of a density: not with --part, --hash, "
                       "--overlay-orbits, --section or an --out other than .png");
+  if (deep && density.Shaded())
+    return line.usage("--shade and --stereo make 8-bit pictures: not with --depth 16");
   if (deep && decor.any())
     return line.usage("--depth 16 writes the density's own pixels: not with --axes or --colorbar");
+  if (density.stereo != DensityStereo::kOff && decor.any())
+    return line.usage("--axes and --colorbar frame one picture: not with --stereo");
   const bool svg = IsSvgTarget(out);
   if (svg && density.on)
     return line.usage("--out .svg draws the view's points and lines; a density is a picture of "

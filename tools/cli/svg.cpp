@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -62,6 +63,7 @@ class Drawing {
 
   // A dot at (x, y) pixels in group g's colour; outside the picture it is left out.
   void Dot(Group& g, double x, double y) {
+    if (full()) return;
     if (!(x >= -1 && x <= w_ + 1.0 && y >= -1 && y <= h_ + 1.0)) return;
     const int64_t cx = Centi(x), cy = Centi(y);
     const uint64_t key = uint64_t(cx + 1000) << 32 | uint64_t(cy + 1000);
@@ -74,6 +76,7 @@ class Drawing {
 
   // The next vertex of group g's line; a place that is not one lifts the pen.
   void Vertex(Group& g, bool mapped, double x, double y) {
+    if (full()) return;
     if (!mapped || !(std::fabs(x) <= kFarOut && std::fabs(y) <= kFarOut)) {
       g.lifted = true;
       return;
@@ -167,13 +170,18 @@ bool WriteSvg(uint16_t attr, ViewState& v, const std::string& path, Progress& pr
     const EngineHold hold(attr);
     if (sweep) {
       const double span = rep.dVarMax - rep.dVarMin;
-      for (uint16_t k = 0; k < W && !drawing.full(); ++k) {
-        BifuColumn(attr, v, k, [&](uint32_t, double y) {
-          drawing.Dot(groups[0], k, AxisPosition(y, rep.dVarMin, span, H));
-        });
-        if (progress.interrupted()) {
-          done = false;
-          break;
+      const uint64_t column = uint64_t(v.dwUF) + v.dwNumPoints;
+      for (uint16_t k = 0; k < W && !drawing.full() && done; ++k) {
+        // In pieces, so that Ctrl+C is heard within a long column too.
+        for (uint64_t from = 0; from < column && !drawing.full(); from += kBifuStepsPerTick) {
+          BifuColumnSteps(attr, v, k, from, std::min(column, from + kBifuStepsPerTick),
+                          [&](uint32_t, double y) {
+                            drawing.Dot(groups[0], k, AxisPosition(y, rep.dVarMin, span, H));
+                          });
+          if (progress.interrupted()) {
+            done = false;
+            break;
+          }
         }
         progress.update(k + 1u, W);
       }
