@@ -544,6 +544,22 @@ TEST_F(CliTest, DensityCountsAreANumpyArray) {
   }
 }
 
+// --splat line-time weighs every step the same: the counts of a run that stays
+// in the picture come to 256 a step exactly, whatever each segment's length.
+TEST_F(CliTest, TimeWeightedLinesCountOneUnitAStep) {
+  const std::string file =
+      Write("h.spz", spz::BuildSpz(HenonFile({"", 594, {{0, 0}}, -1.5, 1.5, -0.5, 0.5, 80, 60, 1000})));
+  const Result r = Run({"render", file, "--size", "80x60", "--density", "--steps", "30000",
+                        "--splat", "line-time", "--counts", "c.npy", "--out", "x.png"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  Npy npy;
+  std::string why;
+  ASSERT_TRUE(ReadNpy(spz::ReadBytes(Path("c.npy")), npy, why)) << why;
+  uint64_t sum = 0;
+  for (uint64_t v : npy.words) sum += v;
+  EXPECT_EQ(sum, 30000u * 256u);
+}
+
 // Pictures at sizes the options accept may need more memory than a machine has:
 // a refusal that names the picture (exit 1), never an abort. The tool runs
 // under an address-space limit of its own (ulimit -v) on two threads.
