@@ -319,7 +319,10 @@ struct Binner {
   // The depth of the point (x, y, z) into its block.
   void Depth(DepthCell& c, double x, double y, double z) const {
     ++c.hits;
-    c.sum += int64_t(ViewDepth(j.projection, x, y, z) * kDepthUnits);
+    // A point far behind the picture still lands on it (its offsets shrink);
+    // its depth is held where the sums keep room.
+    const double d = std::clamp(ViewDepth(j.projection, x, y, z), -kDepthBound, kDepthBound);
+    c.sum += int64_t(d * kDepthUnits);
   }
   // A 2D view's cell of (x, y) as an index, or -1.
   int Cell(double x, double y) const {

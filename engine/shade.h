@@ -44,6 +44,9 @@ inline constexpr double kMinEyeAngle = 0.1, kMaxEyeAngle = 30.0;
 // Fixed-point units of depth per unit of the view's depth (a pixel's width at
 // the standard view's scale).
 inline constexpr double kDepthUnits = 16.0;
+// Depths beyond this count as this (a far point's), so that a block's sum has
+// room for 2^32 of them.
+inline constexpr double kDepthBound = double(int64_t(1) << 26);
 
 // The depth layer is kept per block of kDepthBlock x kDepthBlock pixels: it is
 // smoothed over several pixels anyway, and a layer this small stays in the

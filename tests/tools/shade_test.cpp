@@ -57,6 +57,19 @@ TEST_F(CliShade, DepthMakesTheNearerPointBrighter) {
             qGray(fog.pixel(farther.first, farther.second)) + 100);
 }
 
+// A point ever so far behind the picture still lands on it, at its centre: its
+// depth is held within bounds (no overflow) and it is the fogged, farther one.
+TEST_F(CliShade, AFarPointsDepthIsBounded) {
+  const std::string file = Make("far.spz", {"x=2-x", "y=2-y", "z=-1e18-z"}, "2,2,0");
+  const QImage fog = Render(file, {"--shade", "depth"});
+  const Points lit = Lit(fog, 0);
+  ASSERT_EQ(lit.size(), 2u);
+  // In reading order: the near point up and to the right, then the far one.
+  EXPECT_GT(qGray(fog.pixel(lit[0].first, lit[0].second)),
+            qGray(fog.pixel(lit[1].first, lit[1].second)) + 100);
+  EXPECT_LT(std::abs(lit[1].first - 32) + std::abs(lit[1].second - 24), 3);
+}
+
 // A point at the picture's centre and one 20 world units nearer the eye on the
 // same line of sight: one pixel without stereo; in the anaglyph the centre point
 // is at the same place in red and cyan, the near one right of it in red (the
