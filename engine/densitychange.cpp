@@ -33,5 +33,5 @@ bool SameDensityWork(const DensityJob& a, const DensityJob& b) {
     return false;
   return a.supersample == b.supersample && a.width == b.width && a.height == b.height &&
          a.transient == b.transient && a.lines == b.lines && a.weight == b.weight &&
-         a.colorBy == b.colorBy && a.colorCoord == b.colorCoord;
+         a.colorBy == b.colorBy && a.colorCoord == b.colorCoord && a.depth == b.depth;
 }

@@ -342,6 +342,22 @@ QWidget* DensityWindow::buildToolBar() {
                             "brightness");
   if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(colorByAction)))
     button->setPopupMode(QToolButton::InstantPopup);
+  auto* shadeMenu = new QMenu(this);
+  auto* shadeGroup = new QActionGroup(shadeMenu);
+  const char* const shadeNames[] = {"None", "Depth", "Solid"};
+  for (int k = 0; k < 3; ++k) {
+    QAction* choice = shadeMenu->addAction(QString::fromLatin1(shadeNames[k]));
+    choice->setCheckable(true);
+    choice->setChecked(k == 0);
+    shadeGroup->addAction(choice);
+    connect(choice, &QAction::triggered, this, [this, k] { setShade(k); });
+  }
+  shadeAction_ = bar->addAction("Shade");
+  shadeAction_->setMenu(shadeMenu);
+  shadeAction_->setToolTip("3D views: fog by depth, nearer brighter, or the density lit as a "
+                           "surface by a light over your left shoulder");
+  if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(shadeAction_)))
+    button->setPopupMode(QToolButton::InstantPopup);
   return bars;
 }
 
@@ -433,6 +449,13 @@ void DensityWindow::fillColorByMenu() {
       add(QStringLiteral("Variable %1").arg(QLatin1Char(src.letters[i])),
           {ColorBy::kCoord, src.letters[i]});
     }
+}
+
+void DensityWindow::setShade(int index) {
+  const DensityShade kinds[] = {DensityShade::kNone, DensityShade::kDepth, DensityShade::kSolid};
+  if (index < 0 || index >= 3) return;
+  shade_ = kinds[index];  // a new run at the next tick when depths come or go
+  toneChanged_ = true;
 }
 
 void DensityWindow::setColorBy(const ColorByChoice& by) {
@@ -531,6 +554,7 @@ bool DensityWindow::makeJob(const ViewWindow& view, QSize size, DensityJob& job)
   std::string unfit;
   if (v.wType == kViewBifurcation || !ColorByFits(v, colorBy_, unfit)) colorBy_ = {};
   s.colorBy = colorBy_;
+  s.depth = shade_ != DensityShade::kNone && v.wType == kView3D && colorBy_.by == ColorBy::kDensity;
   s.threads = Workers(uint64_t(s.width) * s.height * uint64_t(s.supersample * s.supersample));
   const bool made = MakeDensityJob(v, s, job, problem_);
   if (made) problem_.clear();
@@ -543,6 +567,7 @@ void DensityWindow::tick() {
   if (!view) return;
   followTitle(*view);
   showSteps();
+  shadeAction_->setEnabled(view->state().wType == kView3D);
   // While a new run starts, what changes meanwhile waits for the next tick after.
   if (startingRun_) return;
   // The counts keep their size when the window changes its own; a run that
@@ -575,7 +600,8 @@ bool DensityWindow::mayHaveChanged() const {
   // supersampling are the window's own.
   return !checked_ || ModelGeneration() != checkedGeneration_ ||
          pictureSize() != checkedSize_ || supersample_ != checkedSupersample_ ||
-         splat_ != checkedSplat_ || !(colorBy_ == checkedColorBy_);
+         splat_ != checkedSplat_ || !(colorBy_ == checkedColorBy_) ||
+         (shade_ != DensityShade::kNone) != checkedDepth_;
 }
 
 void DensityWindow::markLooked() {
@@ -585,6 +611,7 @@ void DensityWindow::markLooked() {
   checkedSupersample_ = supersample_;
   checkedSplat_ = splat_;
   checkedColorBy_ = colorBy_;
+  checkedDepth_ = shade_ != DensityShade::kNone;
 }
 
 void DensityWindow::followNow() {
@@ -678,8 +705,9 @@ void DensityWindow::requestPicture() {
   made.xLo = job.xLo, made.xHi = job.xHi, made.yLo = job.yLo, made.yHi = job.yHi;
   made.hue = by;
   made.quantity = ColorByName(colorBy_);
+  const DensityShade shade = job.depth ? shade_ : DensityShade::kNone;
   const auto make = [engine, counts, values, by, scale, width, height, supersample, tone, run,
-                     made] {
+                     made, shade] {
     Frame frame;
     frame.run = run;
     frame.made = made;
@@ -701,7 +729,12 @@ void DensityWindow::requestPicture() {
       if (by != ColorBy::kDensity)
         ToneMapColored(counts->data(), values->data(), by, scale, width, height, supersample,
                        tone, pixels, stride, &frame.made.hueLo, &frame.made.hueHi);
-      else
+      else if (shade != DensityShade::kNone) {
+        DepthLayer depth;
+        engine->SnapshotDepth(depth);
+        ShadeDensity(counts->data(), depth, width, height, supersample, tone, shade, pixels,
+                     stride, &frame.made.extent);
+      } else
         ToneMap(counts->data(), width, height, supersample, tone, pixels, stride,
                 &frame.made.extent);
     } catch (const std::bad_alloc&) {

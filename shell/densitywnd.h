@@ -2,7 +2,8 @@
 // attractor's view slots) that counts the view's density live on the density
 // engine's workers and shows it through a colour map, about ten times a second.
 //
-// Its tool bar sets the colour map, gamma, exposure and supersampling, pauses and
+// Its tool bar sets the colour map, gamma, exposure and supersampling, the splat,
+// the colour by and (3D views) the shade by depth or light, pauses and
 // resumes, shows the steps counted and saves the picture. The counts start again
 // when the view's region, 3D context, axes, formulas, constants or start points
 // change, and when the supersampling does. A new size of the window keeps them:
@@ -26,6 +27,7 @@
 #include "model/wglobal.h"
 #include "shell/statusbar.h"
 #include "engine/density.h"
+#include "engine/shade.h"
 #include "engine/tonescale.h"
 
 class QAction;
@@ -84,6 +86,11 @@ class DensityWindow : public QWidget, public ProgressSource {
   // the others, the default again for density), which the user may change.
   void setColorBy(const ColorByChoice& by);
   const ColorByChoice& colorBy() const { return colorBy_; }
+  // Shade (3D views, a density coloured by density): "None", "Depth", "Solid" as
+  // 0, 1, 2; depth or light needs a run that keeps depths, so None <-> the others
+  // counts again, Depth <-> Solid only draws again.
+  void setShade(int index);
+  DensityShade shade() const { return shade_; }
   // Save PNG: the picture through the save dialog, with the axes of the region it
   // counted (2D, bifurcation) and the colour bar beside it when asked.
   void savePicture();
@@ -176,6 +183,9 @@ class DensityWindow : public QWidget, public ProgressSource {
   QMenu* colorByMenu_ = nullptr;
   QActionGroup* colorByGroup_ = nullptr;
   ColorByChoice colorBy_, checkedColorBy_;
+  DensityShade shade_ = DensityShade::kNone;
+  bool checkedDepth_ = false;
+  QAction* shadeAction_ = nullptr;  // enabled for 3D views only
   std::shared_ptr<std::vector<int64_t>> values_;  // a colour-by picture's sums, as counts_
   int runs_ = 0;
   int pictureRun_ = 0;

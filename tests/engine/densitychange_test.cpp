@@ -142,6 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         Change{"colorCoord", [](DensityJob& j) { j.colorCoord = 1; }, true},
         Change{"lines", [](DensityJob& j) { j.lines = true; }, true},
         Change{"weight", [](DensityJob& j) { j.weight = SplatWeight::kTime; }, true},
+        Change{"depth", [](DensityJob& j) { j.depth = true; }, true},
         // The division of the work.
         Change{"orbits", [](DensityJob& j) { j.orbits = 7; }, false},
         Change{"threads", [](DensityJob& j) { j.threads = 5; }, false},

@@ -271,7 +271,7 @@ TEST_F(DensityTest, ToolBarFits640PixelsAndThePictureIsTheViews) {
         EXPECT_LE(w->mapTo(d, QPoint(w->width(), 0)).x(), d->width()) << a->text().toStdString();
         ++shown;
       }
-    EXPECT_EQ(shown, 13);  // the 7 of the first row (Supersampling as one) and 6
+    EXPECT_EQ(shown, 14);  // the 7 of the first row (Supersampling as one) and 7
   }
   for (QLabel* l : d->findChildren<QLabel*>()) {
     if (!l->text().endsWith(QLatin1String(" steps"))) continue;
@@ -350,6 +350,49 @@ TEST_F(DensityTest, ColourByCountsAgainWithItsMap) {
     Settle(d);
     EXPECT_EQ(d->runs(), runs + 1);
   }
+}
+
+// "Shade" is for 3D views only; Solid counts again once with depths and lights
+// the picture, Depth after it only draws again, None counts again without them.
+TEST_F(DensityTest, ShadeLightsA3DViewsDensity) {
+  MakeHenon();
+  auto shadeOf = [](DensityWindow* d) {
+    QAction* found = nullptr;
+    for (QAction* a : d->findChildren<QAction*>())
+      if (a->text() == QLatin1String("Shade")) found = a;
+    return found;
+  };
+  ViewWindow* flat = OpenView(kView2D);
+  flat->command(IDM_DENSITY);
+  DensityWindow* d2 = DensityWindow::Of(flat);
+  ASSERT_NE(d2, nullptr);
+  Settle(d2);
+  ASSERT_NE(shadeOf(d2), nullptr);
+  EXPECT_FALSE(shadeOf(d2)->isEnabled());
+
+  ViewWindow* solid = OpenView(kView3D);
+  solid->command(IDM_DENSITY);
+  DensityWindow* d = DensityWindow::Of(solid);
+  ASSERT_NE(d, nullptr);
+  Settle(d);
+  EXPECT_TRUE(shadeOf(d)->isEnabled());
+  auto brightest = [&] {
+    EXPECT_TRUE(Counted(d));
+    while (d->pictureRun() != d->runs()) QCoreApplication::processEvents();
+    return qGray(Brightest(d->picture()));
+  };
+  const int plain = brightest();
+  const int runs = d->runs();
+  d->setShade(2);  // Solid: the plane of the map's points faces the eye, not the light
+  Settle(d);
+  EXPECT_EQ(d->runs(), runs + 1);
+  EXPECT_LT(brightest(), plain);
+  d->setShade(1);  // Depth: the same run, drawn again
+  Settle(d);
+  EXPECT_EQ(d->runs(), runs + 1);
+  d->setShade(0);
+  Settle(d);
+  EXPECT_EQ(d->runs(), runs + 2);
 }
 
 // With no thread to be had (a limit on the process's tasks) the window starts,
