@@ -31,17 +31,9 @@ DensityJob LorenzJob(bool depth) {
   attraktor& a = Attractor[w];
   DensityJob job;
   LockAttractor(uint16_t(w));
-  const StepSource src = AttractorSource(a);
-  job.flow = src.flow;
+  CopySystem(a, job);
   job.integrator = Integrator::kRk4;
   job.dt = 0.01;
-  job.count = src.count;
-  for (int i = 0; i < src.count; ++i) {
-    job.letters[i] = src.letters[i];
-    job.hasTree[i] = src.trees[i] != nullptr;
-    if (src.trees[i]) std::memcpy(job.trees[i], src.trees[i], sizeof job.trees[i]);
-  }
-  std::memcpy(job.list, a.lpVarConstList, sizeof job.list);
   UnlockAttractor(uint16_t(w));
   job.start[0] = 1;
   job.start[1] = 1;

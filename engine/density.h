@@ -151,6 +151,11 @@ struct DensityJob {
   uint64_t TotalSteps() const;  // counted steps of the run (its share); 0: no end
 };
 
+// Copies attractor a's system into job: its formulas, constants and cells,
+// integrator, tolerance and the program's step (dIteration). The caller holds a
+// locked; views, start points and the run's settings are left as they are.
+void CopySystem(const attraktor& a, DensityJob& job);
+
 // Copies view v of its attractor and the settings into job; an idle attractor
 // is locked for the copy (LockAttractor) and unlocked after, one a drawing view
 // holds locked stays so. False, with a reason, when the view cannot be drawn this way (no formulas,

@@ -175,20 +175,7 @@ bool CopyDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
   }
 
   job = DensityJob{};
-  const StepSource src = AttractorSource(a);
-  job.count = src.count;
-  job.flow = src.flow;
-  job.dt = dIteration;
-  job.integrator = src.integrator;
-  job.tolerance = src.tolerance;
-  for (int i = 0; i < src.count; ++i) {
-    job.letters[i] = src.letters[i];
-    if (src.trees[i]) {
-      job.hasTree[i] = true;
-      std::memcpy(job.trees[i], src.trees[i], sizeof job.trees[i]);
-    }
-  }
-  std::memcpy(job.list, a.lpVarConstList, sizeof job.list);
+  CopySystem(a, job);
   job.starts = OrbitCount(a);
   std::memcpy(job.start, a.dStart, sizeof job.start);
 
@@ -264,6 +251,21 @@ bool CopyDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& jo
 }
 
 }  // namespace
+
+void CopySystem(const attraktor& a, DensityJob& job) {
+  const StepSource src = AttractorSource(a);
+  job.count = src.count;
+  job.flow = src.flow;
+  job.dt = dIteration;
+  job.integrator = src.integrator;
+  job.tolerance = src.tolerance;
+  for (int i = 0; i < src.count; ++i) {
+    job.letters[i] = src.letters[i];
+    job.hasTree[i] = src.trees[i] != nullptr;
+    if (src.trees[i]) std::memcpy(job.trees[i], src.trees[i], sizeof job.trees[i]);
+  }
+  std::memcpy(job.list, a.lpVarConstList, sizeof job.list);
+}
 
 bool MakeDensityJob(const ViewState& v, const DensitySettings& s, DensityJob& job,
                     std::string& why) {

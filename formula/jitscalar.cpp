@@ -48,49 +48,15 @@ class StepEmitter : ValueEmitter {
     leave_ = Arithmetic();
     leaveLabel_ = cc_.newLabel();
     x86::Xmm half, sixth;
-    if (rk4_) {
-      half = cc_.newXmmSd();
-      sixth = cc_.newXmmSd();
-      Copy(half, dt);
-      cc_.mulsd(half, Const(0x3FE0000000000000ull));  // dt * 0.5
-      Copy(sixth, dt);
-      cc_.divsd(sixth, Const(0x4018000000000000ull));  // dt / 6
-    }
+    if (rk4_) Rk4Factors(dt, half, sixth);
     cc_.test(steps, steps);
     cc_.jz(done);
     cc_.bind(loop);
     // All new coordinates first: a result may be another coordinate's old value.
     x86::Xmm next[compiled::kMaxFormulas];
     if (rk4_) {
-      // integrate::Rk4Step, operation by operation (products and sums commute exactly).
-      x86::Xmm k1[compiled::kMaxFormulas], k2[compiled::kMaxFormulas],
-          k3[compiled::kMaxFormulas], k4[compiled::kMaxFormulas], t[compiled::kMaxFormulas];
-      auto stage = [&](const x86::Xmm& factor, const x86::Xmm* k) {
-        for (int i = 0; i < n_; ++i) {
-          t[i] = cc_.newXmmSd();
-          Copy(t[i], k[i]);
-          cc_.mulsd(t[i], factor);
-          cc_.addsd(t[i], pt[i]);
-        }
-      };
-      Evaluate(pt, k1);
-      stage(half, k1);
-      Evaluate(t, k2);
-      stage(half, k2);
-      Evaluate(t, k3);
-      stage(dt, k3);
-      Evaluate(t, k4);
-      for (int i = 0; i < n_; ++i) {
-        x86::Xmm s = cc_.newXmmSd();
-        Copy(s, k2[i]);
-        cc_.addsd(s, k3[i]);
-        cc_.addsd(s, s);
-        cc_.addsd(s, k1[i]);
-        cc_.addsd(s, k4[i]);
-        cc_.mulsd(s, sixth);
-        cc_.addsd(s, pt[i]);
-        next[i] = s;
-      }
+      Rk4(dt, half, sixth, pt, size_t(n_),
+          [&](const x86::Xmm* in, x86::Xmm* out) { Evaluate(in, out); }, next);
     } else {
       Evaluate(pt, next);
       if (flow_)

@@ -59,41 +59,13 @@ class TangentEmitter : ValueEmitter {
       cc_.movsd(y[size_t(j)], j < n ? x86::ptr(point, j * 8) : x86::ptr(tangents, (j - n) * 8));
     }
     if (scheme_ == Scheme::kRk4) {
-      // integrate::Rk4Step over the whole system, operation by operation.
-      x86::Xmm half = cc_.newXmmSd(), sixth = cc_.newXmmSd();
-      Copy(half, dt);
-      cc_.mulsd(half, Const(0x3FE0000000000000ull));  // dt * 0.5
-      Copy(sixth, dt);
-      cc_.divsd(sixth, Const(0x4018000000000000ull));  // dt / 6
-      std::vector<x86::Xmm> k1(count), k2(count), k3(count), k4(count), t(count);
-      auto stage = [&](const x86::Xmm& factor, const std::vector<x86::Xmm>& k) {
-        for (size_t j = 0; j < count; ++j) {
-          t[j] = cc_.newXmmSd();
-          Copy(t[j], k[j]);
-          cc_.mulsd(t[j], factor);
-          cc_.addsd(t[j], y[j]);
-        }
-      };
-      Field(y, k1);
-      stage(half, k1);
-      Field(t, k2);
-      stage(half, k2);
-      Field(t, k3);
-      stage(dt, k3);
-      Field(t, k4);
-      for (size_t j = 0; j < count; ++j) {
-        x86::Xmm s = cc_.newXmmSd();
-        Copy(s, k2[j]);
-        cc_.addsd(s, k3[j]);
-        cc_.addsd(s, s);
-        cc_.addsd(s, k1[j]);
-        cc_.addsd(s, k4[j]);
-        cc_.mulsd(s, sixth);
-        cc_.addsd(s, y[j]);
-        next[j] = s;
-      }
+      // The whole system, the point and its vectors, as one.
+      x86::Xmm half, sixth;
+      Rk4Factors(dt, half, sixth);
+      Rk4(dt, half, sixth, y.data(), count,
+          [&](const x86::Xmm* in, x86::Xmm* out) { Field(in, out); }, next.data());
     } else {
-      Field(y, next);
+      Field(y.data(), next.data());
       if (scheme_ == Scheme::kEuler)
         for (size_t j = 0; j < count; ++j) {
           cc_.mulsd(next[j], dt);  // dt * value: the same product
@@ -119,9 +91,9 @@ class TangentEmitter : ValueEmitter {
  private:
   // out := the formulas' values at in's point, then their tangents along in's
   // vectors (the system's layout), each in a register of its own.
-  void Field(const std::vector<x86::Xmm>& in, std::vector<x86::Xmm>& out) {
-    Begin(in.data());
-    in_ = &in;
+  void Field(const x86::Xmm* in, x86::Xmm* out) {
+    Begin(in);
+    in_ = in;
     masks_.clear();
     tangents_.assign(size_t(p_.Registers()) * size_t(m_), Tan{});
     for (const Instr& instr : p_.Code()) {
@@ -130,9 +102,9 @@ class TangentEmitter : ValueEmitter {
     }
     const int n = n_;
     for (int i = 0; i < n; ++i) {
-      out[size_t(i)] = cc_.newXmmSd();
-      Load(out[size_t(i)], p_.Result(i));
-      for (int k = 0; k < m_; ++k) out[size_t(n + k * n + i)] = Fresh(TangentOf(p_.Result(i), k));
+      out[i] = cc_.newXmmSd();
+      Load(out[i], p_.Result(i));
+      for (int k = 0; k < m_; ++k) out[n + k * n + i] = Fresh(TangentOf(p_.Result(i), k));
     }
   }
 
@@ -140,7 +112,7 @@ class TangentEmitter : ValueEmitter {
     if (IsTemp(r)) return tangents_[size_t(r) * size_t(m_) + size_t(k)];
     if (r == seed_) return k == m_ - 1 ? Tan{false, one_} : Tan{};  // as the seed overrides
     const int i = Binder(r);
-    if (i >= 0) return Tan{false, (*in_)[size_t(n_ + k * n_ + i)]};
+    if (i >= 0) return Tan{false, in_[n_ + k * n_ + i]};
     return Tan{};
   }
   bool Moves(uint16_t r) const {
@@ -294,7 +266,7 @@ class TangentEmitter : ValueEmitter {
   int m_;
   int seed_;           // the cell moving along the last vector, or -1
   x86::Xmm one_;       // its tangent there
-  const std::vector<x86::Xmm>* in_ = nullptr;
+  const x86::Xmm* in_ = nullptr;
   std::vector<Tan> tangents_;  // register r's along vector k at r * m + k
   std::vector<std::pair<uint32_t, x86::Xmm>> masks_;  // ZeroMask's, by tangent
 };

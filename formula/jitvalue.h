@@ -74,6 +74,49 @@ class ValueEmitter {
     return cc_.newConst(asmjit::ConstPoolScope::kLocal, pair, 16);
   }
 
+  // RK4's stage factors: half := dt * 0.5, sixth := dt / 6.
+  void Rk4Factors(const x86::Xmm& dt, x86::Xmm& half, x86::Xmm& sixth) {
+    half = cc_.newXmmSd();
+    sixth = cc_.newXmmSd();
+    Copy(half, dt);
+    cc_.mulsd(half, Const(0x3FE0000000000000ull));
+    Copy(sixth, dt);
+    cc_.divsd(sixth, Const(0x4018000000000000ull));
+  }
+  // next[0..n) := one integrate::Rk4Step of y[0..n), operation by operation
+  // (products and sums commute exactly); field(in, out) emits the system.
+  template <class Field>
+  void Rk4(const x86::Xmm& dt, const x86::Xmm& half, const x86::Xmm& sixth, const x86::Xmm* y,
+           size_t n, Field field, x86::Xmm* next) {
+    std::vector<x86::Xmm> k1(n), k2(n), k3(n), k4(n), t(n);
+    auto stage = [&](const x86::Xmm& factor, const std::vector<x86::Xmm>& k) {
+      for (size_t j = 0; j < n; ++j) {
+        t[j] = cc_.newXmmSd();
+        Copy(t[j], k[j]);
+        cc_.mulsd(t[j], factor);
+        cc_.addsd(t[j], y[j]);
+      }
+    };
+    field(y, k1.data());
+    stage(half, k1);
+    field(t.data(), k2.data());
+    stage(half, k2);
+    field(t.data(), k3.data());
+    stage(dt, k3);
+    field(t.data(), k4.data());
+    for (size_t j = 0; j < n; ++j) {
+      x86::Xmm s = cc_.newXmmSd();
+      Copy(s, k2[j]);
+      cc_.addsd(s, k3[j]);
+      cc_.addsd(s, s);
+      cc_.addsd(s, k1[j]);
+      cc_.addsd(s, k4[j]);
+      cc_.mulsd(s, sixth);
+      cc_.addsd(s, y[j]);
+      next[j] = s;
+    }
+  }
+
   template <class F>
   x86::Xmm Call1(F* fn, uint16_t reg) {
     const x86::Xmm a = InXmm(reg);  // loaded before the call node

@@ -30,19 +30,6 @@ struct Counted {
 
 class ColorByTest : public ModelTest {
  protected:
-  // A 2D view of these formulas over [lo, hi] on both axes, 40 x 40 pixels,
-  // start point 0 at (x0, y0).
-  ViewState& Open2D(std::initializer_list<const char*> formulas, double lo, double hi,
-                    double x0, double y0) {
-    const uint16_t w = MakeAttractor(formulas, {{'a', 0.0}});
-    Attractor[w].dStart[0] = x0;
-    Attractor[w].dStart[1] = y0;
-    ViewState& v = OpenView(kView2D, 40, 40);
-    representation& r = Attractor[w].repr[v.wWin];
-    r.dConMin = r.dVarMin = lo;
-    r.dConMax = r.dVarMax = hi;
-    return v;
-  }
   static DensitySettings Settings(ColorByChoice by, uint64_t steps, uint32_t orbits = 1) {
     DensitySettings s;
     s.width = s.height = 40;

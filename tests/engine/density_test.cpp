@@ -21,18 +21,6 @@ namespace {
 
 class DensityTest : public ModelTest {
  protected:
-  // A 2D view of these formulas over [lo, hi] on both axes, start point 0 at (x0, y0).
-  ViewState& Open2D(std::initializer_list<const char*> formulas, double lo, double hi,
-                    double x0, double y0) {
-    const uint16_t w = MakeAttractor(formulas, {{'a', 0.0}});
-    Attractor[w].dStart[0] = x0;
-    Attractor[w].dStart[1] = y0;
-    ViewState& v = OpenView(kView2D, 40, 40);
-    representation& r = Attractor[w].repr[v.wWin];
-    r.dConMin = r.dVarMin = lo;
-    r.dConMax = r.dVarMax = hi;
-    return v;
-  }
   // The job of v; a job refused fails the test.
   static DensityJob Job(const ViewState& v, const DensitySettings& s) {
     DensityJob job;

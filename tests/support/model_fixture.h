@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -49,6 +50,20 @@ class ModelTest : public ::testing::Test {
     ViewState* v = h ? ui.viewState(h) : nullptr;
     if (!v) throw std::runtime_error("NewView opened no view");
     return *v;
+  }
+
+  // A 2D view, 40 x 40 pixels, of these formulas over [lo, hi] on both axes,
+  // start point 0 at (x0, y0).
+  ViewState& Open2D(std::initializer_list<const char*> formulas, double lo, double hi,
+                    double x0, double y0) {
+    const uint16_t w = MakeAttractor(formulas, {{'a', 0.0}});
+    Attractor[w].dStart[0] = x0;
+    Attractor[w].dStart[1] = y0;
+    ViewState& v = OpenView(kView2D, 40, 40);
+    representation& r = Attractor[w].repr[v.wWin];
+    r.dConMin = r.dVarMin = lo;
+    r.dConMax = r.dVarMax = hi;
+    return v;
   }
 
   void TearDown() override {
