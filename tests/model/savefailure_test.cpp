@@ -36,6 +36,7 @@ struct Format {
   int16_t mode;
   const char* message;  // with the caption "Error"
 };
+void PrintTo(const Format& f, std::ostream* os) { *os << f.name; }
 const Format kFormats[] = {
     {"spz", kFileSpecification, "Unable to save file!"},
     {"for", kFileFormulas, "Unable to Save File"},

@@ -142,6 +142,7 @@ struct SectionBasinCase {
   std::vector<double> fractions, pointsY;  // each attractor's, by its lowest y
   double noReturn;
 };
+void PrintTo(const SectionBasinCase& c, std::ostream* os) { *os << c.name; }
 
 class CliSectionBasins : public CliTest, public ::testing::WithParamInterface<SectionBasinCase> {};
 

@@ -103,6 +103,7 @@ struct SvgCase {
   const char* size;
   std::vector<ExpectedGroup> groups;
 };
+void PrintTo(const SvgCase& c, std::ostream* os) { *os << c.name; }
 
 class CliSvg : public CliTest, public ::testing::WithParamInterface<SvgCase> {};
 
