@@ -485,11 +485,12 @@ void DensityWindow::setStereo(int index) {
   const DensityStereo kinds[] = {DensityStereo::kOff, DensityStereo::kAnaglyph,
                                  DensityStereo::kPair};
   // Each eye's picture is the density's own colours, as with Shade.
-  if (index < 0 || index >= 3 || (index > 0 && colorBy_.by != ColorBy::kDensity)) index = 0;
-  stereo_ = kinds[index];  // a new run at the next tick when the eyes come or go
-  toneChanged_ = true;
+  if (index >= 0 && index < 3 && (index == 0 || colorBy_.by == ColorBy::kDensity)) {
+    stereo_ = kinds[index];  // a new run at the next tick when the eyes come or go
+    toneChanged_ = true;
+  }
   const QList<QAction*> choices = stereoMenu_->actions();
-  for (int k = 0; k < int(choices.size()); ++k) choices[k]->setChecked(k == index);
+  for (int k = 0; k < int(choices.size()); ++k) choices[k]->setChecked(kinds[k] == stereo_);
 }
 
 void DensityWindow::setColorBy(const ColorByChoice& by) {
