@@ -210,3 +210,15 @@ void Anaglyph(const uint32_t* left, size_t leftStride, const uint32_t* right,
       out[y * outStride + x] = Rgb(l, r, r);
     }
 }
+
+void ComposeStereo(DensityStereo stereo, const uint32_t* left, size_t leftStride,
+                   const uint32_t* right, size_t rightStride, uint16_t width, uint16_t height,
+                   uint32_t* out, size_t outStride) {
+  if (stereo == DensityStereo::kAnaglyph)
+    return Anaglyph(left, leftStride, right, rightStride, width, height, out, outStride);
+  for (size_t y = 0; y < height; ++y) {
+    std::memcpy(out + y * outStride, left + y * leftStride, sizeof(uint32_t) * width);
+    if (stereo == DensityStereo::kPair)
+      std::memcpy(out + y * outStride + width, right + y * rightStride, sizeof(uint32_t) * width);
+  }
+}

@@ -93,3 +93,22 @@ void ShadeDensity(const uint64_t* counts, const DepthLayer& depth, uint16_t widt
 void Anaglyph(const uint32_t* left, size_t leftStride, const uint32_t* right,
               size_t rightStride, uint16_t width, uint16_t height, uint32_t* out,
               size_t outStride);
+
+// An eye's turn of the view, in radians, for eyes `eyeAngle` degrees apart: the
+// left eye's negative, the right eye's positive.
+inline double EyeTurn(double eyeAngle, bool left) {
+  const double half = 0.5 * eyeAngle * 3.14159265358979323846 / 180;
+  return left ? -half : half;
+}
+
+// The width of a stereo picture of eyes `width` pixels wide: twice it for a pair.
+inline int StereoWidth(DensityStereo stereo, int width) {
+  return stereo == DensityStereo::kPair ? 2 * width : width;
+}
+
+// The two eyes' pictures (width x height each) put together onto out, of
+// StereoWidth pixels across: the anaglyph, or side by side with the left eye's on
+// the left (kOff: the left eye's alone).
+void ComposeStereo(DensityStereo stereo, const uint32_t* left, size_t leftStride,
+                   const uint32_t* right, size_t rightStride, uint16_t width, uint16_t height,
+                   uint32_t* out, size_t outStride);

@@ -58,11 +58,13 @@ constexpr int kHereIntervalMs = 4;
 // Where a new density window stands from its view.
 constexpr int kOffset = 30;
 
-// Workers for a picture of this many cells: one core is left to the frame.
-unsigned Workers(uint64_t cells) {
+// Workers for each of `engines` runs of this many cells: one core is left to the
+// frame, the rest and the cells' memory shared between the runs.
+unsigned Workers(uint64_t cells, unsigned engines) {
   const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-  const uint64_t byMemory = std::max<uint64_t>(1, kWindowCellBytes / (cells * sizeof(uint32_t)));
-  return unsigned(std::min<uint64_t>(cores - 1, byMemory));
+  const uint64_t byMemory =
+      std::max<uint64_t>(1, kWindowCellBytes / (cells * sizeof(uint32_t) * engines));
+  return unsigned(std::min<uint64_t>(std::max(1u, (cores - 1) / engines), byMemory));
 }
 
 
@@ -140,7 +142,9 @@ class DensityWindow::Canvas : public QWidget {
     if (shown.isEmpty()) shown = QRectF(rect());
     if (!view || notches == 0) return;
     const bool solid = view->state().wType == kView3D;
-    view->zoomAt((e->position().x() - shown.x()) / shown.width(),
+    double across = (e->position().x() - shown.x()) / shown.width();
+    if (owner_.made_.stereo == DensityStereo::kPair) across = std::fmod(2 * across, 1.0);
+    view->zoomAt(across,
                  (e->position().y() - shown.y()) / shown.height(),
                  std::pow(solid ? dZooming3D : dZooming2D, -notches));
     e->accept();
@@ -335,7 +339,7 @@ QWidget* DensityWindow::buildToolBar() {
   colorByGroup_ = new QActionGroup(colorByMenu_);
   connect(colorByMenu_, &QMenu::aboutToShow, this, &DensityWindow::fillColorByMenu);
   fillColorByMenu();
-  QAction* colorByAction = bar->addAction("Colour by");
+  QAction* colorByAction = colorByAction_ = bar->addAction("Colour by");
   colorByAction->setMenu(colorByMenu_);
   colorByAction->setToolTip("The hue: the density alone, or the mean in each pixel of the "
                             "steps' speed, direction, age or a variable, the density its "
@@ -358,6 +362,22 @@ QWidget* DensityWindow::buildToolBar() {
                            "surface by a light over your left shoulder");
   if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(shadeAction_)))
     button->setPopupMode(QToolButton::InstantPopup);
+  stereoMenu_ = new QMenu(this);
+  auto* stereoGroup = new QActionGroup(stereoMenu_);
+  const char* const stereoNames[] = {"Off", "Anaglyph", "Pair"};
+  for (int k = 0; k < 3; ++k) {
+    QAction* choice = stereoMenu_->addAction(QString::fromLatin1(stereoNames[k]));
+    choice->setCheckable(true);
+    choice->setChecked(k == 0);
+    stereoGroup->addAction(choice);
+    connect(choice, &QAction::triggered, this, [this, k] { setStereo(k); });
+  }
+  stereoAction_ = bar->addAction("Stereo");
+  stereoAction_->setMenu(stereoMenu_);
+  stereoAction_->setToolTip("3D views: one picture for each eye, as a red-cyan anaglyph for "
+                            "red-cyan glasses, or side by side for parallel viewing");
+  if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(stereoAction_)))
+    button->setPopupMode(QToolButton::InstantPopup);
   return bars;
 }
 
@@ -374,7 +394,8 @@ QSize DensityWindow::pictureSize() const {
 }
 
 uint64_t DensityWindow::stepsDone() const {
-  return engine_ && !startingRun_ ? engine_->StepsDone() : 0;
+  if (!engine_ || startingRun_) return 0;
+  return engine_->StepsDone() + (rightEye_ ? rightEye_->StepsDone() : 0);
 }
 
 bool DensityWindow::paused() const { return pause_->isChecked(); }
@@ -383,12 +404,14 @@ void DensityWindow::setPaused(bool paused) {
   if (pause_->isChecked() != paused) return pause_->setChecked(paused);  // comes back here
   pause_->setText(paused ? "Resume" : "Pause");
   if (!engine_) return;
-  if (paused) {
-    engine_->Pause();
-    shownFinal_ = false;  // one more picture, of the counts it stopped at
-  } else {
-    engine_->Resume();
+  for (DensityEngine* e : {engine_.get(), rightEye_.get()}) {
+    if (!e) continue;
+    if (paused)
+      e->Pause();
+    else
+      e->Resume();
   }
+  if (paused) shownFinal_ = false;  // one more picture, of the counts it stopped at
 }
 
 void DensityWindow::setColorMap(int index) {
@@ -458,8 +481,20 @@ void DensityWindow::setShade(int index) {
   toneChanged_ = true;
 }
 
+void DensityWindow::setStereo(int index) {
+  const DensityStereo kinds[] = {DensityStereo::kOff, DensityStereo::kAnaglyph,
+                                 DensityStereo::kPair};
+  // Each eye's picture is the density's own colours, as with Shade.
+  if (index >= 0 && index < 3 && (index == 0 || colorBy_.by == ColorBy::kDensity)) {
+    stereo_ = kinds[index];  // a new run at the next tick when the eyes come or go
+    toneChanged_ = true;
+  }
+  const QList<QAction*> choices = stereoMenu_->actions();
+  for (int k = 0; k < int(choices.size()); ++k) choices[k]->setChecked(kinds[k] == stereo_);
+}
+
 void DensityWindow::setColorBy(const ColorByChoice& by) {
-  if (by == colorBy_) return;
+  if (by == colorBy_ || stereo_ != DensityStereo::kOff) return;
   colorBy_ = by;  // the next tick starts again with it
   const ColorMap& map = by.by == ColorBy::kDensity ? DefaultColorMap() : DefaultColorByMap(by.by);
   setColorMap(int(&map - ColorMaps().data()));
@@ -471,7 +506,9 @@ void DensityWindow::setColorBy(const ColorByChoice& by) {
 void DensityWindow::savePicture() {
   if (picture_.isNull()) return;
   ViewWindow* view = ViewFromHandle(view_);
-  PictureOffer offer{picture_.size(), false, made_.type != kView3D && view, true};
+  // A colour bar goes with one picture in the map's colours, not with two eyes'.
+  PictureOffer offer{picture_.size(), false, made_.type != kView3D && view,
+                     made_.stereo == DensityStereo::kOff};
   SavePicture(this, offer, [&](const PictureChoice& c) {
     QImage plain = picture_;
     plain.setDevicePixelRatio(1);
@@ -540,7 +577,12 @@ void DensityWindow::followSize() {
   if (restartHere_) restartHere_->setEnabled(countedSize() != pictureSize());
 }
 
-bool DensityWindow::makeJob(const ViewWindow& view, QSize size, DensityJob& job) {
+bool DensityWindow::stereoRun(const ViewWindow& view) const {
+  return stereo_ != DensityStereo::kOff && const_cast<ViewWindow&>(view).state().wType == kView3D &&
+         colorBy_.by == ColorBy::kDensity;
+}
+
+bool DensityWindow::makeJob(const ViewWindow& view, QSize size, DensityJob& job, bool rightEye) {
   ViewState& v = const_cast<ViewWindow&>(view).state();
   if (v.wAttr >= kMaxAttractors) return false;
   DensitySettings s;
@@ -555,7 +597,10 @@ bool DensityWindow::makeJob(const ViewWindow& view, QSize size, DensityJob& job)
   if (v.wType == kViewBifurcation || !ColorByFits(v, colorBy_, unfit)) colorBy_ = {};
   s.colorBy = colorBy_;
   s.depth = shade_ != DensityShade::kNone && v.wType == kView3D && colorBy_.by == ColorBy::kDensity;
-  s.threads = Workers(uint64_t(s.width) * s.height * uint64_t(s.supersample * s.supersample));
+  const bool stereo = stereoRun(view);
+  if (stereo) s.eyeTurn = EyeTurn(kDefaultEyeAngle, !rightEye);
+  s.threads = Workers(uint64_t(s.width) * s.height * uint64_t(s.supersample * s.supersample),
+                      stereo ? 2 : 1);
   const bool made = MakeDensityJob(v, s, job, problem_);
   if (made) problem_.clear();
   return made;
@@ -567,7 +612,10 @@ void DensityWindow::tick() {
   if (!view) return;
   followTitle(*view);
   showSteps();
-  shadeAction_->setEnabled(view->state().wType == kView3D);
+  const bool solid = view->state().wType == kView3D;
+  shadeAction_->setEnabled(solid);
+  stereoAction_->setEnabled(solid && colorBy_.by == ColorBy::kDensity);
+  colorByAction_->setEnabled(stereo_ == DensityStereo::kOff);
   // While a new run starts, what changes meanwhile waits for the next tick after.
   if (startingRun_) return;
   // The counts keep their size when the window changes its own; a run that
@@ -583,8 +631,13 @@ void DensityWindow::tick() {
       const DensityJob* now = engine_ ? engine_->Job() : refused_.get();
       if (!now || asked || !SameDensityWork(job, *now)) {
         if (QSize(job.width, job.height) != here) makeJob(*view, here, job);
-        restart(job);
-        return;
+        DensityJob right;
+        const bool pair = stereoRun(*view);
+        if (!pair || makeJob(*view, here, right, true)) {
+          restart(job, pair ? &right : nullptr);
+          return;
+        }
+        checked_ = false;
       }
     } else {
       checked_ = false;  // no job now: looked at again at the next tick
@@ -601,7 +654,8 @@ bool DensityWindow::mayHaveChanged() const {
   return !checked_ || ModelGeneration() != checkedGeneration_ ||
          pictureSize() != checkedSize_ || supersample_ != checkedSupersample_ ||
          splat_ != checkedSplat_ || !(colorBy_ == checkedColorBy_) ||
-         (shade_ != DensityShade::kNone) != checkedDepth_;
+         (shade_ != DensityShade::kNone) != checkedDepth_ ||
+         (stereo_ != DensityStereo::kOff) != checkedStereo_;
 }
 
 void DensityWindow::markLooked() {
@@ -612,6 +666,7 @@ void DensityWindow::markLooked() {
   checkedSplat_ = splat_;
   checkedColorBy_ = colorBy_;
   checkedDepth_ = shade_ != DensityShade::kNone;
+  checkedStereo_ = stereo_ != DensityStereo::kOff;
 }
 
 void DensityWindow::followNow() {
@@ -623,43 +678,55 @@ void DensityWindow::followNow() {
   tick();
 }
 
-void DensityWindow::restart(const DensityJob& job) {
+void DensityWindow::restart(const DensityJob& job, const DensityJob* right) {
   ++runs_;
   shownFinal_ = false;
   startingRun_ = true;
   // The old run ends there (each worker finishes its chunk) before the new one's
   // cells are allocated; a picture still in the making holds on to its engine.
-  std::shared_ptr<DensityEngine> old = engine_;
+  std::shared_ptr<DensityEngine> old = engine_, oldRight = rightEye_;
   auto fresh = std::make_shared<DensityEngine>();
+  std::shared_ptr<DensityEngine> freshRight = right ? std::make_shared<DensityEngine>() : nullptr;
+  const DensityJob rightJob = right ? *right : DensityJob{};
   // False when the cells cannot be had: the window says so instead of ending.
-  const auto start = [old, fresh, job] {
+  const auto start = [old, oldRight, fresh, freshRight, job, rightJob] {
     if (old) old->Stop();
+    if (oldRight) oldRight->Stop();
     try {
       fresh->Start(job);
+      if (freshRight) freshRight->Start(rightJob);
       return true;
     } catch (const std::bad_alloc&) {
+      fresh->Stop();
       return false;
     }
   };
-  if (helper_->run([this, start, fresh, job] {
+  if (helper_->run([this, start, fresh, freshRight, job] {
         const bool ok = start();
         QMetaObject::invokeMethod(
-            this, [this, fresh, job, ok] { started(fresh, job, ok); }, Qt::QueuedConnection);
+            this, [this, fresh, freshRight, job, ok] { started(fresh, freshRight, job, ok); },
+            Qt::QueuedConnection);
       }))
     return;
   const bool ok = start();  // no thread to be had: here, bounded (a chunk, the cells' allocation)
-  started(fresh, job, ok);
+  started(fresh, freshRight, job, ok);
 }
 
-void DensityWindow::started(std::shared_ptr<DensityEngine> fresh, const DensityJob& job,
+void DensityWindow::started(std::shared_ptr<DensityEngine> fresh,
+                            std::shared_ptr<DensityEngine> freshRight, const DensityJob& job,
                             bool ok) {
   startingRun_ = false;
-  if (closed_) return fresh->Stop();
+  if (closed_) {
+    if (freshRight) freshRight->Stop();
+    return fresh->Stop();
+  }
   if (!ok) {
     // Not tried again until the work changes: each try would fail the same way.
     refused_ = std::make_unique<DensityJob>(job);
     if (engine_) engine_->Stop();
+    if (rightEye_) rightEye_->Stop();
     engine_.reset();
+    rightEye_.reset();
     here_.stop();
     refusal_ = "cannot make a picture of " + std::to_string(job.width) + "x" +
                std::to_string(job.height) + " pixels";
@@ -669,9 +736,11 @@ void DensityWindow::started(std::shared_ptr<DensityEngine> fresh, const DensityJ
   refused_.reset();
   refusal_.clear();
   engine_ = std::move(fresh);
+  rightEye_ = std::move(freshRight);
   if (paused()) engine_->Pause();
+  if (paused() && rightEye_) rightEye_->Pause();
   // Without a worker the run counts on this thread, a few milliseconds a slice.
-  if (engine_->CountsHere())
+  if (engine_->CountsHere() || (rightEye_ && rightEye_->CountsHere()))
     here_.start(kHereIntervalMs);
   else
     here_.stop();
@@ -685,7 +754,7 @@ void DensityWindow::started(std::shared_ptr<DensityEngine> fresh, const DensityJ
 }
 
 void DensityWindow::requestPicture() {
-  const std::shared_ptr<DensityEngine> engine = engine_;
+  const std::shared_ptr<DensityEngine> engine = engine_, right = rightEye_;
   const std::shared_ptr<std::vector<uint64_t>> counts = counts_;
   const std::shared_ptr<std::vector<int64_t>> values = values_;
   const DensityJob& job = *engine->Job();
@@ -705,38 +774,48 @@ void DensityWindow::requestPicture() {
   made.xLo = job.xLo, made.xHi = job.xHi, made.yLo = job.yLo, made.yHi = job.yHi;
   made.hue = by;
   made.quantity = ColorByName(colorBy_);
+  made.stereo = right ? stereo_ : DensityStereo::kOff;
   const DensityShade shade = job.depth ? shade_ : DensityShade::kNone;
-  const auto make = [engine, counts, values, by, scale, width, height, supersample, tone, run,
-                     made, shade] {
+  // One run's picture onto pixels (width x height); the buffers serve each eye in turn.
+  const auto draw = [counts, values, by, scale, width, height, supersample, tone, shade](
+                        DensityEngine& eye, Made& made, uint32_t* pixels, size_t stride) {
+    if (by != ColorBy::kDensity)
+      eye.Snapshot(*counts, *values);
+    else
+      eye.Snapshot(*counts);
+    if (by != ColorBy::kDensity)
+      ToneMapColored(counts->data(), values->data(), by, scale, width, height, supersample, tone,
+                     pixels, stride, &made.hueLo, &made.hueHi);
+    else if (shade != DensityShade::kNone) {
+      DepthLayer depth;
+      eye.SnapshotDepth(depth);
+      ShadeDensity(counts->data(), depth, width, height, supersample, tone, shade, pixels, stride,
+                   &made.extent);
+    } else
+      ToneMap(counts->data(), width, height, supersample, tone, pixels, stride, &made.extent);
+  };
+  const auto make = [engine, right, draw, width, height, run, made] {
     Frame frame;
     frame.run = run;
     frame.made = made;
     // Short of memory for the counts' copy or the picture: no picture this time
     // (a null image), the counting goes on.
-    try {
-      if (by != ColorBy::kDensity)
-        engine->Snapshot(*counts, *values);
-      else
-        engine->Snapshot(*counts);
-    } catch (const std::bad_alloc&) {
-      return frame;
-    }
-    frame.image = QImage(width, height, QImage::Format_RGB32);
+    frame.image = QImage(StereoWidth(made.stereo, width), height, QImage::Format_RGB32);
     if (frame.image.isNull()) return frame;
     uint32_t* pixels = reinterpret_cast<uint32_t*>(frame.image.bits());
     const size_t stride = size_t(frame.image.bytesPerLine()) / 4;
     try {
-      if (by != ColorBy::kDensity)
-        ToneMapColored(counts->data(), values->data(), by, scale, width, height, supersample,
-                       tone, pixels, stride, &frame.made.hueLo, &frame.made.hueHi);
-      else if (shade != DensityShade::kNone) {
-        DepthLayer depth;
-        engine->SnapshotDepth(depth);
-        ShadeDensity(counts->data(), depth, width, height, supersample, tone, shade, pixels,
-                     stride, &frame.made.extent);
-      } else
-        ToneMap(counts->data(), width, height, supersample, tone, pixels, stride,
-                &frame.made.extent);
+      if (!right) {
+        draw(*engine, frame.made, pixels, stride);
+      } else {
+        std::vector<uint32_t> eyes(size_t(width) * height * 2);
+        uint32_t* second = eyes.data() + size_t(width) * height;
+        draw(*engine, frame.made, eyes.data(), width);
+        Made ignored = made;
+        draw(*right, ignored, second, width);
+        ComposeStereo(made.stereo, eyes.data(), width, second, width, width, height, pixels,
+                      stride);
+      }
     } catch (const std::bad_alloc&) {
       frame.image = QImage();
     }
@@ -800,12 +879,17 @@ void DensityWindow::stop() {
   here_.stop();
   // A run still starting is stopped when its start comes back, or with the
   // helper's last job; the running one's workers each end their chunk.
-  if (engine_) {
-    std::shared_ptr<DensityEngine> engine = std::move(engine_);
-    if (!helper_->run([engine] { engine->Stop(); })) engine->Stop();
-  }
+  for (std::shared_ptr<DensityEngine>* held : {&engine_, &rightEye_})
+    if (*held) {
+      std::shared_ptr<DensityEngine> engine = std::move(*held);
+      if (!helper_->run([engine] { engine->Stop(); })) engine->Stop();
+    }
 }
 
 void DensityWindow::countHere() {
-  if (!engine_ || !engine_->CountSlice(std::chrono::milliseconds(kHereSliceMs))) here_.stop();
+  // A stereo run's eyes take the slice in halves.
+  const auto slice = std::chrono::milliseconds(rightEye_ ? kHereSliceMs / 2 : kHereSliceMs);
+  bool more = engine_ && engine_->CountsHere() && engine_->CountSlice(slice);
+  if (rightEye_ && rightEye_->CountsHere()) more = rightEye_->CountSlice(slice) || more;
+  if (!more) here_.stop();
 }

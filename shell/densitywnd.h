@@ -3,7 +3,8 @@
 // engine's workers and shows it through a colour map, about ten times a second.
 //
 // Its tool bar sets the colour map, gamma, exposure and supersampling, the splat,
-// the colour by and (3D views) the shade by depth or light, pauses and
+// the colour by and (3D views) the shade by depth or light and the stereo
+// pictures (two runs, one an eye, counted side by side), pauses and
 // resumes, shows the steps counted and saves the picture. The counts start again
 // when the view's region, 3D context, axes, formulas, constants or start points
 // change, and when the supersampling does. A new size of the window keeps them:
@@ -91,6 +92,14 @@ class DensityWindow : public QWidget, public ProgressSource {
   // counts again, Depth <-> Solid only draws again.
   void setShade(int index);
   DensityShade shade() const { return shade_; }
+  // Stereo (3D views, a density coloured by density): "Off", "Anaglyph", "Pair"
+  // as 0, 1, 2. Each eye's run is the view turned by half kDefaultEyeAngle, one
+  // way for the left eye, the other for the right, on its own engine; the picture
+  // is their red-cyan anaglyph or the two side by side (twice as wide, shown
+  // scaled). Off <-> the others counts again, Anaglyph <-> Pair only draws again.
+  // While it is on, "Colour by" is not offered, and the other way round.
+  void setStereo(int index);
+  DensityStereo stereo() const { return stereo_; }
   // Save PNG: the picture through the save dialog, with the axes of the region it
   // counted (2D, bifurcation) and the colour bar beside it when asked.
   void savePicture();
@@ -128,6 +137,7 @@ class DensityWindow : public QWidget, public ProgressSource {
     ColorBy hue = ColorBy::kDensity;
     std::string quantity;
     double hueLo = 0, hueHi = 0;
+    DensityStereo stereo = DensityStereo::kOff;
   };
   struct Frame {
     QImage image;
@@ -141,7 +151,11 @@ class DensityWindow : public QWidget, public ProgressSource {
   void followTitle(const ViewWindow& view);
   // A job of the view as it stands, for the counting area's size; false with
   // problem_ set when it cannot be made.
-  bool makeJob(const ViewWindow& view, QSize size, DensityJob& job);
+  // rightEye: the right eye's job of a stereo run (else the left eye's, or the
+  // plain run's).
+  bool makeJob(const ViewWindow& view, QSize size, DensityJob& job, bool rightEye = false);
+  // Whether the runs are a stereo pair's: asked for, a 3D view, coloured by density.
+  bool stereoRun(const ViewWindow& view) const;
   void followSize();  // the tool bar's restart offered while the sizes differ
   // Supersampling on the first row where it fits, else at the second's start.
   void placeSupersampling();
@@ -149,9 +163,12 @@ class DensityWindow : public QWidget, public ProgressSource {
   // model's change signal moved, or the window's size or supersampling did.
   bool mayHaveChanged() const;
   void markLooked();
-  void restart(const DensityJob& job);
-  // A run started (ok) or refused for want of memory for its cells.
-  void started(std::shared_ptr<DensityEngine> fresh, const DensityJob& job, bool ok);
+  // right: the right eye's job of a stereo run, else null.
+  void restart(const DensityJob& job, const DensityJob* right);
+  // A run started (ok) or refused for want of memory for its cells; freshRight:
+  // the right eye's engine of a stereo run.
+  void started(std::shared_ptr<DensityEngine> fresh, std::shared_ptr<DensityEngine> freshRight,
+               const DensityJob& job, bool ok);
   void requestPicture();
   void pictureReady(Frame frame);
   void showSteps();
@@ -175,6 +192,8 @@ class DensityWindow : public QWidget, public ProgressSource {
   QLabel* steps_ = nullptr;
 
   std::shared_ptr<DensityEngine> engine_;  // shared with a picture in the making
+  // A stereo run's right eye (engine_ is the left's); null otherwise.
+  std::shared_ptr<DensityEngine> rightEye_;
   std::shared_ptr<std::vector<uint64_t>> counts_;  // its buffer, one picture at a time
   ToneSettings tone_;
   int supersample_ = 1;
@@ -186,6 +205,11 @@ class DensityWindow : public QWidget, public ProgressSource {
   DensityShade shade_ = DensityShade::kNone;
   bool checkedDepth_ = false;
   QAction* shadeAction_ = nullptr;  // enabled for 3D views only
+  DensityStereo stereo_ = DensityStereo::kOff;
+  bool checkedStereo_ = false;
+  QMenu* stereoMenu_ = nullptr;
+  QAction* stereoAction_ = nullptr;  // 3D views coloured by density only
+  QAction* colorByAction_ = nullptr;  // not while stereo is on
   std::shared_ptr<std::vector<int64_t>> values_;  // a colour-by picture's sums, as counts_
   int runs_ = 0;
   int pictureRun_ = 0;

@@ -114,4 +114,15 @@ TEST(Shade, AnaglyphIsLeftRedRightCyan) {
   EXPECT_EQ(out[1] & 0xffffff, 0x008080u);
 }
 
+// Each eye's rows land in their own half, whatever the strides.
+TEST(Shade, PairPutsTheLeftEyeOnTheLeft) {
+  const uint32_t left[6] = {1, 2, 0, 3, 4, 0}, right[4] = {5, 6, 7, 8};
+  uint32_t out[10] = {};
+  ComposeStereo(DensityStereo::kPair, left, 3, right, 2, 2, 2, out, 5);
+  const uint32_t expected[10] = {1, 2, 5, 6, 0, 3, 4, 7, 8, 0};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(out[i], expected[i]) << i;
+  EXPECT_EQ(StereoWidth(DensityStereo::kPair, 2), 4);
+  EXPECT_EQ(StereoWidth(DensityStereo::kAnaglyph, 2), 2);
+}
+
 }  // namespace

@@ -29,6 +29,7 @@
 #include "shell/viewdialogs.h"
 #include "shell_fixture.h"
 #include "support/spz_builder.h"
+#include "view/3d.h"
 #include "view/regionsteps.h"
 
 namespace {
@@ -271,7 +272,7 @@ TEST_F(DensityTest, ToolBarFits640PixelsAndThePictureIsTheViews) {
         EXPECT_LE(w->mapTo(d, QPoint(w->width(), 0)).x(), d->width()) << a->text().toStdString();
         ++shown;
       }
-    EXPECT_EQ(shown, 14);  // the 7 of the first row (Supersampling as one) and 7
+    EXPECT_EQ(shown, 15);  // the 7 of the first row (Supersampling as one) and 8
   }
   for (QLabel* l : d->findChildren<QLabel*>()) {
     if (!l->text().endsWith(QLatin1String(" steps"))) continue;
@@ -393,6 +394,145 @@ TEST_F(DensityTest, ShadeLightsA3DViewsDensity) {
   d->setShade(0);
   Settle(d);
   EXPECT_EQ(d->runs(), runs + 2);
+}
+
+// The tool bar's action of this text, or null.
+QAction* ActionOf(QWidget* w, const char* text) {
+  for (QAction* a : w->findChildren<QAction*>())
+    if (a->text() == QLatin1String(text)) return a;
+  return nullptr;
+}
+
+// "Stereo" is for 3D views coloured by density, and "Colour by" steps aside while
+// it is on.
+TEST_F(DensityTest, StereoIsOfferedFor3DViewsColouredByDensity) {
+  MakeHenon();
+  ViewWindow* flat = OpenView(kView2D);
+  flat->command(IDM_DENSITY);
+  DensityWindow* d2 = DensityWindow::Of(flat);
+  ASSERT_NE(d2, nullptr);
+  Settle(d2);
+  ASSERT_NE(ActionOf(d2, "Stereo"), nullptr);
+  EXPECT_FALSE(ActionOf(d2, "Stereo")->isEnabled());
+
+  ViewWindow* solid = OpenView(kView3D);
+  solid->command(IDM_DENSITY);
+  DensityWindow* d = DensityWindow::Of(solid);
+  ASSERT_NE(d, nullptr);
+  Settle(d);
+  EXPECT_TRUE(ActionOf(d, "Stereo")->isEnabled());
+  d->setColorBy({ColorBy::kSpeed, 0});
+  Settle(d);
+  EXPECT_FALSE(ActionOf(d, "Stereo")->isEnabled());
+  d->setStereo(1);  // refused: each eye's picture is the density's own colours
+  EXPECT_EQ(d->stereo(), DensityStereo::kOff);
+  d->setColorBy({});
+  d->setStereo(1);
+  Settle(d);
+  EXPECT_EQ(d->stereo(), DensityStereo::kAnaglyph);
+  EXPECT_FALSE(ActionOf(d, "Colour by")->isEnabled());
+  d->setColorBy({ColorBy::kSpeed, 0});
+  EXPECT_EQ(d->colorBy().by, ColorBy::kDensity);
+}
+
+// Anaglyph counts again once, one run an eye, and shows the window's size in red
+// (left eye) and cyan (right eye) where the plain run had the map's colours; Pair
+// draws the same runs again side by side, and Save PNG writes that, twice as wide,
+// without a colour bar (it scales one picture's colours).
+TEST_F(DensityTest, StereoShowsEachEyesRunAndSavesWhatItShows) {
+  MakeHenon();
+  ViewWindow* solid = OpenView(kView3D);
+  ASSERT_NE(solid, nullptr);
+  // Near and turned, so that the attractor's points lie at depths far apart.
+  const ViewState& v = solid->state();
+  ZOOM(Attractor[v.wAttr].repr[v.wWin].lpThree, 8);
+  ROTATION(Attractor[v.wAttr].repr[v.wWin].lpThree, 'y', 0.8);
+  solid->command(IDM_DENSITY);
+  DensityWindow* d = DensityWindow::Of(solid);
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(Counted(d));
+  auto tinted = [](const QImage& p) {
+    int n = 0;
+    for (int y = 0; y < p.height(); ++y)
+      for (int x = 0; x < p.width(); ++x) n += qGreen(p.pixel(x, y)) != qBlue(p.pixel(x, y));
+    return n;
+  };
+  EXPECT_GT(tinted(d->picture()), 0);  // the map's colours
+  const int runs = d->runs();
+
+  d->setStereo(1);
+  Settle(d);
+  EXPECT_EQ(d->runs(), runs + 1);
+  ASSERT_TRUE(Counted(d));
+  while (d->pictureRun() != d->runs()) QCoreApplication::processEvents();
+  const QImage anaglyph = d->picture();
+  EXPECT_EQ(anaglyph.size(), d->pictureSize());
+  EXPECT_EQ(tinted(anaglyph), 0);  // green and blue are both the right eye's grey
+  int red = 0, cyan = 0;
+  for (int y = 0; y < anaglyph.height(); ++y)
+    for (int x = 0; x < anaglyph.width(); ++x) {
+      const QRgb p = anaglyph.pixel(x, y);
+      red += qRed(p) > qGreen(p) + 40;
+      cyan += qGreen(p) > qRed(p) + 40;
+    }
+  EXPECT_GT(red, 0);
+  EXPECT_GT(cyan, 0);
+
+  d->setStereo(2);
+  d->setPaused(true);
+  Settle(d);
+  EXPECT_EQ(d->runs(), runs + 1);
+  const QSize eye = d->countedSize();
+  while (d->picture().width() != 2 * eye.width()) QCoreApplication::processEvents();
+  EXPECT_EQ(d->picture().height(), eye.height());
+  const std::string path = dir.File("pair.png");
+  bool barOffered = true;
+  SetFileDialogHook([&](const FileDialog&, bool) {
+    auto* options = qobject_cast<PictureOptions*>(FileDialogExtra());
+    if (!options) return std::string();
+    for (QCheckBox* box : options->findChildren<QCheckBox*>())
+      if (box->text().contains(QLatin1String("colour"), Qt::CaseInsensitive))
+        barOffered = box->isEnabled();
+    options->setChoice({d->picture().size(), false, false});
+    return path;
+  });
+  d->savePicture();
+  EXPECT_FALSE(barOffered);
+  const QImage saved(QString::fromStdString(path));
+  EXPECT_EQ(saved.size(), QSize(2 * eye.width(), eye.height()));
+  EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
+            d->picture().convertToFormat(QImage::Format_RGB32));
+  d->setStereo(0);
+  Settle(d);
+  EXPECT_EQ(d->runs(), runs + 2);
+  EXPECT_TRUE(messages.empty());
+}
+
+// Closing the window while both eyes count, or while they are still starting,
+// stops both runs and leaves nothing behind.
+TEST_F(DensityTest, ClosingWhileBothEyesCountIsClean) {
+  MakeHenon();
+  for (bool whileStarting : {false, true}) {
+    SCOPED_TRACE(whileStarting);
+    ViewWindow* solid = OpenView(kView3D);
+    ASSERT_NE(solid, nullptr);
+    solid->command(IDM_DENSITY);
+    DensityWindow* d = DensityWindow::Of(solid);
+    ASSERT_NE(d, nullptr);
+    Settle(d);
+    d->setStereo(1);
+    d->tick();
+    EXPECT_TRUE(d->starting());
+    if (!whileStarting) {
+      ASSERT_TRUE(Counted(d, 20000));
+    }
+    d->subWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Densities().empty());
+    solid->subWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_TRUE(messages.empty());
 }
 
 // With no thread to be had (a limit on the process's tasks) the window starts,

@@ -58,7 +58,6 @@ RunEnd DrawShadedDensity(ViewState& v, QImage& image, const DensityOptions& d,
   if (d.stereo == DensityStereo::kOff)
     return ShadeEye(v, d, 0, progress, countsFile, scale, reinterpret_cast<uint32_t*>(image.bits()),
                     size_t(image.bytesPerLine()) / 4);
-  const double half = 0.5 * d.eyeAngle * M_PI / 180;
   std::vector<uint32_t> left, right;
   try {
     left.resize(size_t(w) * h);
@@ -75,19 +74,12 @@ RunEnd DrawShadedDensity(ViewState& v, QImage& image, const DensityOptions& d,
   // The left eye sees the view turned one way, the right eye the other.
   for (int eye = 0; eye < 2; ++eye) {
     std::vector<uint32_t>& px = eye == 0 ? left : right;
-    const RunEnd end = ShadeEye(v, d, eye == 0 ? -half : half, progress, "", nullptr, px.data(), w);
+    const RunEnd end =
+        ShadeEye(v, d, EyeTurn(d.eyeAngle, eye == 0), progress, "", nullptr, px.data(), w);
     if (end != RunEnd::kEnded) return end;
   }
   uint32_t* out = reinterpret_cast<uint32_t*>(image.bits());
   const size_t stride = size_t(image.bytesPerLine()) / 4;
-  if (d.stereo == DensityStereo::kAnaglyph) {
-    Anaglyph(left.data(), w, right.data(), w, w, h, out, stride);
-  } else {
-    for (size_t y = 0; y < h; ++y)
-      for (size_t x = 0; x < w; ++x) {
-        out[y * stride + x] = left[y * w + x];
-        out[y * stride + w + x] = right[y * w + x];
-      }
-  }
+  ComposeStereo(d.stereo, left.data(), w, right.data(), w, w, h, out, stride);
   return RunEnd::kEnded;
 }
