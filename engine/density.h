@@ -92,8 +92,8 @@ inline constexpr uint32_t kMaxDensityOrbits = 4096;
 inline constexpr uint64_t kMaxDensityCells = uint64_t(1) << 28;
 // Orbits of a run that names none: fixed, so that a picture is the same on every
 // machine, whatever its threads or the number of parts, and enough to keep the
-// cores of a large node busy.
-inline constexpr uint32_t kDefaultDensityOrbits = 64;
+// cores of a large node busy with whole batches of lanes (16 workers of 16).
+inline constexpr uint32_t kDefaultDensityOrbits = 256;
 
 // A private copy of everything a run reads.
 struct DensityJob {

@@ -23,7 +23,7 @@ const Reference kReferences[] = {
       "a=-1.4", "--const", "b=1.6", "--const", "c=1.0", "--const", "d=0.7", "--start", "0.1,0.1",
       "--view", "2d", "--points", "100000", "--region", "-2.5,2.5,-2.5,2.5"},
      {"--density", "--steps", "200000", "--size", "160x160"},
-     "0899c55f1a3ff182083b599178b416aaf6cb9da314169ae8dc8156bd43dcf0f7"},
+     "8890623bd94931a0dbacfa16df8972a4a25db2985fe35d198b632d773ace949c"},
     {"sine map bifurcation",
      {"--formula", "x=k*sin(x)", "--const", "k=2", "--view", "bifurcation", "--region",
       "1.9,3.2,-3.5,3.5", "--points", "300", "--uf", "300"},
@@ -41,7 +41,7 @@ const Reference kReferences[] = {
       "--const", "s=10", "--const", "r=28", "--const", "b=2.6666666666666665", "--start",
       "1,1,1", "--view", "2d", "--points", "20000", "--region", "-25,25,-30,30"},
      {"--density", "--steps", "400000", "--size", "160x120", "--step", "0.01"},
-     "38aebd94dea398c69fcbe7ade156fd22d47f30c3144e2f2534485887873a97d4"},
+     "10e57d2dc294387378a20bd75c5033098d0ba7ec46aa91ef5d8e2f057809356c"},
 };
 
 class RenderHashTest : public cli::ToolTest {};

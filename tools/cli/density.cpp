@@ -40,10 +40,11 @@ void AddDensityOptions(std::vector<QCommandLineOption>& options) {
                                     "view gives each column an equal share, at least one."),
                      QStringLiteral("N")});
   options.push_back({QStringLiteral("orbits"),
-                     QStringLiteral("Orbits of a 2D or 3D view, 1 to 4096 (default 64, "
+                     QStringLiteral("Orbits of a 2D or 3D view, 1 to 4096 (default %1, "
                                     "whatever the threads or parts, so the picture is the "
                                     "same everywhere), taking the start points in turn; all "
-                                    "but the first from each are moved by up to 1e-9."),
+                                    "but the first from each are moved by up to 1e-9.")
+                         .arg(kDefaultDensityOrbits),
                      QStringLiteral("K")});
   options.push_back({QStringLiteral("gamma"),
                      QStringLiteral("Gamma of the log scale, 0.1 to 10 (default 1): above 1 "
