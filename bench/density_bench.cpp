@@ -17,6 +17,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench/lorenzjob.h"
 #include "bench/timing.h"
 #include "model/extern.h"
 #include "model/lifecycle.h"
@@ -81,17 +82,7 @@ DensityJob HenonJob(uint32_t orbits) {
 // its steps a few cells long: points or line splats.
 DensityJob LorenzJob(bool lines) {
   DensityJob job = HenonJob(kDefaultDensityOrbits);
-  const int w = BuildAttractor({"x'=s*(y-x)", "y'=x*(r-z)-y", "z'=x*y-b*z"},
-                               {{'s', 10}, {'r', 28}, {'b', 8.0 / 3}});
-  attraktor& a = Attractor[w];
-  LockAttractor(uint16_t(w));
-  CopySystem(a, job);
-  job.integrator = Integrator::kRk4;
-  job.dt = 0.01;
-  UnlockAttractor(uint16_t(w));
-  job.start[0] = 1;
-  job.start[1] = 1;
-  job.start[2] = 20;
+  LorenzSystem(job);
   job.xLo = -25;
   job.xHi = 25;
   job.yLo = -30;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/lorenzjob.h"
 #include "bench/timing.h"
 #include "engine/density.h"
 #include "engine/shade.h"
@@ -26,18 +27,8 @@ constexpr int kSize = 800;
 constexpr uint64_t kSteps = 8000000;
 
 DensityJob LorenzJob(bool depth) {
-  const int w = BuildAttractor({"x'=s*(y-x)", "y'=x*(r-z)-y", "z'=x*y-b*z"},
-                               {{'s', 10}, {'r', 28}, {'b', 8.0 / 3}});
-  attraktor& a = Attractor[w];
   DensityJob job;
-  LockAttractor(uint16_t(w));
-  CopySystem(a, job);
-  job.integrator = Integrator::kRk4;
-  job.dt = 0.01;
-  UnlockAttractor(uint16_t(w));
-  job.start[0] = 1;
-  job.start[1] = 1;
-  job.start[2] = 20;
+  LorenzSystem(job);
   // The standard view turned a little about x, so that the depth varies across
   // the wings, its zoom filling the picture.
   three t{};
