@@ -124,10 +124,8 @@ int RunBasins(const std::vector<std::string>& args) {
     return line.usage("bad --step '%s' (a decimal number above 0)", line.value("step").c_str());
   if (int e = ReadIntegratorOptions(line)) return e;
   const std::string path = line.positional()[0];
-  if (line.isSet("out") && line.value("out").empty()) return line.usage("empty --out");
-  if (!line.isSet("out") && path == "-")
-    return line.usage("--out is needed when the file comes from standard input");
-  const std::string out = line.isSet("out") ? line.value("out") : DefaultPictureName(path, "-basins");
+  std::string out;
+  if (int e = PictureTarget(line, path, "-basins", out)) return e;
   if (!part.given)
     if (int e = RefuseUnknownPictureFormat(line, out)) return e;
 

@@ -123,10 +123,8 @@ int RunLyapunovMap(const std::vector<std::string>& args) {
   if (stepsGiven && !ParseCount(line.value("steps"), 1, UINT32_MAX, steps))
     return line.usage("bad --steps '%s' (1 to 4294967295)", line.value("steps").c_str());
   const std::string path = line.positional()[0];
-  if (line.isSet("out") && line.value("out").empty()) return line.usage("empty --out");
-  if (!line.isSet("out") && path == "-")
-    return line.usage("--out is needed when the file comes from standard input");
-  const std::string out = line.isSet("out") ? line.value("out") : DefaultPictureName(path, "-lyapunov");
+  std::string out;
+  if (int e = PictureTarget(line, path, "-lyapunov", out)) return e;
   if (!part.given)
     if (int e = RefuseUnknownPictureFormat(line, out)) return e;
 

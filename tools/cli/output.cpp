@@ -77,6 +77,15 @@ std::string DefaultPictureName(const std::string& path, const std::string& suffi
   return (spz ? path.substr(0, n - 4) : path) + suffix + ".png";
 }
 
+int PictureTarget(const CommandLine& line, const std::string& path, const std::string& suffix,
+                  std::string& out) {
+  if (line.isSet("out") && line.value("out").empty()) return line.usage("empty --out");
+  if (!line.isSet("out") && path == "-")
+    return line.usage("--out is needed when the file comes from standard input");
+  out = line.isSet("out") ? line.value("out") : DefaultPictureName(path, suffix);
+  return 0;
+}
+
 int RefuseUnknownPictureFormat(const CommandLine& line, const std::string& out) {
   if (!ImageFormatFor(out).isEmpty()) return 0;
   return line.usage("unknown picture format of '%s' (the formats are %s)", out.c_str(),

@@ -31,6 +31,11 @@ QByteArray ImageFormatFor(const std::string& path);
 inline constexpr char kImageFormats[] = "png, jpg (jpeg), bmp, ppm";
 
 class CommandLine;
+// The picture's name into out: --out's, or DefaultPictureName(path, suffix). 0,
+// or the usage error's status for an empty --out, or for standard input
+// without --out.
+int PictureTarget(const CommandLine& line, const std::string& path, const std::string& suffix,
+                  std::string& out);
 // 0 when out names a format ImageFormatFor knows, else the usage error's status
 // after saying which formats there are.
 int RefuseUnknownPictureFormat(const CommandLine& line, const std::string& out);

@@ -253,10 +253,8 @@ int RunRender(const std::vector<std::string>& args) {
   if (!density.counts.empty() && (section.section || part.given || animation.given))
     return line.usage("--counts writes one run's counts: not with --section, --part or --animate");
   const std::string path = line.positional()[0];
-  if (line.isSet("out") && line.value("out").empty()) return line.usage("empty --out");
-  if (!line.isSet("out") && path == "-")
-    return line.usage("--out is needed when the file comes from standard input");
-  const std::string out = line.isSet("out") ? line.value("out") : DefaultPictureName(path);
+  std::string out;
+  if (int e = PictureTarget(line, path, "", out)) return e;
 
   Input in;
   if (!ReadInput(path, in)) return kExitBadInput;
