@@ -184,14 +184,8 @@ TEST_F(ColorByTest, SumsAreTheSameOnAnyNumberOfThreads) {
         SCOPED_TRACE(std::string(sys.name) + ", " + ColorByName(by) +
                      (splat == DensitySplat::kLine ? ", lines" : ", points"));
         ResetModel();
-        const uint16_t w = MakeAttractor(sys.formulas, {{'a', 0.0}});
-        Attractor[w].dStart[0] = 0.1;
-        Attractor[w].dStart[1] = 0.2;
-        ViewState& v = OpenView(sys.type, 40, 30);
-        representation& rep = Attractor[w].repr[v.wWin];
-        rep.dConMin = rep.dVarMin = sys.lo;
-        rep.dConMax = rep.dVarMax = sys.hi;
-        if (sys.type == kView3D) ROTATION(rep.lpThree, 'x', 0.4);
+        ViewState& v = OpenOver(sys.type, sys.formulas, sys.lo, sys.hi, 0.1, 0.2, 40, 30);
+        if (sys.type == kView3D) ROTATION(Attractor[v.wAttr].repr[v.wWin].lpThree, 'x', 0.4);
         DensitySettings s = Settings(by, 20011, 13);
         s.width = 40;
         s.height = 30;

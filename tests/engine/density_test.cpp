@@ -484,14 +484,8 @@ TEST_F(DensityTest, OrbitsGroupedAnyWayCountTheSame) {
   for (DensitySplat splat : {DensitySplat::kPoint, DensitySplat::kLine}) {
     SCOPED_TRACE(std::string(c.name) + (splat == DensitySplat::kLine ? ", lines" : ", points"));
     ResetModel();
-    const uint16_t w = MakeAttractor(c.formulas, {{'a', 0.0}});
-    Attractor[w].dStart[0] = 0.1;
-    Attractor[w].dStart[1] = 0.2;
-    ViewState& v = OpenView(c.type, 50, 40);
-    representation& r = Attractor[w].repr[v.wWin];
-    r.dConMin = r.dVarMin = c.lo;
-    r.dConMax = r.dVarMax = c.hi;
-    if (c.type == kView3D) ROTATION(r.lpThree, 'x', 0.4);
+    ViewState& v = OpenOver(c.type, c.formulas, c.lo, c.hi, 0.1, 0.2, 50, 40);
+    if (c.type == kView3D) ROTATION(Attractor[v.wAttr].repr[v.wWin].lpThree, 'x', 0.4);
     DensitySettings s;
     s.width = 50;
     s.height = 40;

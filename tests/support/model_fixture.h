@@ -52,18 +52,23 @@ class ModelTest : public ::testing::Test {
     return *v;
   }
 
-  // A 2D view, 40 x 40 pixels, of these formulas over [lo, hi] on both axes,
-  // start point 0 at (x0, y0).
-  ViewState& Open2D(std::initializer_list<const char*> formulas, double lo, double hi,
-                    double x0, double y0) {
+  // A view of this type, width x height pixels, of these formulas over [lo, hi]
+  // on both axes, start point 0 at (x0, y0).
+  ViewState& OpenOver(uint16_t type, const std::vector<const char*>& formulas, double lo,
+                      double hi, double x0, double y0, uint16_t width, uint16_t height) {
     const uint16_t w = MakeAttractor(formulas, {{'a', 0.0}});
     Attractor[w].dStart[0] = x0;
     Attractor[w].dStart[1] = y0;
-    ViewState& v = OpenView(kView2D, 40, 40);
+    ViewState& v = OpenView(type, width, height);
     representation& r = Attractor[w].repr[v.wWin];
     r.dConMin = r.dVarMin = lo;
     r.dConMax = r.dVarMax = hi;
     return v;
+  }
+  // The same as a 2D view of 40 x 40 pixels.
+  ViewState& Open2D(std::initializer_list<const char*> formulas, double lo, double hi,
+                    double x0, double y0) {
+    return OpenOver(kView2D, formulas, lo, hi, x0, y0, 40, 40);
   }
 
   void TearDown() override {
